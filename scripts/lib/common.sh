@@ -1,0 +1,38 @@
+# Shared by scripts/test and scripts/demo: package installation and the build.
+# Sourced, not run.
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+# Debian packages the build, the tests, the benchmarks and the demo need.
+WTARVEL_PACKAGES=(
+    build-essential cmake ninja-build pkg-config git
+    qt6-base-dev libpq-dev zlib1g-dev libssl-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    postgresql-15 openssl python3 python3-openpyxl
+    fonts-dejavu-core util-linux
+)
+
+as_root() {
+    if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs the packages that are missing; runs apt-get update first only when
+# something is missing, so a prepared machine starts without the network.
+install_packages() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$pkg")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Configures and builds into $ROOT/build with warnings as errors.
+build_project() {
+    cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DWTARVEL_WERROR=ON >/dev/null
+    cmake --build "$ROOT/build"
+}

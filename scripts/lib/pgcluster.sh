@@ -1,0 +1,165 @@
+# Throwaway PostgreSQL 15 clusters on free loopback ports. Sourced, not run.
+#
+#   pg_start DIR      creates and starts two clusters under DIR:
+#                       a TLS one (ssl = on, self-signed certificate, scram for TCP)
+#                       and a plain one (ssl = off) for the refusal tests;
+#                     writes DIR/pgpass (mode 0600) and DIR/env (exported variables)
+#   pg_stop DIR       stops both and removes DIR
+#
+# As root the servers run as the unprivileged user "wtarvel-pg", since initdb
+# refuses to run as root.
+
+PG_BIN=/usr/lib/postgresql/15/bin
+PG_SERVICE_USER=wtarvel-pg
+
+pg_as_owner() {
+    if [ "$(id -u)" = 0 ]; then
+        runuser -u "$PG_SERVICE_USER" -- "$@"
+    else
+        "$@"
+    fi
+}
+
+pg_free_port() {
+    /usr/bin/python3 -c 'import socket
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+print(s.getsockname()[1])'
+}
+
+pg_random_password() {
+    openssl rand -hex 16
+}
+
+# Writes the server configuration of one cluster: $1 data dir, $2 port, $3 ssl on/off
+pg_configure() {
+    local data=$1 port=$2 ssl=$3
+    cat >>"$data/postgresql.conf" <<CONF
+listen_addresses = '127.0.0.1'
+port = $port
+unix_socket_directories = '$data'
+ssl = $ssl
+ssl_cert_file = 'server.crt'
+ssl_key_file = 'server.key'
+password_encryption = 'scram-sha-256'
+fsync = off
+synchronous_commit = off
+full_page_writes = off
+max_connections = 50
+shared_buffers = 32MB
+logging_collector = off
+CONF
+    cat >"$data/pg_hba.conf" <<HBA
+local     all  all                       trust
+hostssl   all  wt_notls  127.0.0.1/32   reject
+hostssl   all  all       127.0.0.1/32   scram-sha-256
+hostnossl all  wt_notls  127.0.0.1/32   scram-sha-256
+hostnossl all  all       127.0.0.1/32   scram-sha-256
+HBA
+}
+
+pg_start() {
+    local dir=$1
+    if [ "$(id -u)" = 0 ] && ! id "$PG_SERVICE_USER" >/dev/null 2>&1; then
+        useradd --system --no-create-home --shell /usr/sbin/nologin "$PG_SERVICE_USER"
+    fi
+    mkdir -p "$dir"
+    chmod 0711 "$dir"
+    [ "$(id -u)" = 0 ] && chown "$PG_SERVICE_USER" "$dir"
+    local tls="$dir/tls" plain="$dir/plain"
+    local admin_pw tez_pw notls_pw
+    admin_pw=$(pg_random_password)
+    tez_pw=$(pg_random_password)
+    notls_pw=$(pg_random_password)
+    printf '%s\n' "$admin_pw" >"$dir/adminpw"
+    [ "$(id -u)" = 0 ] && chown "$PG_SERVICE_USER" "$dir/adminpw"
+    pg_as_owner "$PG_BIN/initdb" -D "$tls" -U wtadmin --pwfile="$dir/adminpw" \
+        -A scram-sha-256 --auth-local=trust -E UTF8 --locale=C.UTF-8 -N >"$dir/initdb.log" 2>&1 \
+        || { cat "$dir/initdb.log"; return 1; }
+    rm -f "$dir/adminpw"
+
+    # The plain cluster is a copy made before either is configured.
+    pg_as_owner cp -a "$tls" "$plain"
+
+    pg_as_owner openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=localhost" \
+        -addext "subjectAltName=IP:127.0.0.1,DNS:localhost" \
+        -keyout "$tls/server.key" -out "$tls/server.crt" >/dev/null 2>&1
+    pg_as_owner chmod 0600 "$tls/server.key"
+    cp "$tls/server.crt" "$dir/root.crt"
+
+    local port notls_port
+    port=$(pg_free_port)
+    notls_port=$(pg_free_port)
+    while [ "$notls_port" = "$port" ]; do notls_port=$(pg_free_port); done
+    pg_as_owner bash -c "$(declare -f pg_configure); pg_configure '$tls' $port on; pg_configure '$plain' $notls_port off"
+
+    pg_as_owner "$PG_BIN/pg_ctl" -D "$tls" -l "$tls/server.log" -w -t 30 start >/dev/null \
+        || { cat "$tls/server.log"; return 1; }
+    pg_as_owner "$PG_BIN/pg_ctl" -D "$plain" -l "$plain/server.log" -w -t 30 start >/dev/null \
+        || { cat "$plain/server.log"; return 1; }
+
+    local sock
+    for sock in "$tls" "$plain"; do
+        pg_as_owner "$PG_BIN/psql" -h "$sock" -p "$([ "$sock" = "$tls" ] && echo "$port" || echo "$notls_port")" \
+            -U wtadmin -d postgres -q -v ON_ERROR_STOP=1 >/dev/null <<SQL
+CREATE ROLE tez LOGIN CREATEDB PASSWORD '$tez_pw';
+CREATE ROLE wt_notls LOGIN PASSWORD '$notls_pw';
+SQL
+    done
+
+    local pass="$dir/pgpass"
+    (
+        umask 077
+        for p in "$port" "$notls_port"; do
+            printf '127.0.0.1:%s:*:wtadmin:%s\n' "$p" "$admin_pw"
+            printf '127.0.0.1:%s:*:tez:%s\n' "$p" "$tez_pw"
+            printf '127.0.0.1:%s:*:wt_notls:%s\n' "$p" "$notls_pw"
+        done >"$pass"
+    )
+    cat >"$dir/env" <<ENV
+export WTARVEL_TEST_PGHOST=127.0.0.1
+export WTARVEL_TEST_PGPORT=$port
+export WTARVEL_TEST_PGPORT_NOTLS=$notls_port
+export WTARVEL_TEST_PGADMIN=wtadmin
+export WTARVEL_TEST_PGROLE=tez
+export WTARVEL_TEST_PGROLE_NOTLS=wt_notls
+export WTARVEL_TEST_PGSSLROOTCERT=$dir/root.crt
+export PGPASSFILE=$pass
+export WTARVEL_TEST_REQUIRE_DB=1
+ENV
+}
+
+pg_stop() {
+    local dir=$1 data
+    [ -n "$dir" ] && [ -d "$dir" ] || return 0
+    for data in "$dir/tls" "$dir/plain"; do
+        if [ -f "$data/postmaster.pid" ]; then
+            pg_as_owner "$PG_BIN/pg_ctl" -D "$data" -m immediate -w -t 30 stop >/dev/null 2>&1 || true
+        fi
+    done
+    rm -rf "$dir"
+}
+
+# For the demo, which keeps its cluster between runs: stop without removing,
+# and start again on the ports recorded in DIR/env.
+pg_halt() {
+    local dir=$1 data
+    for data in "$dir/tls" "$dir/plain"; do
+        if [ -f "$data/postmaster.pid" ]; then
+            pg_as_owner "$PG_BIN/pg_ctl" -D "$data" -m fast -w -t 30 stop >/dev/null 2>&1 || true
+        fi
+    done
+}
+
+pg_restart() {
+    local dir=$1 data
+    if [ "$(id -u)" = 0 ] && ! id "$PG_SERVICE_USER" >/dev/null 2>&1; then
+        useradd --system --no-create-home --shell /usr/sbin/nologin "$PG_SERVICE_USER"
+        chown -R "$PG_SERVICE_USER" "$dir/tls" "$dir/plain"
+        chown "$PG_SERVICE_USER" "$dir"
+    fi
+    for data in "$dir/tls" "$dir/plain"; do
+        pg_as_owner "$PG_BIN/pg_ctl" -D "$data" -l "$data/server.log" -w -t 30 start >/dev/null \
+            || { cat "$data/server.log"; return 1; }
+    done
+}
