@@ -1,0 +1,61 @@
+// wtarvel-cli: the headless face of wTarvel. Results go to stdout; errors go
+// to stderr as the error box would show them. Exit codes: 0 success,
+// 1 reported error, 2 wrong usage.
+#include "app/ErrorText.h"
+#include "cli/CliCommand.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstdio>
+
+using namespace wtarvel;
+using namespace wtarvel::cli;
+
+namespace {
+
+void printUsage() {
+    std::fputs("usage: wtarvel-cli [--config FILE] COMMAND ARGS...\n", stderr);
+    std::vector<const CliCommand*> sorted;
+    for (const CliCommand& command : cliCommands())
+        sorted.push_back(&command);
+    std::sort(sorted.begin(), sorted.end(), [](auto a, auto b) { return a->name < b->name; });
+    for (const CliCommand* command : sorted)
+        std::fprintf(stderr, "  %s\n", command->usage.toUtf8().constData());
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+
+    CliContext context;
+    if (args.size() >= 2 && args[0] == QLatin1String("--config")) {
+        context.configFile = args[1];
+        args = args.mid(2);
+    }
+    if (args.isEmpty()) {
+        printUsage();
+        return 2;
+    }
+    const QString name = args.takeFirst();
+    const auto& commands = cliCommands();
+    const auto command = std::find_if(commands.begin(), commands.end(),
+                                      [&](const CliCommand& c) { return c.name == name; });
+    if (command == commands.end()) {
+        std::fprintf(stderr, "wtarvel-cli: unknown command %s\n", name.toUtf8().constData());
+        printUsage();
+        return 2;
+    }
+    try {
+        return command->run(args, context);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "wtarvel-cli %s: %s\nusage: wtarvel-cli %s\n",
+                     name.toUtf8().constData(), e.what(), command->usage.toUtf8().constData());
+        return 2;
+    } catch (...) {
+        const QByteArray text = errorBoxText(std::current_exception()).toUtf8();
+        std::fprintf(stderr, "%s\n", text.constData());
+        return 1;
+    }
+}
