@@ -1,0 +1,220 @@
+#include "export/zip/ZipPackageWriter.h"
+
+#include "export/zip/CompressingStream.h"
+
+#include <ctime>
+#include <stdexcept>
+#include <zlib.h>
+
+namespace wtarvel {
+
+namespace {
+
+constexpr std::uint32_t CentralHeaderSignature = 0x02014B50;
+constexpr std::uint32_t EndRecordSignature = 0x06054B50;
+constexpr std::size_t CentralHeaderSize = 46;
+constexpr std::size_t EndRecordSize = 22;
+constexpr std::uint16_t VersionMadeBy = 20; // MS-DOS host, format version 2.0
+// The zlib wrapper around raw deflate data: a 2-byte header, a 4-byte Adler-32.
+constexpr std::size_t ZlibHeaderSize = 2;
+constexpr std::size_t ZlibTrailerSize = 4;
+
+// Little-endian field writers for the packed header records.
+void put16(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    put16(out, value & 0xFFFF);
+    put16(out, value >> 16);
+}
+
+void putName(std::vector<std::uint8_t>& out, const std::string& name) {
+    out.insert(out.end(), name.begin(), name.end());
+}
+
+// The raw deflate data inside zlib-wrapped output; empty output stays empty.
+std::span<const std::uint8_t> unwrapped(std::span<const std::uint8_t> wrapped) {
+    if (wrapped.size() <= ZlibHeaderSize + ZlibTrailerSize)
+        return {};
+    return wrapped.subspan(ZlibHeaderSize, wrapped.size() - ZlibHeaderSize - ZlibTrailerSize);
+}
+
+} // namespace
+
+ZipPackageWriter::ZipPackageWriter(Stream& output) : output_(output), clock_(&localNow) {}
+
+ZipPackageWriter::ZipPackageWriter(std::unique_ptr<Stream> output)
+    : ownedOutput_(std::move(output)), output_(*ownedOutput_), clock_(&localNow) {}
+
+ZipPackageWriter::~ZipPackageWriter() {
+    try {
+        close();
+    } catch (...) {
+        // The error that matters is the one already unwinding, or the one an
+        // explicit close() would have reported.
+    }
+}
+
+void ZipPackageWriter::setClock(Clock clock) {
+    clock_ = std::move(clock);
+}
+
+std::string ZipPackageWriter::entryName(std::string_view name) {
+    std::string result(name);
+    for (char& c : result) {
+        if (c == '\\')
+            c = '/';
+    }
+    if (!result.empty() && result.front() == '/')
+        result.erase(0, 1);
+    return result;
+}
+
+std::uint32_t ZipPackageWriter::dosDateTime(const LocalDateTime& t) {
+    if (t.year < 1980 || t.year > 2107)
+        return 0;
+    const auto time = static_cast<std::uint32_t>(t.hour * 2048 + t.minute * 32 + t.second / 2);
+    const auto date = static_cast<std::uint32_t>((t.year - 1980) * 512 + t.month * 32 + t.day);
+    return date << 16 | time;
+}
+
+LocalDateTime ZipPackageWriter::localNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &now);
+#else
+    localtime_r(&now, &tm);
+#endif
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+void ZipPackageWriter::addFile(std::string_view name, std::unique_ptr<Stream> stream) {
+    addFile(name, *stream);
+    // The stream is released here, after its entry is written.
+}
+
+void ZipPackageWriter::addFile(std::string_view name, Stream& stream) {
+    if (closed_)
+        throw std::runtime_error("The ZIP archive is already complete");
+    if (auto* compressing = dynamic_cast<CompressingStream*>(&stream)) {
+        compressing->finish();
+        addData(name, unwrapped(compressing->buffer()), compressing->crc32(),
+                compressing->uncompressedSize());
+    } else if (auto* memory = dynamic_cast<MemoryStream*>(&stream)) {
+        addUncompressed(name, memory->bytes());
+    } else {
+        const std::int64_t size = stream.size();
+        std::vector<std::uint8_t> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
+        stream.seek(0);
+        std::size_t filled = 0;
+        while (filled < bytes.size()) {
+            const std::size_t n = stream.read(bytes.data() + filled, bytes.size() - filled);
+            if (n == 0)
+                break;
+            filled += n;
+        }
+        bytes.resize(filled);
+        addUncompressed(name, bytes);
+    }
+}
+
+void ZipPackageWriter::addUncompressed(std::string_view name, std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) {
+        addData(name, {}, 0, 0);
+        return;
+    }
+    uLongf length = compressBound(static_cast<uLong>(bytes.size()));
+    std::vector<std::uint8_t> wrapped(length);
+    const int result = compress2(wrapped.data(), &length, bytes.data(),
+                                 static_cast<uLong>(bytes.size()), Z_DEFAULT_COMPRESSION);
+    if (result == Z_MEM_ERROR)
+        throw std::bad_alloc();
+    if (result != Z_OK)
+        throw std::runtime_error("Compression error " + std::to_string(result));
+    wrapped.resize(length);
+    const auto crc = static_cast<std::uint32_t>(crc32_z(0, bytes.data(), bytes.size()));
+    addData(name, unwrapped(wrapped), crc,
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes.size())));
+}
+
+void ZipPackageWriter::addData(std::string_view name, std::span<const std::uint8_t> data,
+                               std::uint32_t crc, std::int32_t originalSize) {
+    ZipFileEntry entry;
+    entry.dateTime = dosDateTime(clock_());
+    entry.crc32 = crc;
+    entry.packedSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(data.size()));
+    entry.originalSize = originalSize;
+    entry.name = entryName(name);
+    entry.nameLength = static_cast<std::uint16_t>(entry.name.size());
+    entry.relativeOffset = static_cast<std::int32_t>(output_.position());
+
+    std::vector<std::uint8_t> header;
+    header.reserve(ZipFileEntry::LocalHeaderSize + entry.name.size());
+    put32(header, entry.sign);
+    put16(header, entry.versionToExtract);
+    put16(header, entry.flag);
+    put16(header, entry.method);
+    put32(header, entry.dateTime);
+    put32(header, entry.crc32);
+    put32(header, static_cast<std::uint32_t>(entry.packedSize));
+    put32(header, static_cast<std::uint32_t>(entry.originalSize));
+    put16(header, entry.nameLength);
+    put16(header, entry.extraLength);
+    putName(header, entry.name);
+    output_.write(header.data(), header.size());
+    if (!data.empty())
+        output_.write(data.data(), data.size());
+    entries_.push_back(std::move(entry));
+}
+
+void ZipPackageWriter::close() {
+    if (closed_)
+        return;
+    // Closed before writing: a directory that failed half-way is not
+    // written a second time by the destructor.
+    closed_ = true;
+    const auto directoryOffset = static_cast<std::uint32_t>(output_.size());
+
+    std::vector<std::uint8_t> directory;
+    directory.reserve(entries_.size() * (CentralHeaderSize + 32));
+    for (const ZipFileEntry& entry : entries_) {
+        put32(directory, CentralHeaderSignature);
+        put16(directory, VersionMadeBy);
+        put16(directory, entry.versionToExtract);
+        put16(directory, entry.flag);
+        put16(directory, entry.method);
+        put32(directory, entry.dateTime);
+        put32(directory, entry.crc32);
+        put32(directory, static_cast<std::uint32_t>(entry.packedSize));
+        put32(directory, static_cast<std::uint32_t>(entry.originalSize));
+        put16(directory, static_cast<std::uint16_t>(entry.name.size()));
+        put16(directory, 0); // extra field length
+        put16(directory, 0); // file comment length
+        put16(directory, 0); // disk number start
+        put16(directory, 0); // internal attributes
+        put32(directory, 0); // external attributes: a plain file
+        put32(directory, static_cast<std::uint32_t>(entry.relativeOffset));
+        putName(directory, entry.name);
+    }
+    if (!directory.empty())
+        output_.write(directory.data(), directory.size());
+    const auto directorySize = static_cast<std::uint32_t>(output_.position()) - directoryOffset;
+
+    const auto count = static_cast<std::uint16_t>(entries_.size());
+    std::vector<std::uint8_t> end;
+    end.reserve(EndRecordSize);
+    put32(end, EndRecordSignature);
+    put16(end, 0); // this disk
+    put16(end, 0); // disk of the central directory
+    put16(end, count);
+    put16(end, count);
+    put32(end, directorySize);
+    put32(end, directoryOffset);
+    put16(end, 0); // comment length
+    output_.write(end.data(), end.size());
+}
+
+} // namespace wtarvel

@@ -1,0 +1,184 @@
+#include "export/zip/ZipTestSupport.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace wtarvel::test {
+
+std::vector<std::uint8_t> bytesOf(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
+std::vector<std::uint8_t> randomBytes(std::size_t count, std::uint32_t seed) {
+    std::mt19937 engine(seed);
+    std::vector<std::uint8_t> bytes(count);
+    for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(engine());
+    return bytes;
+}
+
+std::vector<std::uint8_t> xmlLikeBytes(std::size_t count) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(count + 64);
+    for (int row = 1; bytes.size() < count; ++row) {
+        const std::string line = "<row r=\"" + std::to_string(row) + "\"><c r=\"A" +
+                                 std::to_string(row) + "\" t=\"s\"><v>" +
+                                 std::to_string(row * 7 % 1000) + "</v></c></row>\n";
+        bytes.insert(bytes.end(), line.begin(), line.end());
+    }
+    bytes.resize(count);
+    return bytes;
+}
+
+std::uint16_t le16(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    if (offset + 2 > bytes.size())
+        throw std::out_of_range("le16 past the end");
+    return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+
+std::uint32_t le32(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return le16(bytes, offset) | static_cast<std::uint32_t>(le16(bytes, offset + 2)) << 16;
+}
+
+std::vector<std::uint8_t> inflateBytes(std::span<const std::uint8_t> data, bool wrapped) {
+    z_stream z{};
+    if (inflateInit2(&z, wrapped ? 15 : -15) != Z_OK)
+        throw std::runtime_error("inflateInit2 failed");
+    std::vector<std::uint8_t> out;
+    std::array<std::uint8_t, 65536> chunk{};
+    z.next_in = const_cast<Bytef*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    int result = Z_OK;
+    while (result != Z_STREAM_END) {
+        z.next_out = chunk.data();
+        z.avail_out = static_cast<uInt>(chunk.size());
+        result = inflate(&z, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END) {
+            inflateEnd(&z);
+            throw std::runtime_error("inflate failed: " + std::to_string(result));
+        }
+        out.insert(out.end(), chunk.data(), chunk.data() + (chunk.size() - z.avail_out));
+    }
+    const bool allUsed = z.avail_in == 0;
+    inflateEnd(&z);
+    if (!allUsed)
+        throw std::runtime_error("data after the end of the deflate stream");
+    return out;
+}
+
+std::uint32_t crcOf(std::span<const std::uint8_t> bytes) {
+    return static_cast<std::uint32_t>(crc32_z(0, bytes.data(), bytes.size()));
+}
+
+TempDir::TempDir() {
+    static std::atomic<int> counter{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("wtarvel-zip-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+namespace {
+
+std::string shellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+} // namespace
+
+CheckResult
+runZipCheck(const std::filesystem::path& archive,
+            const std::vector<std::pair<std::string, std::filesystem::path>>& expected) {
+    std::string command = shellQuoted(WTARVEL_PYTHON) + " " +
+                          shellQuoted(std::string(WTARVEL_TEST_TOOLS) + "/zipcheck.py") + " " +
+                          shellQuoted(archive.string());
+    for (const auto& [name, file] : expected)
+        command += " " + shellQuoted(name + "=" + file.string());
+    command += " 2>&1";
+    CheckResult result;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        throw std::runtime_error("cannot run " + command);
+    std::array<char, 4096> chunk{};
+    std::size_t n = 0;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
+        result.output.append(chunk.data(), n);
+    const int status = ::pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+VectorStream::VectorStream(std::vector<std::uint8_t> bytes, bool* destroyed)
+    : bytes_(std::move(bytes)), destroyed_(destroyed) {}
+
+VectorStream::~VectorStream() {
+    if (destroyed_)
+        *destroyed_ = true;
+}
+
+void VectorStream::write(const void* data, std::size_t count) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    bytes_.insert(bytes_.end(), p, p + count);
+    position_ = bytes_.size();
+}
+
+std::size_t VectorStream::read(void* data, std::size_t count) {
+    // Hands out at most 1000 bytes per call, so that callers must loop.
+    const std::size_t n = std::min({count, bytes_.size() - position_, std::size_t{1000}});
+    std::memcpy(data, bytes_.data() + position_, n);
+    position_ += n;
+    return n;
+}
+
+void VectorStream::seek(std::int64_t position) {
+    position_ = std::min(static_cast<std::size_t>(position), bytes_.size());
+}
+
+FailingStream::FailingStream(std::size_t capacity, std::string message)
+    : capacity_(capacity), message_(std::move(message)) {}
+
+void FailingStream::write(const void* data, std::size_t count) {
+    ++writeCalls_;
+    if (bytes_.size() + count > capacity_)
+        throw std::runtime_error(message_);
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    bytes_.insert(bytes_.end(), p, p + count);
+}
+
+} // namespace wtarvel::test
