@@ -1,0 +1,104 @@
+#pragma once
+
+#include "export/sheet/CellArea.h"
+#include "export/sheet/CellPosition.h"
+#include "export/sheet/SheetColumn.h"
+#include "export/sheet/SheetRow.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace wtarvel {
+
+class Cell;
+class Workbook;
+
+// The one table sheet of an export workbook: sparse columns and rows (each row
+// with its cells), merged areas, frozen panes and the sheet's view settings.
+// Columns, rows and cells are created on first use and kept in ascending
+// index order.
+class Sheet {
+  public:
+    static constexpr int DefaultColumnWidth = 85; // pixels
+    static constexpr int DefaultRowHeight = 20;   // pixels
+    static constexpr int MaxCaptionLength = 31;
+
+    Sheet(Workbook& workbook, std::u16string caption);
+    Sheet(const Sheet&) = delete;
+    Sheet& operator=(const Sheet&) = delete;
+
+    Workbook& workbook() const { return *workbook_; }
+
+    // The sheet name.
+    const std::u16string& caption() const { return caption_; }
+    // Takes the caption as given unless it equals the current one ignoring
+    // letter case; a change marks the workbook modified.
+    void setCaption(const std::u16string& caption);
+    // The name cleaned for a sheet: each character with code 0 or 3 and each
+    // of * / : ? [ \ ] becomes a space, at most the first 31 characters are
+    // kept, and apostrophes opening or closing what remains are dropped.
+    static std::u16string normalizedName(const std::u16string& name);
+
+    bool visible() const { return visible_; }
+    void setVisible(bool visible) { visible_ = visible; }
+
+    const std::map<int, SheetColumn>& columns() const { return columns_; }
+    SheetColumn& column(int index); // created on first use
+    const SheetColumn* findColumn(int index) const;
+
+    const std::map<int, SheetRow>& rows() const { return rows_; }
+    SheetRow& row(int index); // created on first use
+    const SheetRow* findRow(int index) const;
+
+    // The cell, created (blank, in the default cell style) with its row on
+    // first use.
+    Cell& cell(int column, int row);
+    const Cell* findCell(int column, int row) const;
+
+    // Areas of more than one cell, in the order added; a one-cell area is
+    // not stored.
+    const std::vector<MergedArea>& mergedCells() const { return mergedCells_; }
+    void addMergedArea(const MergedArea& area);
+
+    // -1: nothing frozen; n >= 0 freezes the columns (rows) 0 to n.
+    int frozenColumn() const { return frozenColumn_; }
+    int frozenRow() const { return frozenRow_; }
+    void setFrozenPanes(int column, int row);
+
+    // Sizes of columns and rows without a size of their own, in pixels.
+    int defaultColumnWidth() const { return defaultColumnWidth_; }
+    void setDefaultColumnWidth(int pixels) { defaultColumnWidth_ = pixels; }
+    int defaultRowHeight() const { return defaultRowHeight_; }
+    void setDefaultRowHeight(int pixels) { defaultRowHeight_ = pixels; }
+
+    // Percent; 100 unless set.
+    int zoomFactor() const { return zoomFactor_; }
+    void setZoomFactor(int percent) { zoomFactor_ = percent; }
+
+    // The selected areas and the focused cell; A1 alone unless set.
+    const std::vector<CellArea>& selection() const { return selection_; }
+    CellPosition focusedCell() const { return focusedCell_; }
+    void setSelection(std::vector<CellArea> areas, CellPosition focusedCell);
+
+    // Where outline group buttons sit: after (below / right of) their group.
+    bool outlineSummaryBelow() const { return true; }
+    bool outlineSummaryRight() const { return true; }
+
+  private:
+    Workbook* workbook_;
+    std::u16string caption_;
+    bool visible_ = true;
+    std::map<int, SheetColumn> columns_;
+    std::map<int, SheetRow> rows_;
+    std::vector<MergedArea> mergedCells_;
+    int frozenColumn_ = -1;
+    int frozenRow_ = -1;
+    int defaultColumnWidth_ = DefaultColumnWidth;
+    int defaultRowHeight_ = DefaultRowHeight;
+    int zoomFactor_ = 100;
+    std::vector<CellArea> selection_{CellArea{}};
+    CellPosition focusedCell_;
+};
+
+} // namespace wtarvel

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "export/sheet/CellRect.h"
+#include "export/sheet/CellStyle.h"
+#include "export/sheet/ExportCellStyle.h"
+#include "export/sheet/Pool.h"
+#include "export/sheet/Value.h"
+#include "export/sheet/Workbook.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wtarvel {
+
+class Cell;
+class ProgressReporter;
+class Sheet;
+class WorkbookEnvironment;
+class WorkbookWriter;
+
+// How SetCellValue reads its display format.
+enum class DisplayFormatKind { NotGiven = 0, Number = 1, DateTime = 2, RichText = 3 };
+
+// The XLSX export target (TXlsxExportProvider, export type 8): fills a
+// one-sheet Workbook through the sheet-building operations of the grid
+// export and hands it to a WorkbookWriter on commit(). Column and row
+// arguments are logical cell indexes; they are not validated.
+class SheetBuilder {
+  public:
+    static constexpr int ExportType = 8;
+    static constexpr std::u16string_view DisplayName = u"Export to MS Excel 2007 (*.xlsx)";
+    // What the builder makes of TextAlignmentVert::atvDefault.
+    static constexpr VerticalAlignment DefaultVerticalAlignment = VerticalAlignment::ssavTop;
+
+    // Creates the workbook with its one sheet, in batch-update state, with
+    // cell auto height off and the blank cell A1. The writer (bound to the
+    // output stream) and the environment stay the caller's and must outlive
+    // the builder.
+    SheetBuilder(WorkbookWriter& writer, const WorkbookEnvironment& environment);
+    SheetBuilder(const SheetBuilder&) = delete;
+    SheetBuilder& operator=(const SheetBuilder&) = delete;
+    ~SheetBuilder();
+
+    Workbook& workbook() { return workbook_; }
+    const Workbook& workbook() const { return workbook_; }
+    Sheet& sheet() { return workbook_.sheet(0); }
+    const Sheet& sheet() const { return workbook_.sheet(0); }
+
+    // The sheet name, normalised (see Sheet::normalizedName); a name equal to
+    // the current one ignoring case changes nothing.
+    void setName(const std::u16string& name);
+
+    // Gives the workbook's default cell style object the record's look, in
+    // place, unless the look is that object already.
+    void setDefaultStyle(const ExportCellStyle& style);
+    // The index (from 0, in order of registration) of the record's look;
+    // equal looks share one index.
+    int registerStyle(const ExportCellStyle& style);
+    // A copy of a registered record with its reference filled; an index
+    // outside the registered list raises ArgumentOutOfRangeError.
+    ExportCellStyle getStyle(int index) const;
+    int registeredStyleCount() const { return static_cast<int>(registered_.size()); }
+
+    // Accepted for the grid export's sake; changes nothing.
+    void setRange(int columnCount, int rowCount, bool visible);
+    void setColumnWidth(int column, int pixels);
+    void setRowHeight(int row, int pixels);
+
+    // Stores the value in the cell (creating it) and may set its number
+    // format: text stays text; currency takes the predefined currency format;
+    // dates and time stamps become day counts as spreadsheets count them; the
+    // display format (converted as its kind says) or, for a date without one,
+    // a default date format becomes the cell's number format.
+    void setCellValue(int column, int row, const Value& value,
+                      const std::u16string& displayFormat = {},
+                      DisplayFormatKind kind = DisplayFormatKind::NotGiven);
+    // Gives the cell the registered style, keeping its number format.
+    void setCellStyle(int column, int row, int styleIndex);
+    // Merges the area when it spans more than one cell, then styles every
+    // cell of it, column by column, top to bottom.
+    void setCellStyle(const CellRect& area, int styleIndex);
+    void setGridLines(bool on);
+    // -1 for none; n >= 0 freezes columns (rows) 0 to n.
+    void freezePanes(int frozenColumn, int frozenRow);
+    // The format code of a cell's number format (of the default cell style
+    // for a cell that does not exist).
+    std::u16string getFormatCode(int column, int row) const;
+
+    // Hands the finished workbook to the handler (when given), ends the
+    // batch-update state and writes the workbook through the writer inside a
+    // progress stage of 100 steps, which is closed also when writing fails.
+    // Errors of the writer pass unchanged.
+    void commit(ProgressReporter* progress = nullptr,
+                const std::function<void(Workbook&)>& handler = {});
+
+    bool isGraphicsSupported() const { return true; }
+    bool isRTFSupported() const { return true; }
+
+    // The interned cell style for a record's look (as registerStyle() and
+    // setDefaultStyle() build it).
+    PoolRef<CellStyle> makeCellStyle(const ExportCellStyle& style);
+
+  private:
+    const ExportCellStyle& registered(int index) const;
+    void storeDate(Cell& cell, double days);
+    void storeDecimal(Cell& cell, const Decimal& value);
+    void setCurrency(Cell& cell, std::int64_t scaled);
+    // Gives the cell a copy of its style with the number format for the code;
+    // an empty code or the cell's current code changes nothing.
+    void setFormatCode(Cell& cell, const std::u16string& code);
+
+    WorkbookWriter* writer_;
+    Workbook workbook_;
+    std::vector<ExportCellStyle> registered_;
+};
+
+} // namespace wtarvel
