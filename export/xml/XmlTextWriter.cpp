@@ -1,0 +1,368 @@
+#include "export/xml/XmlTextWriter.h"
+
+#include "export/xml/XmlCharType.h"
+#include "export/xml/XmlWriterError.h"
+
+#include <cstring>
+#include <string>
+
+namespace wtarvel {
+
+namespace {
+
+// "0x" and four upper-case hex digits, as the surrogate messages show units.
+std::string unitText(char16_t unit) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text = "0x";
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        text += digits[(unit >> shift) & 0xF];
+    }
+    return text;
+}
+
+// Four lower-case hex digits into `out`.
+void lowerHex4(char16_t unit, char16_t* out) {
+    static const char16_t digits[] = u"0123456789abcdef";
+    out[0] = digits[(unit >> 12) & 0xF];
+    out[1] = digits[(unit >> 8) & 0xF];
+    out[2] = digits[(unit >> 4) & 0xF];
+    out[3] = digits[unit & 0xF];
+}
+
+[[noreturn]] void throwLowSurrogateFirst(char16_t unit) {
+    throw XmlWriterError("Invalid high surrogate character (" + unitText(unit) +
+                         "). A high surrogate character must have a value from range (0xD800 - "
+                         "0xDBFF).");
+}
+
+[[noreturn]] void throwMissingLowSurrogate() {
+    throw XmlWriterError("The surrogate pair is invalid. Missing a low surrogate character.");
+}
+
+[[noreturn]] void throwInvalidPair(char16_t high, char16_t next) {
+    throw XmlWriterError("The surrogate pair (" + unitText(high) + ", " + unitText(next) +
+                         ") is invalid. A high surrogate character (0xD800 - 0xDBFF) must always "
+                         "be paired with a low surrogate character (0xDC00 - 0xDFFF).");
+}
+
+constexpr char16_t Amp[] = u"&amp;";
+constexpr char16_t Lt[] = u"&lt;";
+constexpr char16_t Gt[] = u"&gt;";
+constexpr char16_t Quot[] = u"&quot;";
+constexpr char16_t Tab[] = u"&#x9;";
+constexpr char16_t Lf[] = u"&#xA;";
+constexpr char16_t Cr[] = u"&#xD;";
+
+template <std::size_t N> constexpr std::size_t len(const char16_t (&)[N]) {
+    return N - 1;
+}
+
+} // namespace
+
+XmlTextWriter::XmlTextWriter(Stream& stream, const XmlWriterSettings& settings)
+    : stream_(stream), newLineHandling_(settings.NewLineHandling),
+      newLineChars_(settings.NewLineChars), checkCharacters_(settings.CheckCharacters),
+      encodeInvalidAsUcs2_(settings.EncodeInvalidXmlCharAsUCS2), classes_(XmlCharType::table()),
+      buffer_(new char16_t[BufferUnits + SpareUnits]),
+      bytes_(new std::uint8_t[(BufferUnits + SpareUnits) * 3]) {}
+
+XmlTextWriter::~XmlTextWriter() = default;
+
+void XmlTextWriter::writeXmlDeclaration(XmlStandalone standalone) {
+    putLong(u"<?xml version=\"1.0\" encoding=\"utf-8\"");
+    if (standalone == XmlStandalone::Yes) {
+        putLong(u" standalone=\"yes\"");
+    } else if (standalone == XmlStandalone::No) {
+        putLong(u" standalone=\"no\"");
+    }
+    put(u"?>", 2);
+}
+
+void XmlTextWriter::writeStartElement(std::u16string_view prefix, std::u16string_view localName) {
+    put(u'<');
+    putName(prefix, localName);
+}
+
+void XmlTextWriter::writeStartTagEnd(bool emptyElement) {
+    if (emptyElement) {
+        put(u" />", 3);
+    } else {
+        put(u'>');
+    }
+}
+
+void XmlTextWriter::writeEndElement(std::u16string_view prefix, std::u16string_view localName) {
+    put(u"</", 2);
+    putName(prefix, localName);
+    put(u'>');
+}
+
+void XmlTextWriter::writeStartAttribute(std::u16string_view prefix, std::u16string_view localName) {
+    put(u' ');
+    putName(prefix, localName);
+    put(u"=\"", 2);
+}
+
+void XmlTextWriter::writeEndAttribute() {
+    put(u'"');
+}
+
+void XmlTextWriter::writeNamespaceDeclaration(std::u16string_view prefix, std::u16string_view ns) {
+    if (prefix.empty()) {
+        put(u" xmlns=\"", 8);
+    } else {
+        put(u" xmlns:", 7);
+        putLong(prefix);
+        put(u"=\"", 2);
+    }
+    writeAttributeValue(ns);
+    put(u'"');
+}
+
+void XmlTextWriter::writeText(std::u16string_view text) {
+    writeEscaped<false>(text.data(), text.data() + text.size());
+}
+
+void XmlTextWriter::writeAttributeValue(std::u16string_view text) {
+    writeEscaped<true>(text.data(), text.data() + text.size());
+}
+
+// One pass over the text: runs of attribute-safe units are copied in a tight
+// loop, bounded by the room left in the buffer; only the units that need
+// escaping leave the loop.
+template <bool InAttribute>
+void XmlTextWriter::writeEscaped(const char16_t* text, const char16_t* end) {
+    const std::uint8_t* classes = classes_;
+    while (text < end) {
+        char16_t* out = buffer_.get() + position_;
+        const std::size_t room = BufferUnits - position_;
+        const std::size_t left = static_cast<std::size_t>(end - text);
+        const char16_t* stop = text + (left < room ? left : room);
+        while (text < stop && (classes[*text] & XmlCharType::AttributeSafe) != 0) {
+            *out++ = *text++;
+        }
+        position_ = static_cast<std::size_t>(out - buffer_.get());
+        if (position_ >= BufferUnits) {
+            flushBuffer();
+            continue;
+        }
+        if (text == end) {
+            break;
+        }
+        text = escapeUnit<InAttribute>(text, end);
+    }
+}
+
+template <bool InAttribute>
+const char16_t* XmlTextWriter::escapeUnit(const char16_t* at, const char16_t* end) {
+    const char16_t unit = *at;
+    switch (unit) {
+    case u'&':
+        put(Amp, len(Amp));
+        break;
+    case u'<':
+        put(Lt, len(Lt));
+        break;
+    case u'>':
+        put(Gt, len(Gt));
+        break;
+    case u'"':
+        if (InAttribute) {
+            put(Quot, len(Quot));
+        } else {
+            put(unit);
+        }
+        break;
+    case u'\'':
+        put(unit);
+        break;
+    case u'\t':
+        if (InAttribute && newLineHandling_ != XmlNewLineHandling::None) {
+            put(Tab, len(Tab));
+        } else {
+            put(unit);
+        }
+        break;
+    case u'\n':
+        if (InAttribute) {
+            if (newLineHandling_ != XmlNewLineHandling::None) {
+                put(Lf, len(Lf));
+            } else {
+                put(unit);
+            }
+        } else if (newLineHandling_ == XmlNewLineHandling::Replace) {
+            putLong(newLineChars_);
+        } else {
+            put(unit);
+        }
+        break;
+    case u'\r':
+        if (InAttribute) {
+            if (newLineHandling_ != XmlNewLineHandling::None) {
+                put(Cr, len(Cr));
+            } else {
+                put(unit);
+            }
+        } else if (newLineHandling_ == XmlNewLineHandling::Replace) {
+            // A CR LF pair is one line break.
+            if (at + 1 < end && at[1] == u'\n') {
+                ++at;
+            }
+            putLong(newLineChars_);
+        } else if (newLineHandling_ == XmlNewLineHandling::Entitize) {
+            put(Cr, len(Cr));
+        } else {
+            put(unit);
+        }
+        break;
+    default:
+        if (XmlCharType::isHighSurrogate(unit)) {
+            if (at + 1 == end) {
+                throwMissingLowSurrogate();
+            }
+            if (!XmlCharType::isLowSurrogate(at[1])) {
+                throwInvalidPair(unit, at[1]);
+            }
+            put(at, 2);
+            return at + 2;
+        }
+        if (XmlCharType::isLowSurrogate(unit)) {
+            throwLowSurrogateFirst(unit);
+        }
+        if (XmlCharType::isInvalidXmlChar(unit)) {
+            writeInvalidChar(unit);
+        } else {
+            put(unit);
+        }
+        break;
+    }
+    return at + 1;
+}
+
+void XmlTextWriter::writeInvalidChar(char16_t unit) {
+    if (checkCharacters_) {
+        std::string hex = unitText(unit);
+        throw XmlWriterError("The character " + hex + " is not allowed in XML.");
+    }
+    char16_t escape[8];
+    if (encodeInvalidAsUcs2_) {
+        escape[0] = u'_';
+        escape[1] = u'x';
+        lowerHex4(unit, escape + 2);
+        escape[6] = u'_';
+        put(escape, 7);
+    } else {
+        escape[0] = u'&';
+        escape[1] = u'#';
+        escape[2] = u'x';
+        lowerHex4(unit, escape + 3);
+        escape[7] = u';';
+        put(escape, 8);
+    }
+}
+
+void XmlTextWriter::putLong(std::u16string_view units) {
+    while (!units.empty()) {
+        const std::size_t room = BufferUnits - position_;
+        const std::size_t count = units.size() < room ? units.size() : room;
+        std::memcpy(buffer_.get() + position_, units.data(), count * sizeof(char16_t));
+        position_ += count;
+        units.remove_prefix(count);
+        if (position_ >= BufferUnits) {
+            flushBuffer();
+        }
+    }
+}
+
+void XmlTextWriter::putName(std::u16string_view prefix, std::u16string_view localName) {
+    if (!prefix.empty()) {
+        putLong(prefix);
+        put(u':');
+    }
+    if (localName.size() <= SpareUnits) {
+        put(localName.data(), localName.size());
+    } else {
+        putLong(localName);
+    }
+}
+
+void XmlTextWriter::flush() {
+    flushBuffer();
+}
+
+void XmlTextWriter::close() {
+    try {
+        flushBuffer();
+    } catch (...) {
+        discarding_ = true;
+        throw;
+    }
+    discarding_ = true;
+}
+
+void XmlTextWriter::flushBuffer() {
+    const std::size_t units = position_;
+    position_ = 0;
+    if (discarding_ || units == 0) {
+        return;
+    }
+    const std::size_t count = encodeUtf8(buffer_.get(), units, bytes_.get());
+    try {
+        stream_.write(bytes_.get(), count);
+    } catch (...) {
+        // A stream that failed once gets nothing more.
+        discarding_ = true;
+        throw;
+    }
+}
+
+std::size_t XmlTextWriter::encodeUtf8(const char16_t* units, std::size_t count, std::uint8_t* out) {
+    const char16_t* end = units + count;
+    std::uint8_t* const start = out;
+    while (units < end) {
+        // Markup and most text is ASCII: four units per step while it lasts.
+        while (end - units >= 4) {
+            std::uint64_t four;
+            std::memcpy(&four, units, sizeof four);
+            if ((four & 0xFF80FF80FF80FF80ull) != 0) {
+                break;
+            }
+            out[0] = static_cast<std::uint8_t>(units[0]);
+            out[1] = static_cast<std::uint8_t>(units[1]);
+            out[2] = static_cast<std::uint8_t>(units[2]);
+            out[3] = static_cast<std::uint8_t>(units[3]);
+            out += 4;
+            units += 4;
+        }
+        if (units == end) {
+            break;
+        }
+        std::uint32_t code = *units++;
+        if (code < 0x80) {
+            *out++ = static_cast<std::uint8_t>(code);
+        } else if (code < 0x800) {
+            *out++ = static_cast<std::uint8_t>(0xC0 | (code >> 6));
+            *out++ = static_cast<std::uint8_t>(0x80 | (code & 0x3F));
+        } else {
+            if (code >= 0xD800 && code <= 0xDFFF) {
+                if (code <= 0xDBFF && units < end && *units >= 0xDC00 && *units <= 0xDFFF) {
+                    code = 0x10000 + ((code - 0xD800) << 10) + (*units++ - 0xDC00);
+                    *out++ = static_cast<std::uint8_t>(0xF0 | (code >> 18));
+                    *out++ = static_cast<std::uint8_t>(0x80 | ((code >> 12) & 0x3F));
+                    *out++ = static_cast<std::uint8_t>(0x80 | ((code >> 6) & 0x3F));
+                    *out++ = static_cast<std::uint8_t>(0x80 | (code & 0x3F));
+                    continue;
+                }
+                // The escaping never lets a lone surrogate through; should one
+                // arrive anyway, the output stays valid UTF-8.
+                code = 0xFFFD;
+            }
+            *out++ = static_cast<std::uint8_t>(0xE0 | (code >> 12));
+            *out++ = static_cast<std::uint8_t>(0x80 | ((code >> 6) & 0x3F));
+            *out++ = static_cast<std::uint8_t>(0x80 | (code & 0x3F));
+        }
+    }
+    return static_cast<std::size_t>(out - start);
+}
+
+} // namespace wtarvel
