@@ -1,0 +1,340 @@
+#include "login/LoginTable.h"
+
+#include "login/JsonStorageReader.h"
+#include "login/JsonStorageWriter.h"
+#include "login/LoginTableError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace wtarvel {
+
+namespace {
+
+const QString CompanyColumn = QStringLiteral("company");
+const QString UsernameColumn = QStringLiteral("username");
+
+ColumnDef textColumn(const QString& name, int sourceId) {
+    ColumnDef column;
+    column.name = name;
+    column.sourceName = name;
+    column.sourceId = sourceId;
+    column.dataType = QStringLiteral("WideString");
+    column.size = LoginTable::ColumnSize;
+    column.sourceSize = LoginTable::ColumnSize;
+    column.attributes = AttrSearchable | AttrAllowNull | AttrBase;
+    column.options = OptAllowNull | OptInUpdate | OptInWhere;
+    return column;
+}
+
+int findColumn(const TableSet& set, const QString& name) {
+    if (set.tables.empty())
+        return -1;
+    const std::vector<ColumnDef>& columns = set.tables.front().columns;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (equalsIgnoringAsciiCase(columns[i].name, name))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string fileMessage(const char* what, const QString& path, const QString& reason) {
+    return QStringLiteral("Cannot %1 file \"%2\". %3")
+        .arg(QString::fromLatin1(what), QDir::toNativeSeparators(path), reason)
+        .toStdString();
+}
+
+// A temporary file opened without Qt's write buffer, so that every short
+// write shows at once with the system's reason instead of being lost in a
+// later flush.
+class UnbufferedTemporaryFile : public QTemporaryFile {
+  public:
+    using QTemporaryFile::QTemporaryFile;
+    bool openUnbuffered() { return open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
+};
+
+bool syncToDisk(int handle) {
+#ifdef Q_OS_WIN
+    return _commit(handle) == 0;
+#else
+    return ::fsync(handle) == 0;
+#endif
+}
+
+// Replaces the file only once the new content is completely written: the
+// content goes to a temporary file in the same folder, which is flushed to
+// disk and then renamed over the old file. Writing the file in place, as a
+// plain truncate-and-write would, loses the remembered login when the write
+// fails half-way. (QSaveFile is not used: it can commit a short file when
+// the disk fills up.)
+void writeFileAtomically(const QString& path, const QByteArray& content) {
+    const QFileInfo target(path);
+    UnbufferedTemporaryFile temporary(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));
+    if (!temporary.openUnbuffered())
+        throw LoginTableError(fileMessage("create", path, temporary.errorString()));
+    const auto fail = [&](const QString& reason) {
+        throw LoginTableError(fileMessage("create", path, reason));
+    };
+    for (qsizetype done = 0; done < content.size();) {
+        const qint64 written = temporary.write(content.constData() + done, content.size() - done);
+        if (written <= 0)
+            fail(temporary.errorString());
+        done += written;
+    }
+    if (!syncToDisk(temporary.handle()))
+        fail(QString::fromLocal8Bit(std::strerror(errno)));
+    temporary.close();
+    if (temporary.error() != QFileDevice::NoError)
+        fail(temporary.errorString());
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(temporary.fileName().toStdU16String()),
+                            std::filesystem::path(target.absoluteFilePath().toStdU16String()),
+                            error);
+    if (error)
+        fail(QString::fromStdString(error.message()));
+    temporary.setAutoRemove(false); // it is the file now
+}
+
+} // namespace
+
+LoginTable::LoginTable(QObject* parent) : QObject(parent), set_(emptyDefinition()) {}
+
+LoginTable::~LoginTable() = default;
+
+TableSet LoginTable::emptyDefinition() {
+    TableSet set;
+    set.updatesRegistry = true;
+    TableDef& table = set.tables.emplace_back();
+    table.name = QString::fromLatin1(Name);
+    table.sourceName = table.name;
+    table.tabId = 0;
+    table.minimumCapacity = 50;
+    table.checkNotNull = false;
+    table.columns.push_back(textColumn(CompanyColumn, 1));
+    table.columns.push_back(textColumn(UsernameColumn, 2));
+    return set;
+}
+
+void LoginTable::resetToEmpty() {
+    set_ = emptyDefinition();
+    open_ = false;
+    mode_ = Mode::Browse;
+    currentRow_ = -1;
+    companyColumn_ = -1;
+    usernameColumn_ = -1;
+    buffer_.clear();
+    modified_ = false;
+}
+
+void LoginTable::open() {
+    if (open_)
+        return;
+    const int company = findColumn(set_, CompanyColumn);
+    const int username = findColumn(set_, UsernameColumn);
+    if (company < 0 || username < 0) {
+        resetToEmpty();
+        const QString& missing = company < 0 ? CompanyColumn : UsernameColumn;
+        throw LoginTableError(QStringLiteral("%1: Field '%2' not found")
+                                  .arg(QString::fromLatin1(Name), missing)
+                                  .toStdString());
+    }
+    companyColumn_ = company;
+    usernameColumn_ = username;
+    open_ = true;
+    mode_ = Mode::Browse;
+    currentRow_ = firstVisibleRow();
+    emit rowChanged();
+}
+
+void LoginTable::LoadFromFile(const QString& path, StorageFormat format) {
+    Q_ASSERT(format == sfJSON);
+    Q_UNUSED(format);
+    resetToEmpty();
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw LoginTableError(fileMessage("open", path, file.errorString()));
+        const QByteArray content = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw LoginTableError(fileMessage("read", path, file.errorString()));
+        file.close();
+        set_ = JsonStorageReader::read(content);
+        open();
+    } catch (...) {
+        resetToEmpty();
+        emit rowChanged();
+        throw;
+    }
+}
+
+void LoginTable::SaveToFile(const QString& path, StorageFormat format) {
+    Q_ASSERT(format == sfJSON);
+    Q_UNUSED(format);
+    if (open_ && mode_ != Mode::Browse)
+        post();
+    writeFileAtomically(path, document());
+}
+
+bool LoginTable::loadIfExists(const QString& path) {
+    const bool exists = QFile::exists(path);
+    if (exists)
+        LoadFromFile(path);
+    open();
+    return exists;
+}
+
+QByteArray LoginTable::document() const {
+    return JsonStorageWriter::write(set_);
+}
+
+std::optional<QString> LoginTable::company() const {
+    return value(companyColumn_);
+}
+
+std::optional<QString> LoginTable::username() const {
+    return value(usernameColumn_);
+}
+
+void LoginTable::setCompany(const QString& text) {
+    requireOpen();
+    setValue(companyColumn_, text);
+}
+
+void LoginTable::setUsername(const QString& text) {
+    requireOpen();
+    setValue(usernameColumn_, text);
+}
+
+int LoginTable::rowCount() const {
+    if (set_.tables.empty())
+        return 0;
+    const auto& rows = set_.tables.front().rows;
+    return static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const TableRow& row) {
+        return row.state != RowState::Deleted;
+    }));
+}
+
+void LoginTable::requireOpen() const {
+    if (!open_) {
+        throw LoginTableError(
+            QStringLiteral("%1: Cannot perform this operation on a closed dataset")
+                .arg(QString::fromLatin1(Name))
+                .toStdString());
+    }
+}
+
+std::optional<QString> LoginTable::value(int column) const {
+    if (!open_)
+        return std::nullopt;
+    if (mode_ != Mode::Browse)
+        return buffer_[column];
+    if (currentRow_ < 0)
+        return std::nullopt;
+    return currentRowValues()[column];
+}
+
+RowValues LoginTable::currentRowValues() const {
+    const TableDef& table = set_.tables.front();
+    const TableRow& row = table.rows[currentRow_];
+    RowValues values = row.current ? *row.current : row.original.value_or(RowValues());
+    values.resize(table.columns.size());
+    return values;
+}
+
+void LoginTable::setValue(int column, const QString& text) {
+    const ColumnDef& definition = set_.tables.front().columns[column];
+    const QString typed = definition.size > 0 ? text.left(definition.size) : text;
+    if (value(column).value_or(QString()) == typed)
+        return; // the box's text did not change
+    if (mode_ == Mode::Browse) {
+        if (currentRow_ < 0) {
+            mode_ = Mode::Insert;
+            buffer_.assign(set_.tables.front().columns.size(), std::nullopt);
+        } else {
+            mode_ = Mode::Edit;
+            buffer_ = currentRowValues();
+        }
+    }
+    buffer_[column] = typed;
+    modified_ = true;
+}
+
+void LoginTable::cancel() {
+    mode_ = Mode::Browse;
+    buffer_.clear();
+    modified_ = false;
+    emit rowChanged();
+}
+
+// Posting registers the change in the journal and commits it at once: the
+// row's values move into its original version and its state goes back to
+// unchanged, the prior state telling what the row was before.
+void LoginTable::post() {
+    if (!modified_) {
+        cancel();
+        return;
+    }
+    TableDef& table = set_.tables.front();
+    if (mode_ == Mode::Insert) {
+        TableRow row;
+        row.rowId = nextRowId();
+        row.priorState = RowState::Detached;
+        row.state = RowState::Inserted;
+        table.rows.push_back(std::move(row));
+        currentRow_ = static_cast<int>(table.rows.size()) - 1;
+    } else {
+        TableRow& row = table.rows[currentRow_];
+        row.priorState = row.state;
+        if (row.state != RowState::Inserted)
+            row.state = RowState::Modified;
+    }
+    TableRow& row = table.rows[currentRow_];
+    row.current = std::move(buffer_);
+    row.proposed.reset();
+    set_.journal.changes.push_back({0, row.rowId, set_.journal.savePoint});
+    ++set_.journal.savePoint;
+    mode_ = Mode::Browse;
+    buffer_.clear();
+    modified_ = false;
+    commit(row);
+}
+
+void LoginTable::commit(TableRow& row) {
+    row.original = std::move(row.current);
+    row.current.reset();
+    row.proposed.reset();
+    row.state = RowState::Unchanged;
+    auto& changes = set_.journal.changes;
+    std::erase_if(changes, [&](const JournalChange& change) {
+        return change.tabId == 0 && change.rowId == row.rowId;
+    });
+}
+
+int LoginTable::firstVisibleRow() const {
+    const auto& rows = set_.tables.front().rows;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].state != RowState::Deleted)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::int64_t LoginTable::nextRowId() const {
+    std::int64_t next = 0;
+    for (const TableRow& row : set_.tables.front().rows)
+        next = std::max(next, row.rowId + 1);
+    return next;
+}
+
+} // namespace wtarvel
