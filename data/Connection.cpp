@@ -1,0 +1,211 @@
+#include "data/Connection.h"
+
+#include "data/DataError.h"
+#include "platform/PasswordFile.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+
+namespace wtarvel {
+
+namespace {
+
+// The client ends its messages with a line break; the error box adds its own
+// punctuation.
+QString clientMessage(const char* message) {
+    QString text = QString::fromUtf8(message);
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    return text;
+}
+
+void ignoreNotice(void*, const char*) {
+    // Server notices would go to stderr; the tool has no console to show them.
+}
+
+} // namespace
+
+Connection::Connection(QString name) : m_name(std::move(name)) {}
+
+Connection::~Connection() = default;
+
+void Connection::setUser(const QString& user) {
+    if (user == m_user)
+        return;
+    close();
+    m_user = user;
+}
+
+void Connection::setServer(const QString& server) {
+    if (server == m_server)
+        return;
+    close();
+    m_server = server;
+}
+
+void Connection::setPort(int port) {
+    if (port == m_port)
+        return;
+    close();
+    m_port = port;
+}
+
+void Connection::setDatabase(const QString& database) {
+    if (database == m_database)
+        return;
+    close();
+    m_database = database;
+}
+
+void Connection::setSslMode(SslMode mode) {
+    if (mode == m_sslMode)
+        return;
+    if (isOpen())
+        throw DataError(m_name + QStringLiteral(": Cannot perform this operation on an opened "
+                                                "connection"));
+    m_sslMode = mode;
+}
+
+void Connection::setDisconnectedMode(bool on) {
+    if (on == m_disconnectedMode)
+        return;
+    m_disconnectedMode = on;
+    if (on)
+        close();
+}
+
+void Connection::setPassFile(const QString& path) {
+    if (path == m_passFile)
+        return;
+    close();
+    m_passFile = path;
+}
+
+QString Connection::effectivePassFile() const {
+    if (!m_passFile.isEmpty())
+        return m_passFile;
+    const QString fromEnvironment = qEnvironmentVariable("PGPASSFILE");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    return platform::defaultPasswordFilePath();
+}
+
+void Connection::checkPassFile(const QString& path) const {
+    const QString shown = QDir::toNativeSeparators(path);
+    switch (platform::passwordFileState(path)) {
+    case platform::PasswordFileState::Usable:
+        return;
+    case platform::PasswordFileState::Missing:
+        if (path.isEmpty())
+            throw SettingsError(QStringLiteral("No password file: set passfile in section "
+                                               "[service] of the settings file"));
+        throw SettingsError(QStringLiteral("Password file \"%1\" does not exist").arg(shown));
+    case platform::PasswordFileState::NotRegularFile:
+        throw SettingsError(
+            QStringLiteral("Password file \"%1\" is not a regular file").arg(shown));
+    case platform::PasswordFileState::GroupOrWorldAccess:
+        throw SettingsError(QStringLiteral("Password file \"%1\" has group or world access; "
+                                           "permissions should be u=rw (0600) or less")
+                                .arg(shown));
+    }
+}
+
+bool Connection::isOpen() const {
+    return m_connection && PQstatus(m_connection.get()) == CONNECTION_OK;
+}
+
+void Connection::open() {
+    if (isOpen())
+        return;
+    m_connection.reset();
+
+    // The client reads the very file checked here: it is always named.
+    const QString passFile = effectivePassFile();
+    checkPassFile(passFile);
+
+    const QByteArray host = m_server.toUtf8();
+    const QByteArray port = QByteArray::number(m_port == 0 ? defaultPort : m_port);
+    const QByteArray database = m_database.toUtf8();
+    const QByteArray user = m_user.toUtf8();
+    const QByteArray passFileName = QFile::encodeName(passFile);
+    const QByteArray timeout = QByteArray::number(connectTimeoutSeconds);
+    std::vector<const char*> keywords;
+    std::vector<const char*> values;
+    const auto add = [&](const char* keyword, const char* value) {
+        keywords.push_back(keyword);
+        values.push_back(value);
+    };
+    if (!host.isEmpty())
+        add("host", host.constData());
+    add("port", port.constData());
+    add("dbname", database.constData());
+    add("user", user.constData());
+    add("passfile", passFileName.constData());
+    add("sslmode", sslModeKeyword(m_sslMode));
+    add("connect_timeout", timeout.constData());
+    add("client_encoding", "UTF8");
+    add("fallback_application_name", "wtarvel");
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+
+    // expand_dbname 0: a database name is only ever a name, never a
+    // connection string.
+    std::unique_ptr<PGconn, Deleter> connection(
+        PQconnectdbParams(keywords.data(), values.data(), 0));
+    if (!connection)
+        throw DatabaseError(QStringLiteral("out of memory"));
+    if (PQstatus(connection.get()) != CONNECTION_OK)
+        throw DatabaseError(clientMessage(PQerrorMessage(connection.get())));
+    PQsetNoticeProcessor(connection.get(), ignoreNotice, nullptr);
+    m_connection = std::move(connection);
+}
+
+void Connection::close() {
+    m_connection.reset();
+}
+
+bool Connection::usesTls() const {
+    return isOpen() && PQsslInUse(m_connection.get()) == 1;
+}
+
+PgResult Connection::execute(const QString& sql,
+                             const std::vector<std::optional<QString>>& parameters) {
+    std::vector<QByteArray> encoded;
+    encoded.reserve(parameters.size());
+    for (const std::optional<QString>& parameter : parameters) {
+        encoded.push_back(parameter ? parameter->toUtf8() : QByteArray());
+        // Text parameters travel as C strings: a U+0000 would silently cut
+        // the value, so refuse it as the server refuses it in text.
+        if (encoded.back().contains('\0'))
+            throw DatabaseError(
+                QStringLiteral("invalid byte sequence for encoding \"UTF8\": 0x00"));
+    }
+    std::vector<const char*> values;
+    values.reserve(parameters.size());
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+        values.push_back(parameters[i] ? encoded[i].constData() : nullptr);
+
+    open();
+    struct Release {
+        Connection& connection;
+        ~Release() {
+            if (connection.m_disconnectedMode)
+                connection.close();
+        }
+    } release{*this};
+
+    PgResult result(PQexecParams(m_connection.get(), sql.toUtf8().constData(),
+                                 static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                                 nullptr, 0));
+    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK || status == PGRES_EMPTY_QUERY)
+        return result;
+    const QString message = clientMessage(result ? PQresultErrorMessage(result.get())
+                                                 : PQerrorMessage(m_connection.get()));
+    if (PQstatus(m_connection.get()) != CONNECTION_OK)
+        close(); // lost: the next statement connects afresh
+    throw DatabaseError(message);
+}
+
+} // namespace wtarvel

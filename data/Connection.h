@@ -1,0 +1,93 @@
+#pragma once
+
+#include "data/PgResult.h"
+#include "data/SslMode.h"
+
+#include <QString>
+#include <libpq-fe.h>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace wtarvel {
+
+// One PostgreSQL connection with its settings. It is not connected when
+// created; it connects when a statement needs it (or on open()) and never asks
+// anyone for credentials: the password comes from the password file only.
+//
+// Changing the role, server, port, database or password file of an open
+// connection closes it first, so the next statement connects with the new
+// settings. Changing the TLS mode of an open connection is refused. Setting a
+// value equal to the current one changes nothing.
+class Connection {
+  public:
+    explicit Connection(QString name);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // The client's connect time-out, in seconds.
+    static constexpr int connectTimeoutSeconds = 15;
+    // The port used while none is set (port 0).
+    static constexpr int defaultPort = 5432;
+
+    const QString& name() const { return m_name; }
+
+    const QString& user() const { return m_user; }
+    void setUser(const QString& user);
+    // Empty: the client's default host.
+    const QString& server() const { return m_server; }
+    void setServer(const QString& server);
+    // 0: not set, the client's default 5432.
+    int port() const { return m_port; }
+    void setPort(int port);
+    const QString& database() const { return m_database; }
+    void setDatabase(const QString& database);
+    SslMode sslMode() const { return m_sslMode; }
+    // Throws DataError "<name>: Cannot perform this operation on an opened
+    // connection" when the connection is open and the mode differs.
+    void setSslMode(SslMode mode);
+    // On: the connection is released after every statement; the statement's
+    // rows stay available. Off: once made, the connection stays open.
+    bool disconnectedMode() const { return m_disconnectedMode; }
+    void setDisconnectedMode(bool on);
+    // Empty: PGPASSFILE, else the client's default file.
+    const QString& passFile() const { return m_passFile; }
+    void setPassFile(const QString& path);
+    // The password file the next connect reads.
+    QString effectivePassFile() const;
+
+    bool isOpen() const;
+    // Connects unless open. Throws SettingsError for an unusable password file
+    // and DatabaseError with the client's message when the server cannot be
+    // reached or refuses.
+    void open();
+    void close();
+    // Whether the open connection is encrypted.
+    bool usesTls() const;
+
+    // Runs one SQL statement; values are sent as text parameters $1, $2, ...
+    // (nullopt: NULL), never spliced into the text. Connects when needed, and
+    // in disconnected mode releases the connection afterwards. Throws
+    // DatabaseError with the client's or server's message.
+    PgResult execute(const QString& sql, const std::vector<std::optional<QString>>& parameters);
+
+  private:
+    void checkPassFile(const QString& path) const;
+
+    struct Deleter {
+        void operator()(PGconn* connection) const { PQfinish(connection); }
+    };
+
+    QString m_name;
+    QString m_user;
+    QString m_server;
+    int m_port = 0;
+    QString m_database;
+    SslMode m_sslMode = SslMode::Require;
+    bool m_disconnectedMode = false;
+    QString m_passFile;
+    std::unique_ptr<PGconn, Deleter> m_connection;
+};
+
+} // namespace wtarvel

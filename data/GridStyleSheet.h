@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace wtarvel {
+
+// The slots of a grid table view's style sheet.
+enum class GridStyleSlot {
+    Background,
+    Content,
+    ContentEven,
+    ContentOdd,
+    FilterBox,
+    IncSearch,
+    Footer,
+    Group,
+    GroupByBox,
+    Header,
+    Inactive,
+    Indicator,
+    Preview,
+    Selection,
+};
+
+constexpr int gridStyleSlotCount = 14;
+
+// "Background", "Content", ... as the slots are named.
+QString gridStyleSlotName(GridStyleSlot slot);
+
+// A font of a look. Colours here and below are 0x00BBGGRR, or a system colour
+// (platform/SystemColors.h) resolved when painted or exported.
+struct GridFont {
+    // Windows' DEFAULT_CHARSET.
+    static constexpr int defaultCharset = 1;
+
+    QString name;
+    int height = 0; // pixels at 96 dpi, negative: character height (-11 is 8.25 points)
+    bool bold = false;
+    std::uint32_t color = 0;
+    int charset = defaultCharset;
+
+    // Whole points, as the export sizes fonts: 8 for -11.
+    int pointSize() const;
+    bool operator==(const GridFont&) const = default;
+};
+
+// One look: only what it sets; the rest falls back to the grid's defaults.
+struct GridLook {
+    std::optional<std::uint32_t> color; // background
+    std::optional<std::uint32_t> textColor;
+    std::optional<GridFont> font;
+
+    bool operator==(const GridLook&) const = default;
+};
+
+// A named set of looks for a grid table view.
+class GridStyleSheet {
+  public:
+    explicit GridStyleSheet(QString name = QString()) : m_name(std::move(name)) {}
+
+    const QString& name() const { return m_name; }
+    const GridLook& look(GridStyleSlot slot) const { return m_looks[index(slot)]; }
+    void setLook(GridStyleSlot slot, GridLook look) { m_looks[index(slot)] = std::move(look); }
+
+  private:
+    static std::size_t index(GridStyleSlot slot) { return static_cast<std::size_t>(slot); }
+
+    QString m_name;
+    std::array<GridLook, gridStyleSlotCount> m_looks;
+};
+
+} // namespace wtarvel

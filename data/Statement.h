@@ -1,0 +1,98 @@
+#pragma once
+
+#include "data/Field.h"
+#include "data/PgResult.h"
+#include "data/TableDef.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace wtarvel {
+
+class Connection;
+
+// A parameterised SQL query on a connection, with typed fields. Parameters
+// are written :name in the text, bound by name as text and always sent as
+// parameters. Opening runs the query (connecting implicitly), fetches every
+// row and checks each declared field against the result's columns; the
+// current row is then the first one.
+class Statement {
+  public:
+    Statement(QString name, Connection& connection);
+    // A statement with its text and a field for every declared column of a
+    // table definition.
+    Statement(QString name, Connection& connection, const QStringList& sqlLines,
+              const TableDef& fields);
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    const QString& name() const { return m_name; }
+    Connection& connection() const { return m_connection; }
+
+    // The text is the lines joined by line breaks. Closes the statement;
+    // parameter values whose names remain are kept.
+    void setSql(const QStringList& lines);
+    const QString& sql() const { return m_sql; }
+    // Parameter names in order of first use.
+    const QStringList& parameterNames() const { return m_parameterNames; }
+    // Sets a parameter by name (without case); a null QString is sent as an
+    // empty text, never as NULL. Throws DataError "<name>: Parameter '<p>' not
+    // found" for a name the text does not use.
+    void setParameter(const QString& parameterName, const QString& value);
+    // The value bound; nullopt while never set (sent as NULL).
+    std::optional<QString> parameter(const QString& parameterName) const;
+
+    // Declares a field named name() + column name, closing the statement; the
+    // reference stays valid as long as the statement.
+    Field& addField(const ColumnDef& column);
+    // Declares a field for every declared column of a table definition.
+    void addFields(const TableDef& table);
+    // Finds a field by its full name (dsEmitenteu_punct_lucru); throws
+    // FieldError "<name>: Field '<fieldName>' not found".
+    Field& field(const QString& fieldName) const;
+    int fieldCount() const { return static_cast<int>(m_fields.size()); }
+    Field& fieldAt(int index) const { return *m_fields.at(static_cast<std::size_t>(index)); }
+
+    // Opens unless open. On any failure (client, server, or a field check:
+    // FieldError "<name>: Field '<column>' not found" or "<name>: Type mismatch
+    // for field '<column>', expecting: <kind> actual: <kind>") the statement
+    // stays closed.
+    void open();
+    // Runs the query again while staying open; the current row is the first
+    // row again. A failure keeps the rows held before. Throws on a closed
+    // statement.
+    void refresh();
+    void close();
+    bool isOpen() const { return m_open; }
+    // Rows of the last run; 0 while closed.
+    int rowCount() const { return m_open ? m_result.rowCount() : 0; }
+    // -1 when there is no row.
+    int currentRow() const { return m_open && m_result.rowCount() > 0 ? m_currentRow : -1; }
+    // Moves to a row (0 .. rowCount() - 1); throws std::out_of_range.
+    void setCurrentRow(int row);
+    // Every column and row of the last run (empty while closed).
+    const PgResult& result() const { return m_result; }
+
+  private:
+    friend class Field;
+    // Runs the query and checks the fields; fills `columns` with each field's
+    // result column.
+    PgResult run(std::vector<int>& columns);
+    void requireOpen() const;
+
+    QString m_name;
+    Connection& m_connection;
+    QString m_sql;
+    QString m_serverSql;
+    QStringList m_parameterNames;
+    std::vector<std::optional<QString>> m_parameterValues;
+    std::vector<std::unique_ptr<Field>> m_fields;
+    PgResult m_result;
+    bool m_open = false;
+    int m_currentRow = 0;
+};
+
+} // namespace wtarvel
