@@ -1,0 +1,263 @@
+// Connections against the throwaway test servers.
+#include "data/Connection.h"
+#include "data/DataError.h"
+#include "data/Statement.h"
+#include "tests/support/DataTestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace wtarvel;
+using namespace wtarvel::test;
+
+namespace {
+
+// A connection set up as the module sets up the registry connection, on the
+// TLS server's "postgres" database.
+void pointAtTestServer(Connection& connection) {
+    const Settings settings = testServerSettings();
+    connection.setUser(QString::fromStdString(pgTestServer()->role));
+    connection.setServer(settings.registryHost);
+    connection.setPort(settings.registryPort);
+    connection.setDatabase(QStringLiteral("postgres"));
+    connection.setPassFile(settings.passFile);
+    connection.setSslMode(SslMode::Require);
+}
+
+// One text value from a query run on the connection.
+QString queryText(Connection& connection, const QString& sql) {
+    const PgResult result = connection.execute(sql, {});
+    return result.text(0, 0);
+}
+
+std::string expectDataError(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const DataError& e) {
+        return e.what();
+    }
+    ADD_FAILURE() << "no error";
+    return std::string();
+}
+
+} // namespace
+
+TEST(Connection, ConnectsOverTlsAsTheRoleWithUtf8) {
+    WTARVEL_REQUIRE_PG_SERVER();
+    Connection connection(QStringLiteral("conTezMob"));
+    pointAtTestServer(connection);
+    EXPECT_FALSE(connection.isOpen());
+    connection.open();
+    ASSERT_TRUE(connection.isOpen());
+    EXPECT_TRUE(connection.usesTls());
+    EXPECT_EQ(queryText(connection, QStringLiteral("select current_user")).toStdString(),
+              pgTestServer()->role);
+    EXPECT_EQ(queryText(connection, QStringLiteral("show client_encoding")), u"UTF8");
+    EXPECT_EQ(queryText(connection, QStringLiteral("select ssl::text from pg_stat_ssl "
+                                                   "where pid = pg_backend_pid()")),
+              u"true");
+    connection.close();
+    EXPECT_FALSE(connection.isOpen());
+}
+
+TEST(Connection, ChangingWhereItPointsClosesIt) {
+    WTARVEL_REQUIRE_PG_SERVER();
+    // The test password file names the server by address; the same entries
+    // for "localhost" let the changed server name sign in too.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString passFile = dir.filePath(QStringLiteral("pgpass"));
+    {
+        QFile original(QString::fromStdString(pgTestServer()->passFile));
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        const QByteArray entries = original.readAll();
+        QByteArray local = entries;
+        local.replace(QByteArray(pgTestServer()->host.c_str()) + ':', "localhost:");
+        QFile file(passFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(entries + local);
+    }
+    ASSERT_TRUE(QFile::setPermissions(passFile, QFile::ReadOwner | QFile::WriteOwner));
+    struct Case {
+        const char* what;
+        std::function<void(Connection&)> change;
+        QString database; // current_database() afterwards
+    } cases[] = {
+        {"server", [](Connection& c) { c.setServer(QStringLiteral("localhost")); },
+         QStringLiteral("postgres")},
+        {"port", [](Connection& c) { c.setPort(std::stoi(pgTestServer()->portNoTls)); },
+         QStringLiteral("postgres")},
+        {"database", [](Connection& c) { c.setDatabase(QStringLiteral("template1")); },
+         QStringLiteral("template1")},
+    };
+    for (const Case& c : cases) {
+        Connection connection(QStringLiteral("conTez"));
+        pointAtTestServer(connection);
+        connection.setPassFile(passFile);
+        connection.open();
+        c.change(connection);
+        EXPECT_FALSE(connection.isOpen()) << c.what;
+        // Closed, the TLS mode may change; the next statement uses the new
+        // settings.
+        connection.setSslMode(SslMode::Prefer);
+        EXPECT_EQ(queryText(connection, QStringLiteral("select current_database()")), c.database)
+            << c.what;
+        EXPECT_TRUE(connection.isOpen()) << c.what;
+    }
+}
+
+TEST(Connection, EqualValuesChangeNothing) {
+    WTARVEL_REQUIRE_PG_SERVER();
+    Connection connection(QStringLiteral("conTezMob"));
+    pointAtTestServer(connection);
+    connection.open();
+    const QString backend = queryText(connection, QStringLiteral("select pg_backend_pid()"));
+    connection.setServer(connection.server());
+    connection.setPort(connection.port());
+    connection.setDatabase(QStringLiteral("postgres"));
+    connection.setUser(connection.user());
+    connection.setPassFile(connection.passFile());
+    connection.setSslMode(SslMode::Require);
+    connection.setDisconnectedMode(false);
+    ASSERT_TRUE(connection.isOpen());
+    // Still the same server process: never reconnected.
+    EXPECT_EQ(queryText(connection, QStringLiteral("select pg_backend_pid()")), backend);
+}
+
+TEST(Connection, TlsModeOfAnOpenConnectionIsRefused) {
+    WTARVEL_REQUIRE_PG_SERVER();
+    Connection connection(QStringLiteral("conTezMob"));
+    pointAtTestServer(connection);
+    connection.open();
+    EXPECT_EQ(expectDataError([&] { connection.setSslMode(SslMode::Prefer); }),
+              "conTezMob: Cannot perform this operation on an opened connection");
+    EXPECT_EQ(connection.sslMode(), SslMode::Require);
+    EXPECT_TRUE(connection.isOpen());
+}
+
+TEST(Connection, DisconnectedModeReleasesAfterEachStatement) {
+    WTARVEL_REQUIRE_PG_SERVER();
+    Connection connection(QStringLiteral("conTez"));
+    pointAtTestServer(connection);
+    connection.setDisconnectedMode(true);
+    Statement statement(QStringLiteral("dsEu"), connection);
+    statement.setSql({QStringLiteral("select 'a'::text as jas_ip"), QStringLiteral("union all"),
+                      QStringLiteral("select 'b'")});
+    statement.addField({QStringLiteral("jas_ip"), FieldType::WideMemo});
+    statement.open();
+    EXPECT_FALSE(connection.isOpen());
+    // The rows stay available without the connection.
+    EXPECT_EQ(statement.rowCount(), 2);
+    EXPECT_EQ(statement.field(QStringLiteral("dsEujas_ip")).asString(), u"a");
+    // Never open between statements, so its TLS mode may change at any time.
+    connection.setSslMode(SslMode::Prefer);
+    statement.refresh();
+    EXPECT_EQ(statement.rowCount(), 2);
+    EXPECT_FALSE(connection.isOpen());
+}
+
+TEST(Connection, ServerWithoutTlsIsRefusedUnderRequire) {
+    WTARVEL_REQUIRE_PG_SERVER();
+    Connection connection(QStringLiteral("conTezMob"));
+    pointAtTestServer(connection);
+    connection.setPort(std::stoi(pgTestServer()->portNoTls));
+    try {
+        connection.open();
+        FAIL() << "connected without TLS under require";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "connection to server at \"" + pgTestServer()->host + "\", port " +
+                      pgTestServer()->portNoTls +
+                      " failed: server does not support SSL, but SSL was required");
+    }
+    EXPECT_FALSE(connection.isOpen());
+    // prefer falls back to a plain connection.
+    connection.setSslMode(SslMode::Prefer);
+    connection.open();
+    EXPECT_FALSE(connection.usesTls());
+}
+
+TEST(Connection, UnusablePasswordFileIsNamedAndNeverRead) {
+    WTARVEL_REQUIRE_PG_SERVER();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString good = QString::fromStdString(pgTestServer()->passFile);
+    const QString open = dir.filePath(QStringLiteral("pgpass-0644"));
+    ASSERT_TRUE(QFile::copy(good, open));
+    ASSERT_TRUE(QFile::setPermissions(open, QFile::ReadOwner | QFile::WriteOwner |
+                                                QFile::ReadGroup | QFile::ReadOther));
+    const QString missing = dir.filePath(QStringLiteral("absent"));
+    struct Case {
+        QString passFile;
+        std::string message;
+    } cases[] = {
+        {missing, "Password file \"" + missing.toStdString() + "\" does not exist"},
+        {dir.path(), "Password file \"" + dir.path().toStdString() + "\" is not a regular file"},
+        {open, "Password file \"" + open.toStdString() +
+                   "\" has group or world access; permissions should be u=rw (0600) or less"},
+    };
+    for (const Case& c : cases) {
+        Connection connection(QStringLiteral("conTezMob"));
+        pointAtTestServer(connection);
+        connection.setPassFile(c.passFile);
+        ::testing::internal::CaptureStderr();
+        try {
+            connection.open();
+            ADD_FAILURE() << "connected with " << c.passFile.toStdString();
+        } catch (const SettingsError& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+        // The client never got to warn about the file on stderr.
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_FALSE(connection.isOpen());
+    }
+}
+
+TEST(Connection, PasswordFileWithoutAnEntryGivesTheClientsMessage) {
+    WTARVEL_REQUIRE_PG_SERVER();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString empty = dir.filePath(QStringLiteral("pgpass"));
+    {
+        QFile file(empty);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("otherhost:5432:*:tez:secret\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(empty, QFile::ReadOwner | QFile::WriteOwner));
+    Connection connection(QStringLiteral("conTezMob"));
+    pointAtTestServer(connection);
+    connection.setPassFile(empty);
+    EXPECT_EQ(expectDataError([&] { connection.open(); }),
+              "connection to server at \"" + pgTestServer()->host + "\", port " +
+                  pgTestServer()->port + " failed: fe_sendauth: no password supplied");
+}
+
+TEST(Connection, PassFileFallsBackToPgpassfile) {
+    const bool wasSet = qEnvironmentVariableIsSet("PGPASSFILE");
+    const QByteArray old = qgetenv("PGPASSFILE");
+    qputenv("PGPASSFILE", "/srv/keys/pgpass");
+    Connection connection(QStringLiteral("conTez"));
+    const QString fromEnvironment = connection.effectivePassFile();
+    connection.setPassFile(QStringLiteral("/etc/wtarvel/pgpass"));
+    const QString fromSettings = connection.effectivePassFile();
+    if (wasSet)
+        qputenv("PGPASSFILE", old);
+    else
+        qunsetenv("PGPASSFILE");
+    EXPECT_EQ(fromEnvironment, u"/srv/keys/pgpass");
+    EXPECT_EQ(fromSettings, u"/etc/wtarvel/pgpass");
+}
+
+TEST(Connection, SqlErrorCarriesTheServersMessage) {
+    WTARVEL_REQUIRE_PG_SERVER();
+    Connection connection(QStringLiteral("conTez"));
+    pointAtTestServer(connection);
+    EXPECT_EQ(expectDataError(
+                  [&] { connection.execute(QStringLiteral("select *\nfrom no_such_table"), {}); }),
+              "ERROR:  relation \"no_such_table\" does not exist\nLINE 2: from no_such_table\n"
+              "             ^");
+    // The connection survives an SQL error.
+    EXPECT_TRUE(connection.isOpen());
+    EXPECT_EQ(queryText(connection, QStringLiteral("select 1")), u"1");
+}

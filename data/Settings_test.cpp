@@ -1,0 +1,157 @@
+#include "data/DataError.h"
+#include "data/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace wtarvel;
+
+namespace {
+
+QString writeFile(const QTemporaryDir& dir, const QByteArray& content) {
+    const QString path = dir.filePath(QStringLiteral("wtarvel.ini"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+    return path;
+}
+
+// The file is the settings example of the design notes, as written there.
+const QByteArray designExample = R"([registry]
+host=db.example.org     ; required
+port=5432               ; optional, default 5432
+sslmode=require         ; optional, default require (libpq verifies the CA when a root certificate is installed)
+[company]
+sslmode=prefer          ; optional, default prefer
+[service]
+passfile=/path/to/pgpass ; optional; default: libpq's own (PGPASSFILE or ~/.pgpass)
+)";
+
+} // namespace
+
+TEST(Settings, RefusesBadFilesNamingFileAndKey) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* content;
+        const char* problem; // after: Settings file "<path>":
+    } cases[] = {
+        {"", R"(key "host" in section [registry] is missing)"},
+        {"[registry]\nport=5432\n", R"(key "host" in section [registry] is missing)"},
+        {"[company]\nhost=db\n", R"(key "host" in section [registry] is missing)"},
+        {"[registry]\nhost=\n", R"(key "host" in section [registry] is empty)"},
+        {"[registry]\nhost=   ; nothing\n", R"(key "host" in section [registry] is empty)"},
+        {"[registry]\nhost=db\nport=abc\n",
+         R"(key "port" in section [registry] is "abc", not a port number from 1 to 65535)"},
+        {"[registry]\nhost=db\nport=0\n",
+         R"(key "port" in section [registry] is "0", not a port number from 1 to 65535)"},
+        {"[registry]\nhost=db\nport=65536\n",
+         R"(key "port" in section [registry] is "65536", not a port number from 1 to 65535)"},
+        {"[registry]\nhost=db\nport=54 32\n",
+         R"(key "port" in section [registry] is "54 32", not a port number from 1 to 65535)"},
+        {"[registry]\nhost=db\nport=\n",
+         R"(key "port" in section [registry] is "", not a port number from 1 to 65535)"},
+        {"[registry]\nhost=db\nsslmode=requir\n",
+         R"(key "sslmode" in section [registry] is "requir", not one of disable, allow, prefer, require, verify-ca, verify-full)"},
+        {"[registry]\nhost=db\n[company]\nsslmode=tls\n",
+         R"(key "sslmode" in section [company] is "tls", not one of disable, allow, prefer, require, verify-ca, verify-full)"},
+        {"[registry]\nhost db\n", R"(line 2: expected "[section]" or "key=value")"},
+        {"[registry]\n=db\n", R"(line 2: expected "[section]" or "key=value")"},
+        {"[registry\nhost=db\n", R"(line 1: section header without "]")"},
+    };
+    for (const Case& c : cases) {
+        const QString path = writeFile(dir, c.content);
+        const std::string expected = "Settings file \"" + path.toStdString() + "\": " + c.problem;
+        try {
+            Settings::load(path);
+            ADD_FAILURE() << "loaded: " << c.content;
+        } catch (const SettingsError& e) {
+            EXPECT_EQ(e.what(), expected) << c.content;
+        }
+    }
+}
+
+TEST(Settings, MissingFileOrFolderIsNamed) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("absent.ini"));
+    try {
+        Settings::load(path);
+        FAIL() << "loaded a missing file";
+    } catch (const SettingsError& e) {
+        EXPECT_EQ(e.what(), "Settings file \"" + path.toStdString() + "\" does not exist");
+    }
+    try {
+        Settings::load(dir.path());
+        FAIL() << "loaded a folder";
+    } catch (const SettingsError& e) {
+        EXPECT_EQ(e.what(), "Settings file \"" + dir.path().toStdString() + "\" is not a file");
+    }
+}
+
+TEST(Settings, DesignExampleWithInlineComments) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const Settings settings = Settings::load(writeFile(dir, designExample));
+    EXPECT_EQ(settings.registryHost, u"db.example.org");
+    EXPECT_EQ(settings.registryPort, 5432);
+    EXPECT_EQ(settings.registrySslMode, SslMode::Require);
+    EXPECT_EQ(settings.companySslMode, SslMode::Prefer);
+    EXPECT_EQ(settings.passFile, u"/path/to/pgpass");
+    EXPECT_EQ(settings.filePath, dir.filePath(QStringLiteral("wtarvel.ini")));
+}
+
+TEST(Settings, DefaultsAndSpellings) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        QByteArray content;
+        const char* host;
+        int port;
+        SslMode registry;
+        SslMode company;
+        QString passFile; // relative: to the folder of the settings file
+    } cases[] = {
+        {"[registry]\nhost=db\n", "db", 5432, SslMode::Require, SslMode::Prefer, QString()},
+        // names ignore case; comment lines; later keys win; empty passfile is no passfile
+        {"; wTarvel\n# settings\n[Registry]\nHOST=first\nHost=db.example.org\nPORT=6543\n"
+         "SslMode=Verify-Full\n[COMPANY]\nsslmode=require\n[service]\npassfile=\n[other]\nx=y\n",
+         "db.example.org", 6543, SslMode::VerifyFull, SslMode::Require, QString()},
+        // byte-order mark, CRLF line ends, blanks around names and values
+        {"\xEF\xBB\xBF[registry]\r\n  host =  db  \r\n\tport\t=\t5433\t\r\n", "db", 5433,
+         SslMode::Require, SslMode::Prefer, QString()},
+        // a ';' or '#' not after a blank belongs to the value
+        {"[registry]\nhost=db#1\n[service]\npassfile=/etc/a;b#c ;comment\n", "db#1", 5432,
+         SslMode::Require, SslMode::Prefer, QStringLiteral("/etc/a;b#c")},
+        {"[registry]\nhost=db\n[service]\npassfile=keys/pgpass\n", "db", 5432, SslMode::Require,
+         SslMode::Prefer, QStringLiteral("keys/pgpass")},
+        {"[registry]\nhost=db\n[service]\npassfile=../pgpass\n", "db", 5432, SslMode::Require,
+         SslMode::Prefer, QStringLiteral("../pgpass")},
+    };
+    for (const Case& c : cases) {
+        const Settings settings = Settings::load(writeFile(dir, c.content));
+        EXPECT_EQ(settings.registryHost.toStdString(), c.host) << c.content.constData();
+        EXPECT_EQ(settings.registryPort, c.port) << c.content.constData();
+        EXPECT_EQ(settings.registrySslMode, c.registry) << c.content.constData();
+        EXPECT_EQ(settings.companySslMode, c.company) << c.content.constData();
+        const QString expectedPassFile =
+            c.passFile.isEmpty() || c.passFile.startsWith(u'/')
+                ? c.passFile
+                : QDir::cleanPath(QDir(dir.path()).filePath(c.passFile));
+        EXPECT_EQ(settings.passFile, expectedPassFile) << c.content.constData();
+    }
+}
+
+TEST(Settings, DefaultFileIsUnderRoamingAppData) {
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray old = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", "/srv/conf");
+    const QString path = Settings::defaultFilePath();
+    if (wasSet)
+        qputenv("XDG_CONFIG_HOME", old);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(path, u"/srv/conf/wtarvel/wtarvel.ini");
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+// Fixtures for the tests of the data layer and of what is built on it.
+
+#include "data/Settings.h"
+#include "data/TableDef.h"
+#include "tests/support/PgTestServer.h"
+
+#include <QString>
+#include <QStringList>
+#include <cctype>
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+
+namespace wtarvel::test {
+
+// A database name of the running test's own: ctest runs every test case as a
+// process of its own, several at once, so test cases never share a database.
+inline std::string testDatabaseName(const std::string& prefix) {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = prefix + "_" + info->test_suite_name() + "_" + info->name();
+    for (char& c : name) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    }
+    if (name.size() > 63) { // the server's identifier limit
+        char hash[9];
+        std::snprintf(hash, sizeof hash, "%08zx", std::hash<std::string>{}(name)&0xFFFFFFFFu);
+        name = name.substr(0, 54) + "_" + hash;
+    }
+    return name;
+}
+
+// Settings that reach the TLS test server as the product role, with the
+// test password file.
+inline Settings testServerSettings() {
+    const PgTestServer& server = *pgTestServer();
+    Settings settings;
+    settings.registryHost = QString::fromStdString(server.host);
+    settings.registryPort = std::stoi(server.port);
+    settings.passFile = QString::fromStdString(server.passFile);
+    return settings;
+}
+
+// Runs SQL in a database as the product role, so that it owns what it
+// creates.
+inline void execAsRole(const std::string& database, const std::string& sql) {
+    pgAdminExec(database, "SET ROLE " + pgTestServer()->role + ";\n" + sql);
+}
+
+// An INSERT for one row of a table: the given columns with their SQL
+// literals, every other NOT NULL column with a plain value of its type.
+inline std::string insertRowSql(const TableDef& table,
+                                const std::map<std::string, std::string>& literals) {
+    QStringList names;
+    QStringList values;
+    for (const ColumnDef& column : table.columns) {
+        const std::string name = column.name.toStdString();
+        const auto given = literals.find(name);
+        QString value;
+        if (given != literals.end()) {
+            value = QString::fromStdString(given->second);
+        } else if (column.notNull) {
+            switch (column.type) {
+            case FieldType::WideString:
+            case FieldType::WideMemo:
+                value = QStringLiteral("'x'");
+                break;
+            case FieldType::Integer:
+            case FieldType::Float:
+                value = QStringLiteral("0");
+                break;
+            case FieldType::Boolean:
+                value = QStringLiteral("false");
+                break;
+            case FieldType::Date:
+            case FieldType::DateTime:
+                value = QStringLiteral("'2000-01-01'");
+                break;
+            }
+        } else {
+            continue;
+        }
+        names << u'"' + column.name + u'"';
+        values << value;
+    }
+    for (const auto& [name, literal] : literals) {
+        bool known = false;
+        for (const ColumnDef& column : table.columns)
+            known = known || column.name.toStdString() == name;
+        if (!known)
+            ADD_FAILURE() << "no column " << name << " in " << table.name.toStdString();
+    }
+    return QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3);\n")
+        .arg(table.name, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")))
+        .toStdString();
+}
+
+} // namespace wtarvel::test
