@@ -3,8 +3,10 @@
 #include <QDir>
 
 #ifdef _WIN32
-#include <shlobj.h>
+// clang-format off
 #include <windows.h>
+#include <shlobj.h>
+// clang-format on
 #else
 #include <pwd.h>
 #include <unistd.h>
