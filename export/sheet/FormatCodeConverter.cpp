@@ -81,6 +81,7 @@ bool startsWithIgnoringCase(std::u16string_view text, std::size_t i, std::u16str
 std::u16string numberSection(std::u16string_view section) {
     std::u16string out;
     bool thousands = false;
+    bool afterPoint = false;
     std::size_t firstPlaceholder = std::u16string::npos;
     for (std::size_t i = 0; i < section.size();) {
         const char16_t c = section[i];
@@ -89,15 +90,17 @@ std::u16string numberSection(std::u16string_view section) {
             continue;
         }
         if (c == u'0' || c == u'#') {
-            if (firstPlaceholder == std::u16string::npos)
+            if (firstPlaceholder == std::u16string::npos && !afterPoint)
                 firstPlaceholder = out.size();
             out += c;
         } else if (c == u'.') {
+            afterPoint = true;
             out += c;
         } else if (c == u',') {
             thousands = true;
         } else if ((c == u'E' || c == u'e') && i + 1 < section.size() &&
                    (section[i + 1] == u'+' || section[i + 1] == u'-')) {
+            afterPoint = true;
             out += u'E';
             out += section[i + 1];
             ++i;
@@ -106,8 +109,19 @@ std::u16string numberSection(std::u16string_view section) {
         }
         ++i;
     }
-    if (thousands && firstPlaceholder != std::u16string::npos)
-        out.insert(firstPlaceholder, u"#,##");
+    if (thousands && firstPlaceholder != std::u16string::npos) {
+        // Group the integer digits: one comma before their last three
+        // placeholders, padding the run with "#" to four.
+        std::size_t end = firstPlaceholder;
+        while (end < out.size() && (out[end] == u'0' || out[end] == u'#'))
+            ++end;
+        if (end - firstPlaceholder < 4) {
+            const std::size_t padding = 4 - (end - firstPlaceholder);
+            out.insert(firstPlaceholder, padding, u'#');
+            end += padding;
+        }
+        out.insert(end - 3, 1, u',');
+    }
     return out;
 }
 

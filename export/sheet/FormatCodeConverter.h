@@ -10,7 +10,8 @@ class FormatCodeConverter {
   public:
     // A numeric display format ("0.00", "#,##0.00;-#,##0.00", ",0.00",
     // 'quoted' text): placeholders and sections carry over; a thousands
-    // separator anywhere in a section groups that section's integer part;
+    // separator anywhere in a section groups that section's integer digits
+    // ("#,##0" form);
     // literal text is quoted or escaped.
     static std::u16string numberFormatCode(const std::u16string& displayFormat);
 
