@@ -5,6 +5,7 @@
 #include "data/Settings.h"
 #include "data/TableDef.h"
 #include "tests/support/PgTestServer.h"
+#include "tests/support/SqlFixtures.h"
 
 #include <QString>
 #include <QStringList>
@@ -56,48 +57,10 @@ inline void execAsRole(const std::string& database, const std::string& sql) {
 // literals, every other NOT NULL column with a plain value of its type.
 inline std::string insertRowSql(const TableDef& table,
                                 const std::map<std::string, std::string>& literals) {
-    QStringList names;
-    QStringList values;
-    for (const ColumnDef& column : table.columns) {
-        const std::string name = column.name.toStdString();
-        const auto given = literals.find(name);
-        QString value;
-        if (given != literals.end()) {
-            value = QString::fromStdString(given->second);
-        } else if (column.notNull) {
-            switch (column.type) {
-            case FieldType::WideString:
-            case FieldType::WideMemo:
-                value = QStringLiteral("'x'");
-                break;
-            case FieldType::Integer:
-            case FieldType::Float:
-                value = QStringLiteral("0");
-                break;
-            case FieldType::Boolean:
-                value = QStringLiteral("false");
-                break;
-            case FieldType::Date:
-            case FieldType::DateTime:
-                value = QStringLiteral("'2000-01-01'");
-                break;
-            }
-        } else {
-            continue;
-        }
-        names << u'"' + column.name + u'"';
-        values << value;
-    }
-    for (const auto& [name, literal] : literals) {
-        bool known = false;
-        for (const ColumnDef& column : table.columns)
-            known = known || column.name.toStdString() == name;
-        if (!known)
-            ADD_FAILURE() << "no column " << name << " in " << table.name.toStdString();
-    }
-    return QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3);\n")
-        .arg(table.name, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")))
-        .toStdString();
+    std::map<QString, QString> given;
+    for (const auto& [name, literal] : literals)
+        given[QString::fromStdString(name)] = QString::fromStdString(literal);
+    return insertRowStatement(table, given).toStdString();
 }
 
 } // namespace wtarvel::test

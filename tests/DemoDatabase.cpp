@@ -1,0 +1,145 @@
+// Prints the SQL of the sample databases that scripts/demo loads:
+//   wtarvel-demo-database registry COMPANY_PORT   the registry "tez_mob"
+//   wtarvel-demo-database company                 the company "tez_demo"
+// The tables come from the product's own table definitions, so the sample
+// always matches what the tool expects.
+#include "data/TableDefinitions.h"
+#include "tests/support/SqlFixtures.h"
+
+#include <QCryptographicHash>
+#include <QStringList>
+#include <cstdio>
+#include <random>
+
+using namespace wtarvel;
+using wtarvel::test::insertRowStatement;
+using wtarvel::test::sqlLiteral;
+
+namespace {
+
+const char* const companyName = "Demo Tarvel SRL";
+const char* const companyDatabase = "tez_demo";
+const char* const operatorName = "demo";
+const char* const operatorPassword = "demo1234";
+
+QString registrySql(const QString& companyPort) {
+    return createTableSql(mFirmaTable()) + ";\n" +
+           insertRowStatement(mFirmaTable(), {{"nume_firma", sqlLiteral(companyName)},
+                                              {"ip", "'127.0.0.1'"},
+                                              {"port", QString::number(companyPort.toInt())},
+                                              {"db_name", sqlLiteral(companyDatabase)},
+                                              {"activ", "true"},
+                                              {"m_site", "false"},
+                                              {"pw_hash_type", "'HashSHA2'"}});
+}
+
+// A few hundred articles of a small shop, from a fixed seed.
+QString articlesSql() {
+    struct Group {
+        const char* name;
+        const char* unit;
+        QStringList products;
+    };
+    const Group groups[] = {
+        {"Lactate",
+         "buc",
+         {"Lapte UHT 3,5%", "Iaurt natural", "Smantana 20%", "Branza telemea", "Unt 82%",
+          "Cascaval Dalia", "Chefir"}},
+        {"Panificatie",
+         "buc",
+         {"Paine alba feliata", "Franzela", "Covrigi cu susan", "Chifle cu seminte",
+          "Paine integrala"}},
+        {"Bauturi",
+         "l",
+         {"Apa minerala", "Apa plata", "Suc de portocale", "Bere blonda", "Vin rosu sec",
+          "Ceai de tei"}},
+        {"Bacanie",
+         "kg",
+         {"Faina alba 000", "Zahar tos", "Orez bob lung", "Malai extra", "Ulei de floarea-soarelui",
+          "Paste penne"}},
+        {"Menaj",
+         "buc",
+         {"Detergent lichid", "Burete de vase", "Saci menajeri", "Solutie geamuri",
+          "Hartie igienica"}},
+        {"Feronerie",
+         "set",
+         {"Surub autofiletant", "Diblu plastic", "Cui zincat", "Balama usa", "Lacat alama"}},
+    };
+    const char* const sizes[] = {"250 g", "500 g", "1 kg",   "0,5 l", "1 l",
+                                 "2 l",   "6 buc", "10 buc", "mic",   "mare"};
+    const char* const brands[] = {"Carpatina", "Dorna",    "Napolact",  "Boromir",
+                                  "Vel Pitar", "Ardealul", "Casa Buna", "Tarvel"};
+    std::mt19937 random(20250415);
+    QString sql;
+    int count = 0;
+    for (const Group& group : groups) {
+        for (const QString& product : group.products) {
+            for (const char* brand : brands) {
+                if (random() % 3 == 0)
+                    continue;
+                const QString size = sizes[random() % std::size(sizes)];
+                const QString name = QStringLiteral("%1 %2 %3").arg(product, brand, size);
+                QString label = QStringLiteral("%1\n%2, %3").arg(product, brand, size);
+                if (random() % 4 == 0)
+                    label += QStringLiteral("\nA se pastra la loc uscat si racoros");
+                QString barcode = QStringLiteral("594%1").arg(random() % 10000000000ULL, 10, 10,
+                                                              QLatin1Char('0'));
+                const bool noBarcode = random() % 10 == 0;
+                sql += insertRowStatement(
+                    articolTable(), {{"articol", sqlLiteral(name)},
+                                     {"categorie", sqlLiteral(label)},
+                                     {"um", sqlLiteral(group.unit)},
+                                     {"cod_bare", noBarcode ? "NULL" : sqlLiteral(barcode)},
+                                     {"grupa_articol", sqlLiteral(group.name)},
+                                     {"discontinued", random() % 25 == 0 ? "true" : "false"}});
+                ++count;
+            }
+        }
+    }
+    return sql;
+}
+
+QString companySql() {
+    QString sql;
+    for (const TableDef* table : tableDefinitions())
+        if (table != &mFirmaTable())
+            sql += createTableSql(*table) + ";\n";
+    // Edits in the article window are written back by key.
+    sql += "ALTER TABLE articol ADD PRIMARY KEY (articol);\n";
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray(operatorPassword), QCryptographicHash::Sha256).toHex());
+    sql += insertRowStatement(emitentTable(), {{"emitent", sqlLiteral(operatorName)},
+                                               {"operator_parola", sqlLiteral(digest)},
+                                               {"este_operator", "true"},
+                                               {"eu_punct_lucru", "'Sediu central'"}});
+    sql += insertRowStatement(aplicatieMobTable(),
+                              {{"aplicatie_mob", "'wtarvel'"}, {"activ", "true"}});
+    sql += insertRowStatement(aplicatieMobEmitentTable(), {{"aplicatie_mob", "'wtarvel'"},
+                                                           {"emitent", sqlLiteral(operatorName)},
+                                                           {"rol", "'operator'"}});
+    sql += insertRowStatement(euTable(),
+                              {{"eu", sqlLiteral(companyName)}, {"jas_ip", "'127.0.0.1:8443'"}});
+    return sql + articlesSql();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const QString what = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    QString sql;
+    if (what == "registry" && argc == 3)
+        sql = registrySql(QString::fromLocal8Bit(argv[2]));
+    else if (what == "company" && argc == 2)
+        sql = companySql();
+    else if (what == "credentials" && argc == 2) {
+        std::printf("company=%s\nuser=%s\npassword=%s\ndatabase=%s\n", companyName, operatorName,
+                    operatorPassword, companyDatabase);
+        return 0;
+    } else {
+        std::fputs("usage: wtarvel-demo-database registry COMPANY_PORT | company | credentials\n",
+                   stderr);
+        return 2;
+    }
+    std::fputs(("BEGIN;\n" + sql + "COMMIT;\n").toUtf8().constData(), stdout);
+    return 0;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "data/TableDef.h"
+
+#include <QString>
+#include <map>
+
+namespace wtarvel::test {
+
+// An INSERT for one row of a table: the given columns with their SQL
+// literals, every other NOT NULL column with a plain value of its type.
+// Throws std::invalid_argument for a column the table does not have.
+QString insertRowStatement(const TableDef& table, const std::map<QString, QString>& literals);
+
+// A string literal for SQL, with quotes doubled.
+QString sqlLiteral(const QString& text);
+
+} // namespace wtarvel::test
