@@ -1,0 +1,77 @@
+#pragma once
+
+// Helpers shared by the XLSX writer tests: a pinned environment, the article
+// workbook of two records, reading a package back and the independent
+// Python checker.
+
+#include "export/sheet/ExportCellStyle.h"
+#include "export/sheet/WorkbookEnvironment.h"
+#include "export/zip/ZipTestSupport.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace wtarvel {
+class SheetBuilder;
+class Workbook;
+} // namespace wtarvel
+
+namespace wtarvel::test {
+
+// "Ana Pop" (logon "apop") at 2025-04-15 08:30:05.120 UTC.
+class PinnedEnvironment : public WorkbookEnvironment {
+  public:
+    std::u16string userDisplayName() const override { return displayName; }
+    std::u16string userLogonName() const override { return u"apop"; }
+    UtcTime currentUtcTime() const override { return time; }
+
+    static UtcTime pinnedTime();
+
+    std::u16string displayName = u"Ana Pop";
+    UtcTime time = pinnedTime();
+};
+
+// The looks of the article grid's export.
+ExportCellStyle defaultLook();
+ExportCellStyle headerLook();
+ExportCellStyle evenRowLook();
+ExportCellStyle oddRowLook();
+
+// A row of the article table; an absent value is a null.
+using ArticleRow = std::vector<std::optional<std::u16string>>;
+
+// Drives the builder through the grid export's call sequence for the five
+// article columns and the given records (null "categorie" as empty text,
+// other nulls as blank cells), then commits.
+void buildArticleSheet(SheetBuilder& builder, const std::u16string& name,
+                       const std::vector<ArticleRow>& records);
+
+// The entries of a ZIP archive in stored order, with their inflated
+// content.
+std::vector<std::pair<std::string, std::string>>
+readPackage(const std::vector<std::uint8_t>& archive);
+std::map<std::string, std::string> packageParts(const std::vector<std::uint8_t>& archive);
+
+// Runs tests/tools/xlsxcheck.py on the package; `values` maps cell
+// references to the expected text (nullopt: no value).
+CheckResult
+runXlsxCheck(const std::filesystem::path& package,
+             const std::vector<std::pair<std::string, std::optional<std::u16string>>>& values = {});
+
+std::string utf8(std::u16string_view text);
+
+// Writes the workbook with an XlsxWriter into memory and returns the
+// archive.
+std::vector<std::uint8_t> writeWorkbook(Workbook& workbook);
+
+// The element `name` of an XML text, from its start tag to its end tag (or
+// the end of an empty element); empty when absent. Elements of that name
+// must not nest.
+std::string element(const std::string& xml, const std::string& name);
+
+} // namespace wtarvel::test
