@@ -1,0 +1,123 @@
+#include "login/SignIn.h"
+
+#include "data/TableDefinitions.h"
+#include "data/TdmCon.h"
+#include "login/LoginTable.h"
+#include "login/SignInError.h"
+
+#include <QCryptographicHash>
+
+namespace wtarvel {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Closes what a sign-in attempt opened for its checks, also when a check
+// fails or a statement raises. dsAplicatieMobEmitent and dsEu stay open: a
+// successful sign-in keeps the operator's rows in them.
+class CheckStatementsCloser {
+  public:
+    CheckStatementsCloser(TdmCon& dmCon, Statement& dsTezMobil)
+        : m_dmCon(dmCon), m_dsTezMobil(dsTezMobil) {}
+    CheckStatementsCloser(const CheckStatementsCloser&) = delete;
+    CheckStatementsCloser& operator=(const CheckStatementsCloser&) = delete;
+    ~CheckStatementsCloser() {
+        if (m_dmCon.dsAplicatieMob.isOpen())
+            m_dmCon.dsAplicatieMob.close();
+        if (m_dmCon.dsEmitent.isOpen())
+            m_dmCon.dsEmitent.close();
+        m_dsTezMobil.close();
+    }
+
+  private:
+    TdmCon& m_dmCon;
+    Statement& m_dsTezMobil;
+};
+
+} // namespace
+
+QStringList SignIn::dsTezMobilSql() {
+    return {u"select *"_s, u"from m_firma"_s, u"where nume_firma = :pNumeFirma"_s, u";"_s};
+}
+
+SignIn::SignIn(TdmCon& dmCon, LoginTable& dsLogin, QString loginFilePath, QString applicationName)
+    : m_dmCon(dmCon), m_dsLogin(dsLogin), m_loginFilePath(std::move(loginFilePath)),
+      m_applicationName(std::move(applicationName)),
+      dsTezMobil(u"dsTezMobil"_s, dmCon.conTezMob, dsTezMobilSql(), mFirmaTable()),
+      dsTezMobilip(dsTezMobil.field(u"dsTezMobilip"_s)),
+      dsTezMobilport(dsTezMobil.field(u"dsTezMobilport"_s)),
+      dsTezMobildb_name(dsTezMobil.field(u"dsTezMobildb_name"_s)),
+      dsTezMobilpw_hash_type(dsTezMobil.field(u"dsTezMobilpw_hash_type"_s)) {}
+
+QString SignIn::passwordDigest(const QString& password) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString SignIn::jasProtocolFor(const QString& jasIp) {
+    return jasIp.contains(u"8080"_s) ? u"http"_s : u"https"_s;
+}
+
+void SignIn::run(const QString& company, const QString& user, const QString& password) {
+    TdmCon& dm = m_dmCon;
+
+    // Remembered before any check, so that what was typed is kept even when
+    // the sign-in then fails.
+    m_dsLogin.SaveToFile(m_loginFilePath);
+    dm.glNumeFirma = company;
+
+    // The registry is always reached with its own TLS mode (require unless
+    // the settings ask for a stricter one).
+    dm.conTezMob.setSslMode(dm.settings().registrySslMode);
+    dsTezMobil.setParameter(u"pNumeFirma"_s, company);
+    dsTezMobil.open();
+    const CheckStatementsCloser closer(dm, dsTezMobil);
+
+    if (dsTezMobil.rowCount() == 0)
+        throw SignInError(u"Companie inexistenta"_s);
+
+    // conTez is closed between statements, so its TLS mode can change here.
+    dm.conTez.setServer(dsTezMobilip.asString());
+    dm.conTez.setPort(dsTezMobilport.asInteger());
+    dm.conTez.setDatabase(dsTezMobildb_name.asString());
+    dm.conTez.setSslMode(dm.settings().companySslMode);
+
+    dm.dsEmitent.close();
+    dm.dsEmitent.setParameter(u"pEmitent"_s, user);
+    dm.dsEmitent.setParameter(u"pP"_s, dsTezMobilpw_hash_type.asString() == sha256HashType()
+                                           ? passwordDigest(password)
+                                           : password);
+    dm.dsEmitent.open();
+    if (dm.dsEmitent.rowCount() == 0)
+        throw SignInError(u"User, Password eronate"_s);
+
+    dm.dsAplicatieMob.close();
+    dm.dsAplicatieMob.setParameter(u"pAplicatieMob"_s, m_applicationName);
+    dm.dsAplicatieMob.open();
+    if (dm.dsAplicatieMob.rowCount() == 0)
+        throw SignInError(u"Aplicatia "_s + m_applicationName + u" nu este disponibila"_s);
+
+    dm.dsAplicatieMobEmitent.close();
+    dm.dsAplicatieMobEmitent.setParameter(u"pEmitent"_s, user);
+    dm.dsAplicatieMobEmitent.setParameter(u"pAplicatieMob"_s, m_applicationName);
+    dm.dsAplicatieMobEmitent.open();
+    if (dm.dsAplicatieMobEmitent.rowCount() == 0)
+        throw SignInError(u"Aplicatia "_s + m_applicationName +
+                          u" nu este disponibila pentru user-ul "_s + user);
+
+    dm.glUser = user;
+    dm.glUserPass = password;
+    dm.glDataBase = dsTezMobildb_name.asString();
+    dm.glUserRol = dm.dsAplicatieMobEmitentrol.asString();
+    dm.glEuPL = dm.dsEmitenteu_punct_lucru.asString();
+
+    if (dm.dsEu.isOpen())
+        dm.dsEu.refresh();
+    else
+        dm.dsEu.open();
+    dm.glJasIP = dm.dsEujas_ip.asString();
+    dm.glJasProtocol = jasProtocolFor(dm.glJasIP);
+}
+
+} // namespace wtarvel
