@@ -1,0 +1,142 @@
+#include "login/LoginTestDocuments.h"
+#include "tests/support/CliProcess.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace wtarvel::test;
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(content), content.size());
+}
+
+const char* const usage =
+    "usage: wtarvel-cli login-file show FILE | login-file set FILE [--company TEXT] "
+    "[--username TEXT]\n";
+
+// Each step types into the boxes (nothing for an option left out) and saves;
+// show then prints the current row.
+TEST(LoginFileCommand, SetThenShow) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("TezVorsk.json"));
+    const struct {
+        QStringList options;
+        const char* shown;
+        long long savePoint;
+    } steps[] = {
+        {{"--company", "Acme SRL"}, "company=Acme SRL\nusername=\n", 1},
+        {{"--username", "ana"}, "company=Acme SRL\nusername=ana\n", 2},
+        {{}, "company=Acme SRL\nusername=ana\n", 2},
+        {{"--username", "ana"}, "company=Acme SRL\nusername=ana\n", 2},
+        {{"--company", "Firmă \"Ș\" \\ / --x", "--username", "--ion"},
+         "company=Firmă \"Ș\" \\ / --x\nusername=--ion\n",
+         3},
+        {{"--company", ""}, "company=\nusername=--ion\n", 4},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.shown);
+        const CliResult set = runCli(QStringList{"login-file", "set", path} + step.options);
+        EXPECT_EQ(set.exitCode, 0);
+        EXPECT_EQ(set.out, "");
+        EXPECT_EQ(set.err, "");
+        const CliResult shown = runCli({"login-file", "show", path});
+        EXPECT_EQ(shown.exitCode, 0);
+        EXPECT_EQ(shown.out, step.shown);
+        EXPECT_EQ(shown.err, "");
+        EXPECT_TRUE(
+            readFile(path).contains("\"SavePoint\":" + QByteArray::number(step.savePoint) + ","));
+    }
+}
+
+// The file the first set writes, byte for byte as the Login button would.
+TEST(LoginFileCommand, SetWritesTheDialogsDocument) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("TezVorsk.json"));
+    EXPECT_EQ(
+        runCli({"login-file", "set", path, "--company", "Acme", "--username", "a/b"}).exitCode, 0);
+    EXPECT_EQ(readFile(path),
+              loginDocument(R"({"RowID":0,"Original":{"company":"Acme","username":"a\/b"}})", 1));
+
+    // Nothing typed into an empty table: no row at all.
+    const QString empty = dir.filePath(QStringLiteral("empty.json"));
+    EXPECT_EQ(runCli({"login-file", "set", empty}).exitCode, 0);
+    EXPECT_EQ(readFile(empty), loginDocument("", 0));
+    EXPECT_EQ(runCli({"login-file", "show", empty}).out, "company=\nusername=\n");
+}
+
+// Errors as the error box shows them: the loader's or the file system's
+// message, with the closing period.
+TEST(LoginFileCommand, Errors) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString emptyFile = dir.filePath(QStringLiteral("empty.json"));
+    writeFile(emptyFile, "");
+    const QString bomOnly = dir.filePath(QStringLiteral("bom.json"));
+    writeFile(bomOnly, "\xEF\xBB\xBF");
+    const QString missing = dir.filePath(QStringLiteral("missing.json"));
+    const QString inMissingFolder = dir.filePath(QStringLiteral("no/TezVorsk.json"));
+    const struct {
+        QStringList arguments;
+        std::string err;
+    } cases[] = {
+        {{"login-file", "show", emptyFile},
+         "[wTarvel][Storage]-719. Invalid JSON storage format. Position [0].\n"},
+        {{"login-file", "show", bomOnly},
+         "[wTarvel][Storage]-719. Invalid JSON storage format. Position [3].\n"},
+        {{"login-file", "show", missing},
+         "Cannot open file \"" + missing.toStdString() + "\". No such file or directory.\n"},
+        {{"login-file", "set", emptyFile, "--company", "x"},
+         "[wTarvel][Storage]-719. Invalid JSON storage format. Position [0].\n"},
+        {{"login-file", "set", inMissingFolder, "--company", "x"},
+         "Cannot create file \"" + inMissingFolder.toStdString() +
+             "\". No such file or directory.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const CliResult result = runCli(c.arguments);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+    }
+    // A failed load leaves the file as it was.
+    EXPECT_EQ(readFile(emptyFile), QByteArray());
+    EXPECT_FALSE(QFile::exists(inMissingFolder));
+}
+
+TEST(LoginFileCommand, WrongUsage) {
+    const struct {
+        QStringList arguments;
+        const char* message;
+    } cases[] = {
+        {{"login-file"}, "expected show or set"},
+        {{"login-file", "list", "f"}, "unknown action list, expected show or set"},
+        {{"login-file", "show"}, "expected 1 argument(s), got 0"},
+        {{"login-file", "show", "a", "b"}, "expected 1 argument(s), got 2"},
+        {{"login-file", "show", "a", "--company", "x"}, "unknown option --company"},
+        {{"login-file", "set", "--company", "x"}, "expected 1 argument(s), got 0"},
+        {{"login-file", "set", "f", "--user", "x"}, "unknown option --user"},
+        {{"login-file", "set", "f", "--company"}, "option --company needs a value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const CliResult result = runCli(c.arguments);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, std::string("wtarvel-cli login-file: ") + c.message + "\n" + usage);
+    }
+}
+
+} // namespace

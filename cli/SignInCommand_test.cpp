@@ -1,0 +1,293 @@
+// wtarvel-cli sign-in against the real registry database "tez_mob": these
+// tests hold the "tez_mob" resource lock, so no two of them run at once.
+#include "data/TdmCon.h"
+#include "login/LoginFile.h"
+#include "tests/support/CliProcess.h"
+#include "tests/support/SignInTestDatabases.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace wtarvel;
+using namespace wtarvel::test;
+
+namespace {
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+void writeFile(const QString& path, const std::string& content) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(content.data(), static_cast<qint64>(content.size())),
+              static_cast<qint64>(content.size()));
+}
+
+const char* const usage =
+    "usage: wtarvel-cli sign-in --company TEXT --user TEXT [--login-file FILE] [--app-name NAME]\n";
+
+class SignInCommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WTARVEL_REQUIRE_PG_SERVER();
+        ASSERT_TRUE(home.isValid());
+        databases = createSignInTestDatabases(TdmCon::registryDatabase().toStdString(),
+                                              testDatabaseName("wt_cli_sha"),
+                                              testDatabaseName("wt_cli_plain"));
+        config = home.filePath(QStringLiteral("test.ini"));
+        writeFile(config, settingsIni(pgTestServer()->port));
+        loginFile = home.filePath(QStringLiteral("login.json"));
+    }
+
+    // The program never sees the user's own settings or remembered login:
+    // its roaming application-data folder is this test's.
+    std::map<QString, QString> environment() const {
+        return {{QStringLiteral("XDG_CONFIG_HOME"), home.path()}};
+    }
+
+    CliResult signIn(const std::string& company, const std::string& user,
+                     const QByteArray& passwordInput, const QStringList& more = {}) {
+        return runCli(QStringList{"--config", config, "sign-in", "--company", q(company), "--user",
+                                  q(user), "--login-file", loginFile} +
+                          more,
+                      passwordInput, environment());
+    }
+
+    void expectRemembered(const QString& path, const std::string& company,
+                          const std::string& user) const {
+        const LoginValues remembered = LoginFile::show(path);
+        EXPECT_EQ(remembered.company.value_or(QString()), q(company));
+        EXPECT_EQ(remembered.username.value_or(QString()), q(user));
+    }
+
+    std::string shaOutput() const {
+        return "glNumeFirma=" + sample::shaCompany + "\nglUser=" + sample::shaUser +
+               "\nglDataBase=" + databases.shaCompany + "\nglUserRol=" + sample::shaRole +
+               "\nglEuPL=" + sample::shaWorkPoint + "\nglJasIP=" + sample::shaJasIp +
+               "\nglJasProtocol=http\n";
+    }
+
+    std::string plainOutput(const std::string& company = sample::plainCompany,
+                            const std::string& user = sample::plainUser,
+                            const std::string& role = sample::plainRole,
+                            const std::string& workPoint = sample::plainWorkPoint) const {
+        return "glNumeFirma=" + company + "\nglUser=" + user +
+               "\nglDataBase=" + databases.plainCompany + "\nglUserRol=" + role +
+               "\nglEuPL=" + workPoint + "\nglJasIP=" + sample::plainJasIp +
+               "\nglJasProtocol=https\n";
+    }
+
+    QTemporaryDir home;
+    SignInTestDatabases databases;
+    QString config;
+    QString loginFile;
+};
+
+// The password is all of standard input less one trailing line break.
+TEST_F(SignInCommandTest, SignsInAndPrintsTheContextStrings) {
+    const QByteArray sha = QByteArray::fromStdString(sample::shaPassword);
+    const QByteArray plain = QByteArray::fromStdString(sample::plainPassword);
+    const QByteArray quoted = QByteArray::fromStdString(sample::quotedPassword);
+    const struct {
+        const char* what;
+        std::string company, user;
+        QByteArray input;
+        QStringList more;
+        std::string out;
+    } cases[] = {
+        {"line feed", sample::shaCompany, sample::shaUser, sha + "\n", {}, shaOutput()},
+        {"carriage return and line feed",
+         sample::shaCompany,
+         sample::shaUser,
+         sha + "\r\n",
+         {},
+         shaOutput()},
+        {"no line break", sample::shaCompany, sample::shaUser, sha, {}, shaOutput()},
+        {"plain password, application name in another case",
+         sample::plainCompany,
+         sample::plainUser,
+         plain + "\n",
+         {"--app-name", "WTARVEL"},
+         plainOutput()},
+        {"quotes and SQL everywhere",
+         sample::quotedCompany,
+         sample::quotedUser,
+         quoted,
+         {},
+         plainOutput(sample::quotedCompany, sample::quotedUser, sample::quotedRole, "Punct 'A'")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(loginFile);
+        const CliResult result = signIn(c.company, c.user, c.input, c.more);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+        expectRemembered(loginFile, c.company, c.user);
+    }
+}
+
+// Failures print the error box's text on stderr and nothing on stdout; the
+// typed names are remembered all the same.
+TEST_F(SignInCommandTest, FailuresPrintTheErrorBoxText) {
+    const QByteArray plain = QByteArray::fromStdString(sample::plainPassword);
+    const struct {
+        const char* what;
+        std::string company, user;
+        QByteArray input;
+        QStringList more;
+        std::string err;
+    } cases[] = {
+        {"unknown company",
+         "Firma Necunoscuta",
+         sample::plainUser,
+         plain,
+         {},
+         "Companie inexistenta.\n"},
+        {"trailing space in the company",
+         sample::plainCompany + " ",
+         sample::plainUser,
+         plain,
+         {},
+         "Companie inexistenta.\n"},
+        {"wrong password",
+         sample::plainCompany,
+         sample::plainUser,
+         "Secret\n",
+         {},
+         "User, Password eronate.\n"},
+        {"only one line break is removed",
+         sample::plainCompany,
+         sample::plainUser,
+         plain + "\n\n",
+         {},
+         "User, Password eronate.\n"},
+        {"a lone carriage return stays",
+         sample::plainCompany,
+         sample::plainUser,
+         plain + "\r",
+         {},
+         "User, Password eronate.\n"},
+        {"empty input",
+         sample::plainCompany,
+         sample::plainUser,
+         "",
+         {},
+         "User, Password eronate.\n"},
+        {"application not enabled",
+         sample::plainCompany,
+         sample::plainUser,
+         plain,
+         {"--app-name", "Inactiva"},
+         "Aplicatia Inactiva nu este disponibila.\n"},
+        {"application not granted",
+         sample::plainCompany,
+         sample::ungrantedUser,
+         QByteArray::fromStdString(sample::ungrantedPassword),
+         {},
+         "Aplicatia wtarvel nu este disponibila pentru user-ul Vasile.\n"},
+        {"a message ending in a quotation mark gets no period",
+         sample::plainCompany,
+         sample::quoteEndingUser,
+         QByteArray::fromStdString(sample::quoteEndingPassword),
+         {},
+         "Aplicatia wtarvel nu este disponibila pentru user-ul Ana\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(loginFile);
+        const CliResult result = signIn(c.company, c.user, c.input, c.more);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        expectRemembered(loginFile, c.company, c.user);
+    }
+}
+
+// Without --config and --login-file: the settings and the remembered login
+// under the roaming application-data folder.
+TEST_F(SignInCommandTest, DefaultPlaces) {
+    QDir(home.path()).mkpath(QStringLiteral("wtarvel"));
+    writeFile(home.filePath(QStringLiteral("wtarvel/wtarvel.ini")),
+              settingsIni(pgTestServer()->port));
+    const CliResult result =
+        runCli({"sign-in", "--company", q(sample::shaCompany), "--user", q(sample::shaUser)},
+               QByteArray::fromStdString(sample::shaPassword + "\n"), environment());
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, shaOutput());
+    EXPECT_EQ(result.err, "");
+    expectRemembered(home.filePath(QStringLiteral("TezVorsk.json")), sample::shaCompany,
+                     sample::shaUser);
+}
+
+// Settings that cannot be used, and a registry server without TLS.
+TEST_F(SignInCommandTest, UnreachableRegistry) {
+    const QString noTls = home.filePath(QStringLiteral("notls.ini"));
+    writeFile(noTls, settingsIni(pgTestServer()->portNoTls));
+    const QString missing = home.filePath(QStringLiteral("missing.ini"));
+    const struct {
+        QStringList config;
+        std::string err;
+    } cases[] = {
+        {{"--config", noTls},
+         "connection to server at \"" + pgTestServer()->host + "\", port " +
+             pgTestServer()->portNoTls +
+             " failed: server does not support SSL, but SSL was required.\n"},
+        {{"--config", missing},
+         "Settings file \"" + missing.toStdString() + "\" does not exist.\n"},
+        // No --config and nothing in the default place.
+        {{},
+         "Settings file \"" + home.filePath(QStringLiteral("wtarvel/wtarvel.ini")).toStdString() +
+             "\" does not exist.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        const CliResult result =
+            runCli(c.config + QStringList{"sign-in", "--company", q(sample::plainCompany), "--user",
+                                          q(sample::plainUser), "--login-file", loginFile},
+                   "secret\n", environment());
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
+// A remembered-login file that cannot be read is reported as the dialog
+// reports it; the sign-in goes on and its save replaces the file.
+TEST_F(SignInCommandTest, UnreadableRememberedLogin) {
+    writeFile(loginFile, "{}");
+    const CliResult result =
+        signIn(sample::plainCompany, sample::plainUser, "secret\n", {"--app-name", "wTarvel"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, plainOutput());
+    EXPECT_EQ(result.err, "[wTarvel][Storage]-712. Cannot read [Manager] object.\n");
+    expectRemembered(loginFile, sample::plainCompany, sample::plainUser);
+}
+
+TEST_F(SignInCommandTest, WrongUsage) {
+    const struct {
+        QStringList arguments;
+        const char* message;
+    } cases[] = {
+        {{"sign-in"}, "option --company is required"},
+        {{"sign-in", "--company", "x"}, "option --user is required"},
+        {{"sign-in", "--user", "x"}, "option --company is required"},
+        {{"sign-in", "--company", "x", "--user", "y", "extra"}, "expected 0 argument(s), got 1"},
+        {{"sign-in", "--company", "x", "--user", "y", "--password", "z"},
+         "unknown option --password"},
+        {{"sign-in", "--company", "x", "--user"}, "option --user needs a value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const CliResult result = runCli(c.arguments, "secret\n", environment());
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, std::string("wtarvel-cli sign-in: ") + c.message + "\n" + usage);
+    }
+    EXPECT_FALSE(QFile::exists(loginFile));
+}
+
+} // namespace

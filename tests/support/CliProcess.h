@@ -1,0 +1,54 @@
+#pragma once
+
+// Runs the built wtarvel-cli as a real process. WTARVEL_CLI is the path of
+// the program, given by the build.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+
+namespace wtarvel::test {
+
+struct CliResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs wtarvel-cli with the arguments, writes `input` to its standard input
+// and closes it. `environment` adds to or replaces variables of this
+// process's environment.
+inline CliResult runCli(const QStringList& arguments, const QByteArray& input = QByteArray(),
+                        const std::map<QString, QString>& environment = {}) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : environment)
+        env.insert(name, value);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(WTARVEL_CLI), arguments);
+    CliResult result;
+    if (!process.waitForStarted()) {
+        ADD_FAILURE() << "wtarvel-cli did not start: " << process.errorString().toStdString();
+        return result;
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000)) {
+        ADD_FAILURE() << "wtarvel-cli did not finish";
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    result.exitCode = process.exitCode();
+    result.out = process.readAllStandardOutput().toStdString();
+    result.err = process.readAllStandardError().toStdString();
+    return result;
+}
+
+} // namespace wtarvel::test
