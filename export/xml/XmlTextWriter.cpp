@@ -6,6 +6,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace wtarvel {
 
 namespace {
@@ -64,7 +68,9 @@ XmlTextWriter::XmlTextWriter(Stream& stream, const XmlWriterSettings& settings)
       newLineChars_(settings.NewLineChars), checkCharacters_(settings.CheckCharacters),
       encodeInvalidAsUcs2_(settings.EncodeInvalidXmlCharAsUCS2), classes_(XmlCharType::table()),
       buffer_(new char16_t[BufferUnits + SpareUnits]),
-      bytes_(new std::uint8_t[(BufferUnits + SpareUnits) * 3]) {}
+      bytes_(new std::uint8_t[(BufferUnits + SpareUnits) * 3]) {
+    static_assert(AttributeSafeFlag == XmlCharType::AttributeSafe);
+}
 
 XmlTextWriter::~XmlTextWriter() = default;
 
@@ -78,33 +84,10 @@ void XmlTextWriter::writeXmlDeclaration(XmlStandalone standalone) {
     put(u"?>", 2);
 }
 
-void XmlTextWriter::writeStartElement(std::u16string_view prefix, std::u16string_view localName) {
-    put(u'<');
-    putName(prefix, localName);
-}
-
-void XmlTextWriter::writeStartTagEnd(bool emptyElement) {
-    if (emptyElement) {
-        put(u" />", 3);
-    } else {
-        put(u'>');
-    }
-}
-
-void XmlTextWriter::writeEndElement(std::u16string_view prefix, std::u16string_view localName) {
-    put(u"</", 2);
-    putName(prefix, localName);
-    put(u'>');
-}
-
 void XmlTextWriter::writeStartAttribute(std::u16string_view prefix, std::u16string_view localName) {
     put(u' ');
     putName(prefix, localName);
     put(u"=\"", 2);
-}
-
-void XmlTextWriter::writeEndAttribute() {
-    put(u'"');
 }
 
 void XmlTextWriter::writeNamespaceDeclaration(std::u16string_view prefix, std::u16string_view ns) {
@@ -117,40 +100,6 @@ void XmlTextWriter::writeNamespaceDeclaration(std::u16string_view prefix, std::u
     }
     writeAttributeValue(ns);
     put(u'"');
-}
-
-void XmlTextWriter::writeText(std::u16string_view text) {
-    writeEscaped<false>(text.data(), text.data() + text.size());
-}
-
-void XmlTextWriter::writeAttributeValue(std::u16string_view text) {
-    writeEscaped<true>(text.data(), text.data() + text.size());
-}
-
-// One pass over the text: runs of attribute-safe units are copied in a tight
-// loop, bounded by the room left in the buffer; only the units that need
-// escaping leave the loop.
-template <bool InAttribute>
-void XmlTextWriter::writeEscaped(const char16_t* text, const char16_t* end) {
-    const std::uint8_t* classes = classes_;
-    while (text < end) {
-        char16_t* out = buffer_.get() + position_;
-        const std::size_t room = BufferUnits - position_;
-        const std::size_t left = static_cast<std::size_t>(end - text);
-        const char16_t* stop = text + (left < room ? left : room);
-        while (text < stop && (classes[*text] & XmlCharType::AttributeSafe) != 0) {
-            *out++ = *text++;
-        }
-        position_ = static_cast<std::size_t>(out - buffer_.get());
-        if (position_ >= BufferUnits) {
-            flushBuffer();
-            continue;
-        }
-        if (text == end) {
-            break;
-        }
-        text = escapeUnit<InAttribute>(text, end);
-    }
 }
 
 template <bool InAttribute>
@@ -239,6 +188,9 @@ const char16_t* XmlTextWriter::escapeUnit(const char16_t* at, const char16_t* en
     return at + 1;
 }
 
+template const char16_t* XmlTextWriter::escapeUnit<false>(const char16_t*, const char16_t*);
+template const char16_t* XmlTextWriter::escapeUnit<true>(const char16_t*, const char16_t*);
+
 void XmlTextWriter::writeInvalidChar(char16_t unit) {
     if (checkCharacters_) {
         std::string hex = unitText(unit);
@@ -271,18 +223,6 @@ void XmlTextWriter::putLong(std::u16string_view units) {
         if (position_ >= BufferUnits) {
             flushBuffer();
         }
-    }
-}
-
-void XmlTextWriter::putName(std::u16string_view prefix, std::u16string_view localName) {
-    if (!prefix.empty()) {
-        putLong(prefix);
-        put(u':');
-    }
-    if (localName.size() <= SpareUnits) {
-        put(localName.data(), localName.size());
-    } else {
-        putLong(localName);
     }
 }
 
@@ -320,7 +260,21 @@ std::size_t XmlTextWriter::encodeUtf8(const char16_t* units, std::size_t count, 
     const char16_t* end = units + count;
     std::uint8_t* const start = out;
     while (units < end) {
-        // Markup and most text is ASCII: four units per step while it lasts.
+        // Markup and most text is ASCII: eight, then four units per step
+        // while it lasts.
+#if defined(__SSE2__)
+        const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+        while (end - units >= 8) {
+            const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, nonAscii),
+                                                  _mm_setzero_si128())) != 0xFFFF) {
+                break;
+            }
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(eight, eight));
+            out += 8;
+            units += 8;
+        }
+#endif
         while (end - units >= 4) {
             std::uint64_t four;
             std::memcpy(&four, units, sizeof four);

@@ -138,7 +138,7 @@ std::u16string_view widenAscii(std::string_view ascii, char16_t* out) {
 } // namespace
 
 XmlWriter::XmlWriter(Stream& output, XmlWriterSettings settings)
-    : settings_(std::move(settings)), text_(output, settings_),
+    : settings_(std::move(settings)), text_(output, settings_), classes_(XmlCharType::table()),
       fragment_(settings_.ConformanceLevel == XmlConformanceLevel::Fragment) {
     namespaces_.emplace_back();
     namespaces_.emplace_back(XmlNamespace);
@@ -252,6 +252,14 @@ int XmlWriter::lookupNamespace(std::u16string_view prefix) const {
     return -1;
 }
 
+int XmlWriter::defaultNamespace() const {
+    // The empty prefix is bound from the start, so the scan always ends.
+    std::size_t i = bindingCount_;
+    while (!bindings_[--i].prefix.empty()) {
+    }
+    return bindings_[i].ns;
+}
+
 int XmlWriter::lookupPrefix(int ns) const {
     for (std::size_t i = bindingCount_; i-- > 0;) {
         if (bindings_[i].ns != ns) {
@@ -277,6 +285,8 @@ void XmlWriter::pushBinding(std::u16string_view prefix, int ns, NamespaceKind ki
         std::u16string copy(prefix);
         bindings_.emplace_back();
         bindings_.back().prefix = std::move(copy);
+    } else if (prefix.empty()) {
+        bindings_[bindingCount_].prefix.clear();
     } else {
         bindings_[bindingCount_].prefix.assign(prefix);
     }
@@ -353,15 +363,25 @@ const std::u16string& XmlWriter::generatePrefix() {
     }
 }
 
+void XmlWriter::UnitStack::grow(std::size_t extra) {
+    std::size_t capacity = capacity_ < 256 ? 256 : capacity_ * 2;
+    while (capacity < size_ + extra) {
+        capacity *= 2;
+    }
+    auto grown = std::make_unique<char16_t[]>(capacity);
+    std::copy(data_.get(), data_.get() + size_, grown.get());
+    data_ = std::move(grown);
+    capacity_ = capacity;
+}
+
 // --- attributes of the current start tag ------------------------------------
 
 std::u16string_view XmlWriter::attributePrefix(const AttributeName& name) const {
-    return std::u16string_view(attributeNames_).substr(name.start, name.prefixLength);
+    return attributeNames_.view(name.start, name.prefixLength);
 }
 
 std::u16string_view XmlWriter::attributeLocalName(const AttributeName& name) const {
-    return std::u16string_view(attributeNames_)
-        .substr(name.start + name.prefixLength, name.localLength);
+    return attributeNames_.view(name.start + name.prefixLength, name.localLength);
 }
 
 // Two attributes clash when they share the local name and either the prefix
@@ -384,7 +404,7 @@ void XmlWriter::addAttribute(std::u16string_view prefix, std::u16string_view loc
 
     if (attributes_.size() < AttributeHashThreshold) {
         for (const AttributeName& other : attributes_) {
-            if (attributeLocalName(other) == localName &&
+            if (other.localLength == localName.size() && attributeLocalName(other) == localName &&
                 (other.ns == ns || attributePrefix(other) == prefix)) {
                 throwDuplicateAttribute(prefix, localName);
             }
@@ -408,8 +428,10 @@ void XmlWriter::addAttribute(std::u16string_view prefix, std::u16string_view loc
     name.prefixLength = prefix.size();
     name.localLength = localName.size();
     name.ns = ns;
-    attributeNames_ += prefix;
-    attributeNames_ += localName;
+    if (!prefix.empty()) {
+        attributeNames_.append(prefix);
+    }
+    attributeNames_.append(localName);
     attributes_.push_back(name);
 }
 
@@ -426,6 +448,21 @@ void XmlWriter::writeStartDocument() {
 }
 
 void XmlWriter::writeStartElement(std::u16string_view localName) {
+    // The common case inside the root: no declaration, no namespace work
+    // beyond taking the default namespace in force.
+    if ((state_ == State::Content || state_ == State::Element) && isName(localName)) {
+        try {
+            if (state_ == State::Element) {
+                closeStartTag(false);
+            }
+            state_ = State::Element;
+            openElement(u"", localName, defaultNamespace(), true);
+        } catch (...) {
+            fail();
+            throw;
+        }
+        return;
+    }
     startElement(std::nullopt, localName, std::nullopt);
 }
 
@@ -459,9 +496,7 @@ void XmlWriter::startElement(std::optional<std::u16string_view> prefix,
                     usedPrefix = prefixScratch_;
                 }
             } else {
-                // The default namespace in force (the empty prefix is always
-                // bound).
-                nsId = bindings_[lookupNamespace(u"")].ns;
+                nsId = defaultNamespace();
             }
         } else if (!prefix->empty()) {
             checkName(*prefix);
@@ -486,43 +521,63 @@ void XmlWriter::startElement(std::optional<std::u16string_view> prefix,
             }
             usedPrefix = *prefix;
         } else {
-            nsId = ns ? internNamespace(*ns) : bindings_[lookupNamespace(u"")].ns;
+            nsId = ns ? internNamespace(*ns) : defaultNamespace();
             if (nsId == XmlNamespaceId || nsId == XmlnsNamespaceId) {
                 throwReservedNamespace(namespaces_[nsId]);
             }
         }
 
-        ElementScope scope;
-        scope.nameStart = elementNames_.size();
-        scope.prefixLength = usedPrefix.size();
-        scope.localLength = localName.size();
-        scope.bindingMark = bindingCount_;
-        if (!elements_.empty()) {
-            scope.space = elements_.back().space;
-            scope.lang = elements_.back().lang;
-        }
-        elementNames_ += usedPrefix;
-        elementNames_ += localName;
-        elements_.push_back(scope);
-
-        attributes_.clear();
-        attributeNames_.clear();
-        if (attributesHashed_) {
-            attributesByPrefix_.clear();
-            attributesByNamespace_.clear();
-            attributesHashed_ = false;
-        }
-
-        // Every element binds its own prefix.
-        pushImplicit(usedPrefix, nsId);
-        text_.writeStartElement(usedPrefix, localName);
+        openElement(usedPrefix, localName, nsId, usedPrefix.empty() && nsId == defaultNamespace());
     } catch (...) {
         fail();
         throw;
     }
 }
 
+void XmlWriter::openElement(std::u16string_view prefix, std::u16string_view localName, int ns,
+                            bool inDefaultNamespace) {
+    ElementScope scope;
+    scope.nameStart = static_cast<std::uint32_t>(elementNames_.size());
+    scope.prefixLength = static_cast<std::uint32_t>(prefix.size());
+    scope.localLength = static_cast<std::uint32_t>(localName.size());
+    scope.bindingMark = static_cast<std::uint32_t>(bindingCount_);
+    if (!elements_.empty()) {
+        scope.space = elements_.back().space;
+        scope.lang = elements_.back().lang;
+    }
+    if (!prefix.empty()) {
+        elementNames_.append(prefix);
+    }
+    elementNames_.append(localName);
+    elements_.push_back(scope);
+
+    attributes_.clear();
+    attributeNames_.truncate(0);
+    if (attributesHashed_) {
+        attributesByPrefix_.clear();
+        attributesByNamespace_.clear();
+        attributesHashed_ = false;
+    }
+
+    // Every element binds its own prefix.
+    if (inDefaultNamespace) {
+        pushBinding(prefix, ns, NamespaceKind::Implied);
+    } else {
+        pushImplicit(prefix, ns);
+    }
+    text_.writeStartElement(prefix, localName);
+}
+
 void XmlWriter::writeEndElement() {
+    if ((state_ == State::Content || state_ == State::Element) && !elements_.empty()) {
+        try {
+            endElement();
+        } catch (...) {
+            fail();
+            throw;
+        }
+        return;
+    }
     checkUsable();
     try {
         if (elements_.empty()) {
@@ -544,13 +599,12 @@ void XmlWriter::endElement() {
     if (state_ == State::Element) {
         closeStartTag(true);
     } else {
-        const std::u16string_view names(elementNames_);
         text_.writeEndElement(
-            names.substr(scope.nameStart, scope.prefixLength),
-            names.substr(scope.nameStart + scope.prefixLength, scope.localLength));
+            elementNames_.view(scope.nameStart, scope.prefixLength),
+            elementNames_.view(scope.nameStart + scope.prefixLength, scope.localLength));
     }
     bindingCount_ = scope.bindingMark;
-    elementNames_.resize(scope.nameStart);
+    elementNames_.truncate(scope.nameStart);
     if (scope.ownLang) {
         langs_.pop_back();
     }
@@ -747,6 +801,17 @@ void XmlWriter::endAttribute() {
 }
 
 void XmlWriter::writeAttributeString(std::u16string_view localName, std::u16string_view value) {
+    // The common case: a plain attribute of the open start tag.
+    if (state_ == State::Element && isName(localName) && localName != u"xmlns") {
+        try {
+            addAttribute(u"", localName, NoNamespace);
+            text_.writeAttribute(localName, value);
+        } catch (...) {
+            fail();
+            throw;
+        }
+        return;
+    }
     writeStartAttribute(u"", localName, std::nullopt);
     writeString(value);
     writeEndAttribute();
@@ -771,7 +836,19 @@ void XmlWriter::writeAttributeString(std::u16string_view prefix, std::u16string_
 }
 
 void XmlWriter::writeAttributeInteger(std::u16string_view localName, std::int32_t value) {
-    char digits[16];
+    char digits[16] = {};
+    if (state_ == State::Element && isName(localName) && localName != u"xmlns") {
+        try {
+            addAttribute(u"", localName, NoNamespace);
+            const auto result = std::to_chars(digits, digits + sizeof digits, value);
+            text_.writeAsciiAttribute(localName, digits,
+                                      static_cast<std::size_t>(result.ptr - digits));
+        } catch (...) {
+            fail();
+            throw;
+        }
+        return;
+    }
     char16_t wide[16];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
     writeAttributeString(localName,
@@ -850,6 +927,22 @@ std::string XmlWriter::formatFloat(float value) {
 // --- text -------------------------------------------------------------------
 
 void XmlWriter::writeString(std::u16string_view text) {
+    if (state_ == State::Content || state_ == State::Element) {
+        if (text.empty()) {
+            return;
+        }
+        try {
+            if (state_ == State::Element) {
+                closeStartTag(false);
+            }
+            state_ = State::Content;
+            text_.writeText(text);
+        } catch (...) {
+            fail();
+            throw;
+        }
+        return;
+    }
     checkUsable();
     if (text.empty()) {
         return;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "export/xml/XmlCharType.h"
 #include "export/xml/XmlTextWriter.h"
 #include "export/xml/XmlWriterSettings.h"
 #include "export/zip/Stream.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,6 +123,32 @@ class XmlWriter {
     enum class NamespaceKind { Written, NeedToWrite, Implied, Special };
     enum class SpecialAttribute { None, DefaultXmlns, PrefixedXmlns, XmlSpace, XmlLang };
 
+    // A growable run of UTF-16 units (the names of the open elements, the
+    // attribute names of the current start tag), appended to and cut back
+    // without library calls.
+    class UnitStack {
+      public:
+        std::size_t size() const { return size_; }
+        void append(std::u16string_view units) {
+            if (size_ + units.size() > capacity_) {
+                grow(units.size());
+            }
+            XmlTextWriter::copyUnits(data_.get() + size_, units.data(), units.size());
+            size_ += units.size();
+        }
+        void truncate(std::size_t size) { size_ = size; }
+        std::u16string_view view(std::size_t start, std::size_t length) const {
+            return {data_.get() + start, length};
+        }
+
+      private:
+        void grow(std::size_t extra);
+
+        std::unique_ptr<char16_t[]> data_;
+        std::size_t size_ = 0;
+        std::size_t capacity_ = 0;
+    };
+
     struct Binding {
         std::u16string prefix;
         int ns = 0; // index into namespaces_
@@ -128,10 +156,10 @@ class XmlWriter {
     };
 
     struct ElementScope {
-        std::size_t nameStart = 0; // prefix then local name in elementNames_
-        std::size_t prefixLength = 0;
-        std::size_t localLength = 0;
-        std::size_t bindingMark = 0; // bindings pushed for this element start here
+        std::uint32_t nameStart = 0; // prefix then local name in elementNames_
+        std::uint32_t prefixLength = 0;
+        std::uint32_t localLength = 0;
+        std::uint32_t bindingMark = 0; // bindings pushed for this element start here
         XmlSpace space = XmlSpace::None;
         int lang = -1; // index into langs_, -1 for none
         bool ownLang = false;
@@ -146,6 +174,24 @@ class XmlWriter {
 
     void startElement(std::optional<std::u16string_view> prefix, std::u16string_view localName,
                       std::optional<std::u16string_view> ns);
+    // Pushes the element's scope and its own binding and writes "<name".
+    // inDefaultNamespace: no prefix and ns is the default namespace in force.
+    void openElement(std::u16string_view prefix, std::u16string_view localName, int ns,
+                     bool inDefaultNamespace);
+    // Whether the name is a non-empty name of the name classes.
+    bool isName(std::u16string_view name) const {
+        if (name.empty() || (classes_[name[0]] & XmlCharType::NameStart) == 0) {
+            return false;
+        }
+        for (std::size_t i = 1; i < name.size(); ++i) {
+            if ((classes_[name[i]] & XmlCharType::Name) == 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // The default namespace in force.
+    int defaultNamespace() const;
     void attributeValue(std::u16string_view value);
     void endAttribute();
     // Ends the innermost element: " />" while its start tag is open,
@@ -181,6 +227,7 @@ class XmlWriter {
 
     XmlWriterSettings settings_;
     XmlTextWriter text_;
+    const std::uint8_t* classes_;
     State state_ = State::Start;
     bool fragment_;
 
@@ -190,11 +237,11 @@ class XmlWriter {
     std::size_t bindingCount_ = 0;
 
     std::vector<ElementScope> elements_;
-    std::u16string elementNames_;
+    UnitStack elementNames_;
     std::vector<std::u16string> langs_;
 
     std::vector<AttributeName> attributes_;
-    std::u16string attributeNames_;
+    UnitStack attributeNames_;
     bool attributesHashed_ = false;
     std::unordered_set<std::u16string> attributesByPrefix_;
     std::unordered_set<std::u16string> attributesByNamespace_;
