@@ -288,7 +288,10 @@ TEST(XlsxPackageTest, RelationshipIdsAndContentTypesFollowRegistrationOrder) {
     second.cell(1, 1).setString(workbook.strings().add(u"second"));
     workbook.setActiveSheetIndex(1);
 
-    const auto entries = readPackage(writeWorkbook(workbook));
+    const std::vector<std::uint8_t> archive = writeWorkbook(workbook);
+    const CheckResult check = checkPackage(archive, {{"A1", ExpectedValue::text(u"first")}});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    const auto entries = readPackage(archive);
     EXPECT_EQ(namesOf(entries),
               (std::vector<std::string>{
                   "xl/worksheets/_rels/sheet1.xml.rels", "xl/worksheets/sheet1.xml",
@@ -344,7 +347,10 @@ TEST(XlsxPackageTest, WithoutDocumentPropertiesThereIsNoCorePart) {
     Workbook workbook(environment);
     workbook.documentProperties().setText(DocumentText::Creator, u"");
     workbook.documentProperties().setTime(DocumentTime::Created, std::nullopt);
-    const auto parts = packageParts(writeWorkbook(workbook));
+    const std::vector<std::uint8_t> archive = writeWorkbook(workbook);
+    const CheckResult check = checkPackage(archive);
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    const auto parts = packageParts(archive);
     EXPECT_EQ(parts.size(), 8u);
     EXPECT_EQ(parts.count("docProps/core.xml"), 0u);
     EXPECT_EQ(
@@ -369,7 +375,10 @@ TEST(XlsxPackageTest, EveryDocumentPropertyInItsPlace) {
                        PinnedEnvironment::pinnedTime() - std::chrono::days(1));
     properties.setTime(DocumentTime::Modified,
                        PinnedEnvironment::pinnedTime() + std::chrono::hours(1));
-    const auto parts = packageParts(writeWorkbook(workbook));
+    const std::vector<std::uint8_t> archive = writeWorkbook(workbook);
+    const CheckResult check = checkPackage(archive);
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    const auto parts = packageParts(archive);
     EXPECT_EQ(
         parts.at("docProps/core.xml"),
         R"(<?xml version="1.0" encoding="utf-8"?><cp:coreProperties )"
@@ -472,7 +481,10 @@ TEST(XlsxPackageTest, AnUnnamedSheetIsWrittenWithItsPositionalName) {
     workbook.sheet(0).setCaption(u"");
     ASSERT_EQ(workbook.sheet(0).caption(), u"");
     EXPECT_EQ(WorkbookPartBuilder::sheetName(workbook.sheet(0), 0), u"Sheet1");
-    const auto parts = packageParts(writeWorkbook(workbook));
+    const std::vector<std::uint8_t> archive = writeWorkbook(workbook);
+    const CheckResult check = checkPackage(archive);
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    const auto parts = packageParts(archive);
     EXPECT_NE(parts.at("xl/workbook.xml").find(R"(<sheet name="Sheet1" sheetId="1")"),
               std::string::npos);
 }

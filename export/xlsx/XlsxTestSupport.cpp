@@ -218,26 +218,39 @@ std::string element(const std::string& xml, const std::string& name) {
                                     : xml.substr(start, end + endTag.size() - start);
 }
 
-CheckResult
-runXlsxCheck(const std::filesystem::path& package,
-             const std::vector<std::pair<std::string, std::optional<std::u16string>>>& values) {
+ExpectedValue ExpectedValue::text(std::u16string_view text) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    ExpectedValue value;
+    for (unsigned char byte : utf8(text)) {
+        value.spec += Hex[byte >> 4];
+        value.spec += Hex[byte & 0xF];
+    }
+    return value;
+}
+
+ExpectedValue ExpectedValue::number(double number) {
+    char text[40];
+    std::snprintf(text, sizeof text, "N:%.17g", number);
+    return {text};
+}
+
+CheckResult checkPackage(const std::vector<std::uint8_t>& archive,
+                         const std::vector<std::pair<std::string, ExpectedValue>>& values) {
+    TempDir dir;
+    writeFile(dir.file("check.xlsx"), archive);
+    return runXlsxCheck(dir.file("check.xlsx"), values);
+}
+
+CheckResult runXlsxCheck(const std::filesystem::path& package,
+                         const std::vector<std::pair<std::string, ExpectedValue>>& values) {
     std::string command = shellQuoted(WTARVEL_PYTHON) + " " +
                           shellQuoted(std::string(WTARVEL_TEST_TOOLS) + "/xlsxcheck.py") + " " +
                           shellQuoted(package.string());
     if (!values.empty()) {
         const std::filesystem::path list = package.string() + ".values";
         std::ofstream out(list, std::ios::binary);
-        for (const auto& [ref, value] : values) {
-            out << ref << '\t';
-            if (!value) {
-                out << "None";
-            } else {
-                static constexpr char Hex[] = "0123456789abcdef";
-                for (unsigned char byte : utf8(*value))
-                    out << Hex[byte >> 4] << Hex[byte & 0xF];
-            }
-            out << '\n';
-        }
+        for (const auto& [ref, value] : values)
+            out << ref << '\t' << value.spec << '\n';
         command += " --values " + shellQuoted(list.string());
     }
     command += " 2>&1";

@@ -57,11 +57,24 @@ std::vector<std::pair<std::string, std::string>>
 readPackage(const std::vector<std::uint8_t>& archive);
 std::map<std::string, std::string> packageParts(const std::vector<std::uint8_t>& archive);
 
-// Runs tests/tools/xlsxcheck.py on the package; `values` maps cell
-// references to the expected text (nullopt: no value).
-CheckResult
-runXlsxCheck(const std::filesystem::path& package,
-             const std::vector<std::pair<std::string, std::optional<std::u16string>>>& values = {});
+// What a cell must hold when read back.
+struct ExpectedValue {
+    static ExpectedValue text(std::u16string_view text);
+    static ExpectedValue none() { return {"None"}; }
+    static ExpectedValue number(double value);
+    static ExpectedValue boolean(bool value) { return {value ? "B:1" : "B:0"}; }
+    static ExpectedValue error(const std::string& text) { return {"E:" + text}; }
+
+    std::string spec; // as xlsxcheck.py --values reads it
+};
+
+// Runs tests/tools/xlsxcheck.py on the package; every listed cell must hold
+// its expected value.
+CheckResult runXlsxCheck(const std::filesystem::path& package,
+                         const std::vector<std::pair<std::string, ExpectedValue>>& values = {});
+// Writes the archive to a temporary file and runs the check on it.
+CheckResult checkPackage(const std::vector<std::uint8_t>& archive,
+                         const std::vector<std::pair<std::string, ExpectedValue>>& values = {});
 
 std::string utf8(std::u16string_view text);
 

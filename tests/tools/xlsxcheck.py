@@ -21,9 +21,13 @@ are also decoded independently from the shared strings part with the
 "_xHHHH_" rule of the spreadsheet string type; openpyxl (which does not
 decode those escapes) must have read the same raw text.
 
---values FILE: lines "REF<TAB>HEX" (HEX: the expected text's UTF-8 bytes in
-hexadecimal, empty for an empty text) or "REF<TAB>None" for a cell without a
-value. Every listed cell must hold exactly that decoded value.
+--values FILE: one line per cell, "REF<TAB>EXPECTED", where EXPECTED is
+  HEX        a text, given as its UTF-8 bytes in hexadecimal (empty: "")
+  None       no value
+  N:NUMBER   a number (compared as a float)
+  B:1, B:0   a boolean
+  E:TEXT     an error value such as #NUM!
+Every listed cell must hold exactly that value (texts decoded).
 
 Exit status 0 when everything holds, 1 otherwise (reasons on stderr).
 """
@@ -112,7 +116,16 @@ def main(argv):
         with open(argv[3], encoding="ascii") as f:
             for line in f.read().splitlines():
                 ref, _, value = line.partition("\t")
-                expected[ref] = None if value == "None" else bytes.fromhex(value).decode("utf-8")
+                if value == "None":
+                    expected[ref] = None
+                elif value.startswith("N:"):
+                    expected[ref] = float(value[2:])
+                elif value.startswith("B:"):
+                    expected[ref] = value == "B:1"
+                elif value.startswith("E:"):
+                    expected[ref] = ("error", value[2:])
+                else:
+                    expected[ref] = bytes.fromhex(value).decode("utf-8")
 
     failures = []
     with zipfile.ZipFile(path) as archive:
@@ -146,20 +159,20 @@ def main(argv):
         print("row %d height=%s custom=%s" % (index, fmt_number(dim.ht), dim.customHeight))
 
     seen = {}
-    for row in ws.iter_rows():
-        for cell in row:
-            value = cell.value
-            if cell.data_type == "s" and value is not None and cell.coordinate in raw:
-                text = raw[cell.coordinate]
-                if value != text.replace("x005F_", ""):
-                    failures.append("%s: openpyxl read %r, the part holds %r" % (
-                        cell.coordinate, value, text))
-                value = decode_xstring(text)
-            seen[cell.coordinate] = value
-            print("cell %s type=%s value=%s font=%s fill=%s border=%s align=%s numfmt=%s" % (
-                cell.coordinate, cell.data_type, json.dumps(value), font_text(cell.font),
-                fill_text(cell.fill), border_text(cell.border), align_text(cell.alignment),
-                json.dumps(cell.number_format)))
+    # Only the cells the sheet holds: the used area may span the whole grid.
+    for _, cell in sorted(ws._cells.items()):
+        value = cell.value
+        if cell.data_type == "s" and value is not None and cell.coordinate in raw:
+            text = raw[cell.coordinate]
+            if value != text.replace("x005F_", ""):
+                failures.append("%s: openpyxl read %r, the part holds %r" % (
+                    cell.coordinate, value, text))
+            value = decode_xstring(text)
+        seen[cell.coordinate] = ("error", value) if cell.data_type == "e" else value
+        print("cell %s type=%s value=%s font=%s fill=%s border=%s align=%s numfmt=%s" % (
+            cell.coordinate, cell.data_type, json.dumps(value), font_text(cell.font),
+            fill_text(cell.fill), border_text(cell.border), align_text(cell.alignment),
+            json.dumps(cell.number_format)))
     merged = sorted(str(r) for r in ws.merged_cells.ranges)
     if merged:
         print("merged: " + " ".join(merged))
@@ -167,7 +180,7 @@ def main(argv):
     for ref, value in expected.items():
         if ref not in seen:
             failures.append("%s: no such cell" % ref)
-        elif seen[ref] != value:
+        elif seen[ref] != value or isinstance(seen[ref], bool) != isinstance(value, bool):
             failures.append("%s: %s != expected %s" % (
                 ref, json.dumps(seen[ref])[:200], json.dumps(value)[:200]))
 
