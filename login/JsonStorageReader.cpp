@@ -246,7 +246,7 @@ class DocumentReader {
         }
     }
 
-    void readTable(TableDef& table) {
+    void readTable(StorageTableDef& table) {
         table.name = string(u"Name", table.name);
         table.sourceName = string(u"SourceName", table.sourceName);
         table.sourceId = number(u"SourceID", table.sourceId);
@@ -268,7 +268,7 @@ class DocumentReader {
         flatArray(u"RowList", [&] { readRow(table, table.rows.emplace_back()); });
     }
 
-    void readColumn(ColumnDef& column) {
+    void readColumn(StorageColumnDef& column) {
         column.name = string(u"Name", column.name);
         column.sourceName = string(u"SourceName", column.sourceName);
         column.sourceId = number(u"SourceID", column.sourceId);
@@ -294,7 +294,7 @@ class DocumentReader {
         column.sourceGenerator = string(u"SourceGenerator", column.sourceGenerator);
     }
 
-    void readRow(const TableDef& table, TableRow& row) {
+    void readRow(const StorageTableDef& table, TableRow& row) {
         row.rowId = number(u"RowID", row.rowId);
         row.state = state(u"RowState", row.state);
         row.priorState = state(u"RowPriorState", row.priorState);
@@ -307,7 +307,7 @@ class DocumentReader {
 
     // A version of a row: the columns in column order, each absent or null
     // one null.
-    std::optional<RowValues> values(QStringView key, const std::vector<ColumnDef>& columns) {
+    std::optional<RowValues> values(QStringView key, const std::vector<StorageColumnDef>& columns) {
         if (!optionalObject(key))
             return std::nullopt;
         RowValues result(columns.size());

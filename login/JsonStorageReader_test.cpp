@@ -61,7 +61,7 @@ TEST(JsonStorageReader, EveryMemberSurvivesWriteAndRead) {
     set.journal.savePoint = 12;
     set.journal.changes = {{0, 5, 10}, {1, 2, 11}};
     for (int t = 0; t < 2; ++t) {
-        TableDef& table = set.tables.emplace_back();
+        StorageTableDef& table = set.tables.emplace_back();
         table.name = QStringLiteral("T%1").arg(t);
         table.sourceName = QStringLiteral("S");
         table.sourceId = 9;
@@ -77,7 +77,7 @@ TEST(JsonStorageReader, EveryMemberSurvivesWriteAndRead) {
         table.checkNotNull = false;
         table.checkReadOnly = false;
         table.inlineDataSize = 4;
-        ColumnDef& column = table.columns.emplace_back();
+        StorageColumnDef& column = table.columns.emplace_back();
         column.name = QStringLiteral("c");
         column.sourceName = QStringLiteral("sc");
         column.sourceId = 1;
@@ -100,7 +100,7 @@ TEST(JsonStorageReader, EveryMemberSurvivesWriteAndRead) {
         column.sourceSize = 6;
         column.sourceDataTypeName = QStringLiteral("varchar");
         column.sourceGenerator = QStringLiteral("gen");
-        ColumnDef& second = table.columns.emplace_back();
+        StorageColumnDef& second = table.columns.emplace_back();
         second.name = QStringLiteral("d");
         second.attributes = AttrAutoInc;
         second.autoIncrement = true;
@@ -183,7 +183,7 @@ TEST(JsonStorageReader, NonAsciiLettersDoNotMatchCaseInsensitively) {
     const QByteArray document = replaced(loginDocument(OneRow, 1), R"("Searchable")",
                                          "\"\xC5\xBF"
                                          "earchable\"");
-    const TableDef table = JsonStorageReader::read(document).tables[0];
+    const StorageTableDef table = JsonStorageReader::read(document).tables[0];
     EXPECT_EQ(table.columns[0].attributes, 0u);
     EXPECT_EQ(table.columns[0].sourceSize, 0);
     EXPECT_EQ(table.columns[1].attributes, AttrSearchable | AttrAllowNull | AttrBase);
@@ -208,7 +208,7 @@ TEST(JsonStorageReader, MissingMembersTakeTheirDefaults) {
         document = replaced(document, member, "");
     const TableSet set = JsonStorageReader::read(document);
     EXPECT_FALSE(set.updatesRegistry);
-    const TableDef& table = set.tables[0];
+    const StorageTableDef& table = set.tables[0];
     EXPECT_EQ(table.minimumCapacity, 0);
     EXPECT_TRUE(table.checkNotNull);
     EXPECT_EQ(table.columns[0].sourceId, 0);

@@ -88,7 +88,7 @@ class DocumentOutput {
     std::vector<bool> first_;
 };
 
-void writeColumn(DocumentOutput& out, const ColumnDef& column) {
+void writeColumn(DocumentOutput& out, const StorageColumnDef& column) {
     out.beginElementObject();
     out.string(u"class", u"Column");
     out.stringUnlessDefault(u"Name", column.name, QStringLiteral("Column"));
@@ -123,7 +123,7 @@ void writeColumn(DocumentOutput& out, const ColumnDef& column) {
 }
 
 // Null values are left out; the object is written even when all are null.
-void writeValues(DocumentOutput& out, QStringView key, const std::vector<ColumnDef>& columns,
+void writeValues(DocumentOutput& out, QStringView key, const std::vector<StorageColumnDef>& columns,
                  const std::optional<RowValues>& values) {
     if (!values)
         return;
@@ -135,7 +135,7 @@ void writeValues(DocumentOutput& out, QStringView key, const std::vector<ColumnD
     out.endObject();
 }
 
-void writeRow(DocumentOutput& out, const TableDef& table, const TableRow& row) {
+void writeRow(DocumentOutput& out, const StorageTableDef& table, const TableRow& row) {
     out.beginElementObject();
     out.numberUnlessDefault(u"RowID", row.rowId, -1);
     if (row.state != RowState::Unchanged)
@@ -148,7 +148,7 @@ void writeRow(DocumentOutput& out, const TableDef& table, const TableRow& row) {
     out.endObject();
 }
 
-void writeTable(DocumentOutput& out, const TableDef& table) {
+void writeTable(DocumentOutput& out, const StorageTableDef& table) {
     out.beginElementObject();
     out.string(u"class", u"Table");
     out.stringUnlessDefault(u"Name", table.name, QStringLiteral("Table"));
@@ -167,7 +167,7 @@ void writeTable(DocumentOutput& out, const TableDef& table) {
     out.booleanUnlessDefault(u"CheckReadOnly", table.checkReadOnly, true);
     out.numberUnlessDefault(u"InlineDataSize", table.inlineDataSize, 1000);
     out.beginArray(u"ColumnList");
-    for (const ColumnDef& column : table.columns)
+    for (const StorageColumnDef& column : table.columns)
         writeColumn(out, column);
     out.endArray();
     out.beginArray(u"ConstraintList");
@@ -214,7 +214,7 @@ QByteArray JsonStorageWriter::write(const TableSet& set) {
     out.booleanUnlessDefault(u"CheckNotNull", set.checkNotNull, true);
     out.booleanUnlessDefault(u"CheckReadOnly", set.checkReadOnly, true);
     out.beginArray(u"TableList");
-    for (const TableDef& table : set.tables)
+    for (const StorageTableDef& table : set.tables)
         writeTable(out, table);
     out.endArray();
     out.beginArray(u"RelationList");

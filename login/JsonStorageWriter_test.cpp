@@ -99,7 +99,7 @@ TEST(JsonStorageWriter, DefaultsAreLeftOutAndOtherValuesWrittenInOrder) {
     set.strsTrim2Len = true;
     set.checkNotNull = false;
     set.checkReadOnly = false;
-    TableDef& table = set.tables.emplace_back();
+    StorageTableDef& table = set.tables.emplace_back();
     table.sourceId = 4;
     table.caseSensitive = false;
     table.enforceConstraints = false;
@@ -110,7 +110,7 @@ TEST(JsonStorageWriter, DefaultsAreLeftOutAndOtherValuesWrittenInOrder) {
     table.strsTrim2Len = true;
     table.checkReadOnly = false;
     table.inlineDataSize = 0;
-    ColumnDef& column = table.columns.emplace_back();
+    StorageColumnDef& column = table.columns.emplace_back();
     column.precision = 10;
     column.scale = 2;
     column.attributes = AttrFixedLen | AttrAutoInc | AttrExpr;
@@ -127,7 +127,7 @@ TEST(JsonStorageWriter, DefaultsAreLeftOutAndOtherValuesWrittenInOrder) {
     column.sourceScale = 1;
     column.sourceDataTypeName = QStringLiteral("int4");
     column.sourceGenerator = QStringLiteral("g");
-    ColumnDef& defaults = table.columns.emplace_back();
+    StorageColumnDef& defaults = table.columns.emplace_back();
     defaults.caption = defaults.name;            // equal to the name: left out
     defaults.sourceDataType = defaults.dataType; // equal to the type: left out
     defaults.attributes = AttrAutoInc;           // AutoIncrement follows the flag
@@ -153,7 +153,7 @@ TEST(JsonStorageWriter, DefaultsAreLeftOutAndOtherValuesWrittenInOrder) {
 
 TEST(JsonStorageWriter, EveryAttributeAndOptionFlagInBitOrder) {
     TableSet set;
-    ColumnDef& column = set.tables.emplace_back().columns.emplace_back();
+    StorageColumnDef& column = set.tables.emplace_back().columns.emplace_back();
     column.attributes = 0xFFFF;
     column.autoIncrement = true;
     column.options = 0xFF;

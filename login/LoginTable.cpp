@@ -25,8 +25,8 @@ namespace {
 const QString CompanyColumn = QStringLiteral("company");
 const QString UsernameColumn = QStringLiteral("username");
 
-ColumnDef textColumn(const QString& name, int sourceId) {
-    ColumnDef column;
+StorageColumnDef textColumn(const QString& name, int sourceId) {
+    StorageColumnDef column;
     column.name = name;
     column.sourceName = name;
     column.sourceId = sourceId;
@@ -41,7 +41,7 @@ ColumnDef textColumn(const QString& name, int sourceId) {
 int findColumn(const TableSet& set, const QString& name) {
     if (set.tables.empty())
         return -1;
-    const std::vector<ColumnDef>& columns = set.tables.front().columns;
+    const std::vector<StorageColumnDef>& columns = set.tables.front().columns;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (equalsIgnoringAsciiCase(columns[i].name, name))
             return static_cast<int>(i);
@@ -115,7 +115,7 @@ LoginTable::~LoginTable() = default;
 TableSet LoginTable::emptyDefinition() {
     TableSet set;
     set.updatesRegistry = true;
-    TableDef& table = set.tables.emplace_back();
+    StorageTableDef& table = set.tables.emplace_back();
     table.name = QString::fromLatin1(Name);
     table.sourceName = table.name;
     table.tabId = 0;
@@ -245,7 +245,7 @@ std::optional<QString> LoginTable::value(int column) const {
 }
 
 RowValues LoginTable::currentRowValues() const {
-    const TableDef& table = set_.tables.front();
+    const StorageTableDef& table = set_.tables.front();
     const TableRow& row = table.rows[currentRow_];
     RowValues values = row.current ? *row.current : row.original.value_or(RowValues());
     values.resize(table.columns.size());
@@ -253,7 +253,7 @@ RowValues LoginTable::currentRowValues() const {
 }
 
 void LoginTable::setValue(int column, const QString& text) {
-    const ColumnDef& definition = set_.tables.front().columns[column];
+    const StorageColumnDef& definition = set_.tables.front().columns[column];
     const QString typed = definition.size > 0 ? text.left(definition.size) : text;
     if (value(column).value_or(QString()) == typed)
         return; // the box's text did not change
@@ -285,7 +285,7 @@ void LoginTable::post() {
         cancel();
         return;
     }
-    TableDef& table = set_.tables.front();
+    StorageTableDef& table = set_.tables.front();
     if (mode_ == Mode::Insert) {
         TableRow row;
         row.rowId = nextRowId();

@@ -63,7 +63,7 @@ inline constexpr auto ColumnOptionNames =
                                 "OInKey", "OAfterInsChanged", "OAfterUpdChanged"});
 static_assert(ColumnOptionNames.size() == 8);
 
-struct ColumnDef {
+struct StorageColumnDef {
     QString name = QStringLiteral("Column");
     QString sourceName;
     std::int64_t sourceId = 0;
@@ -87,7 +87,7 @@ struct ColumnDef {
     QString sourceDataTypeName;
     QString sourceGenerator;
 
-    bool operator==(const ColumnDef&) const = default;
+    bool operator==(const StorageColumnDef&) const = default;
 };
 
 // One value per column, in column order; nothing for null.
@@ -104,7 +104,7 @@ struct TableRow {
     bool operator==(const TableRow&) const = default;
 };
 
-struct TableDef {
+struct StorageTableDef {
     QString name = QStringLiteral("Table");
     QString sourceName;
     std::int64_t sourceId = 0;
@@ -120,10 +120,10 @@ struct TableDef {
     bool checkNotNull = true;
     bool checkReadOnly = true;
     std::int64_t inlineDataSize = 1000;
-    std::vector<ColumnDef> columns;
+    std::vector<StorageColumnDef> columns;
     std::vector<TableRow> rows;
 
-    bool operator==(const TableDef&) const = default;
+    bool operator==(const StorageTableDef&) const = default;
 };
 
 // An uncommitted change, kept in the table set's journal.
@@ -153,7 +153,7 @@ struct TableSet {
     bool strsTrim2Len = false;
     bool checkNotNull = true;
     bool checkReadOnly = true;
-    std::vector<TableDef> tables;
+    std::vector<StorageTableDef> tables;
     UpdatesJournal journal; // stored only when updatesRegistry is set
 
     bool operator==(const TableSet&) const = default;
