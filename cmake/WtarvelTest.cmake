@@ -1,15 +1,16 @@
-# wtarvel_add_test(NAME SOURCES ... LIBS ...)
-# One GoogleTest executable, registered with CTest test by test. Tests find
-# the Python checkers and the test database through the environment that
-# scripts/test sets up.
+# wtarvel_add_test(NAME SOURCES ... LIBS ... [PROPERTIES ...])
+# One GoogleTest executable, registered with CTest test by test; PROPERTIES
+# are added to every test (a RESOURCE_LOCK, say). Tests find the Python
+# checkers and the test database through the environment that scripts/test
+# sets up.
 function(wtarvel_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     WTARVEL_PYTHON="${WTARVEL_PYTHON}"
     WTARVEL_TEST_TOOLS="${WTARVEL_TEST_TOOLS}")
   gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES}
     DISCOVERY_TIMEOUT 60)
 endfunction()
