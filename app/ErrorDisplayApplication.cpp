@@ -1,0 +1,45 @@
+#include "app/ErrorDisplayApplication.h"
+
+#include "app/ApplicationName.h"
+#include "app/ErrorText.h"
+#include "platform/EventHandler.h"
+
+#include <QMessageBox>
+
+namespace wtarvel {
+
+namespace {
+
+void showCriticalBox(const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec(); // focus goes back to the widget that had it when the box closes
+}
+
+} // namespace
+
+ErrorDisplayApplication::ErrorDisplayApplication(int& argc, char** argv)
+    : QApplication(argc, argv), applicationKey_(applicationNameFromPath(
+                                    argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString())),
+      errorBox_(showCriticalBox) {
+    platform::setErrorReporter([this](const std::exception_ptr& error) { showError(error); });
+}
+
+ErrorDisplayApplication::~ErrorDisplayApplication() {
+    platform::setErrorReporter(nullptr);
+}
+
+bool ErrorDisplayApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        showError(std::current_exception());
+        return true;
+    }
+}
+
+void ErrorDisplayApplication::showError(const std::exception_ptr& error) {
+    errorBox_(applicationKey_, errorBoxText(error));
+}
+
+} // namespace wtarvel
