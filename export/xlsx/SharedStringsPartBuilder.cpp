@@ -90,9 +90,26 @@ void SharedStringsPartBuilder::writeTextElement(XmlWriter& xml, std::u16string_v
                                                 std::u16string_view text) {
     xml.writeStartElement(name);
     if (!text.empty()) {
-        if (needsPreserving(text))
+        // One pass finds both what needs escaping and any line break; most
+        // texts need neither.
+        bool encode = false;
+        bool lineBreak = false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i];
+            if (c < 0x20) {
+                if (c == u'\r' || c == u'\n')
+                    lineBreak = true;
+                else
+                    encode = true;
+            } else if (c == u'_') {
+                encode = encode || startsEscapePattern(text, i);
+            } else if (c == 0xFFFF) {
+                encode = true;
+            }
+        }
+        if (lineBreak || isBlankOrBreak(text.front()) || isBlankOrBreak(text.back()))
             xml.writeAttributeString(u"xml", u"space", std::nullopt, u"preserve");
-        if (needsEncoding(text))
+        if (encode)
             xml.writeString(encodeXString(text));
         else
             xml.writeString(text);

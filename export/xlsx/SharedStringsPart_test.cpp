@@ -1,4 +1,5 @@
 #include "export/sheet/SheetBuilder.h"
+#include "export/sheet/Workbook.h"
 #include "export/xlsx/SharedStringsPartBuilder.h"
 #include "export/xlsx/XlsxTestSupport.h"
 #include "export/xlsx/XlsxWorkbookWriter.h"
@@ -180,4 +181,24 @@ TEST(SharedStringsPartTest, ALoneSurrogateFailsTheExportWithTheXmlWritersMessage
         const CheckResult check = runZipCheck(dir.file("failed.xlsx"));
         EXPECT_EQ(check.exitCode, 0) << check.output;
     }
+}
+
+TEST(SharedStringsPartTest, FormattedStringsAreWrittenAsRuns) {
+    PinnedEnvironment environment;
+    Workbook workbook(environment);
+    const PoolRef<CellFont> bold = workbook.fonts().intern(CellFont{
+        u"Arial", 1, 0x0000FF, 10, FontPitch::Default, FontScript::None, {FontStyle::fsBold}});
+    std::vector<TextRun> runs(2);
+    runs[0].start = 3; // "ab" before it has no font of its own
+    runs[0].font = bold;
+    runs[1].start = 6;
+    workbook.sheet(0).cell(0, 0).setString(
+        workbook.strings().addFormatted(u"ab cd ef", std::move(runs)));
+    const std::vector<std::uint8_t> archive = writeWorkbook(workbook);
+    EXPECT_EQ(element(packageParts(archive).at("xl/sharedStrings.xml"), "si"),
+              R"(<si><r><t>ab</t></r><r><rPr><color rgb="FFFF0000" /><sz val="10" />)"
+              R"(<rFont val="Arial" /><charset val="1" /><b /></rPr>)"
+              R"(<t xml:space="preserve"> cd</t></r><r><t xml:space="preserve"> ef</t></r></si>)");
+    const CheckResult check = checkPackage(archive, {{"A1", ExpectedValue::text(u"ab cd ef")}});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
 }
