@@ -6,7 +6,9 @@
 //   (b) by XmlWriter into a CompressingStream (default level, 1 MiB initial
 //       buffer), finished as the ZIP writer finishes it,
 //   (c) the same bytes, generated beforehand, deflated by zlib alone at the
-//       default level.
+//       default level,
+//   (d) for comparison, those bytes written to a CompressingStream in 64 KiB
+//       pieces (the stream's own cost: CRC-32, buffer growth).
 // Each measurement is the best of several runs. The target is (b) taking at
 // most 1.25 times (c).
 //
@@ -134,21 +136,18 @@ Timing timingOf(const std::function<void()>& work) {
     return timing;
 }
 
-// Best wall and best processor time of several runs; on a busy machine the
-// processor time is the steadier figure.
-Timing bestOf(int runs, const std::function<void()>& work) {
-    Timing best{1e300, 1e300};
-    for (int i = 0; i < runs; ++i) {
-        const Timing timing = timingOf(work);
-        best.wall = std::min(best.wall, timing.wall);
-        best.cpu = std::min(best.cpu, timing.cpu);
-    }
-    return best;
+// Keeps the best wall and the best processor time seen; on a busy machine
+// the processor time is the steadier figure.
+void keepBest(Timing& best, const Timing& timing) {
+    best.wall = std::min(best.wall, timing.wall);
+    best.cpu = std::min(best.cpu, timing.cpu);
 }
 
-// zlib with the CompressingStream's settings, all input in one call, into
-// an output buffer allocated beforehand.
-std::size_t deflateAll(const std::vector<std::uint8_t>& input, std::vector<std::uint8_t>& output) {
+// zlib with the CompressingStream's settings, all input in one call, into an
+// output buffer of zlib's bound allocated here (left uninitialised, as a
+// caller of zlib would), just as the stream allocates its own buffer.
+std::size_t deflateAll(const std::vector<std::uint8_t>& input, std::size_t bound) {
+    const auto output = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
     z_stream z{};
     if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         std::fprintf(stderr, "deflateInit2 failed\n");
@@ -156,8 +155,8 @@ std::size_t deflateAll(const std::vector<std::uint8_t>& input, std::vector<std::
     }
     z.next_in = const_cast<Bytef*>(input.data());
     z.avail_in = static_cast<uInt>(input.size());
-    z.next_out = output.data();
-    z.avail_out = static_cast<uInt>(output.size());
+    z.next_out = output.get();
+    z.avail_out = static_cast<uInt>(bound);
     if (deflate(&z, Z_FINISH) != Z_STREAM_END) {
         std::fprintf(stderr, "deflate failed\n");
         std::exit(1);
@@ -191,23 +190,37 @@ int main(int argc, char** argv) {
     const std::vector<std::uint8_t>& xml = generated.bytes();
     const double megabytes = static_cast<double>(xml.size()) / 1e6;
 
-    const Timing writerOnly = bestOf(runs, [&] {
-        NullStream null;
-        writeWorksheet(null, rows);
-    });
-
+    const std::size_t bound = deflateBoundOf(xml.size());
     std::size_t packedByStream = 0;
-    const Timing total = bestOf(runs, [&] {
-        auto part = std::make_unique<CompressingStream>(CompressionLevel::Default,
-                                                        CompressingStream::PartBufferCapacity);
-        writeWorksheet(*part, rows);
-        part->finish();
-        packedByStream = part->buffer().size();
-    });
-
-    std::vector<std::uint8_t> deflated(deflateBoundOf(xml.size()), 0);
     std::size_t packedByZlib = 0;
-    const Timing deflateOnly = bestOf(runs, [&] { packedByZlib = deflateAll(xml, deflated); });
+    // The three measurements take turns, so that a change in the machine's
+    // load hits them alike.
+    Timing writerOnly{1e300, 1e300};
+    Timing total{1e300, 1e300};
+    Timing deflateOnly{1e300, 1e300};
+    Timing streamOnly{1e300, 1e300};
+    for (int run = 0; run < runs; ++run) {
+        keepBest(writerOnly, timingOf([&] {
+                     NullStream null;
+                     writeWorksheet(null, rows);
+                 }));
+        keepBest(total, timingOf([&] {
+                     auto part = std::make_unique<CompressingStream>(
+                         CompressionLevel::Default, CompressingStream::PartBufferCapacity);
+                     writeWorksheet(*part, rows);
+                     part->finish();
+                     packedByStream = part->buffer().size();
+                 }));
+        keepBest(deflateOnly, timingOf([&] { packedByZlib = deflateAll(xml, bound); }));
+        keepBest(streamOnly, timingOf([&] {
+                     CompressingStream part(CompressionLevel::Default,
+                                            CompressingStream::PartBufferCapacity);
+                     for (std::size_t at = 0; at < xml.size(); at += 65536) {
+                         part.write(xml.data() + at, std::min<std::size_t>(65536, xml.size() - at));
+                     }
+                     part.finish();
+                 }));
+    }
 
     std::printf("rows %ld, XML %.1f MB, best of %d runs (processor time / wall time)\n", rows,
                 megabytes, runs);
@@ -218,6 +231,7 @@ int main(int argc, char** argv) {
     line("(a) XmlWriter into a null stream:      ", writerOnly);
     line("(b) XmlWriter + CompressingStream:     ", total);
     line("(c) zlib deflate alone (default level):", deflateOnly);
+    line("(d) the same bytes through the stream: ", streamOnly);
     std::printf("compressed: %zu bytes by the stream, %zu by zlib alone\n", packedByStream,
                 packedByZlib);
     std::printf("ratio total / deflate-only: %.3f processor time, %.3f wall time (target <= "

@@ -19,9 +19,6 @@ constexpr int NoNamespace = 0;
 constexpr int XmlNamespaceId = 1;
 constexpr int XmlnsNamespaceId = 2;
 
-// From the 14th attribute of a start tag on, duplicates are found by hashing.
-constexpr std::size_t AttributeHashThreshold = 13;
-
 using State = XmlWriter::State;
 constexpr State Invalid = State::Error;
 
@@ -107,16 +104,6 @@ void checkName(std::u16string_view name) {
                          "' cannot be bound to another prefix.");
 }
 
-[[noreturn]] void throwDuplicateAttribute(std::u16string_view prefix,
-                                          std::u16string_view localName) {
-    std::string name = toUtf8(prefix);
-    if (!name.empty()) {
-        name += ':';
-    }
-    name += toUtf8(localName);
-    throw XmlWriterError("Duplicate attribute '" + name + "'.");
-}
-
 std::u16string_view trimWhiteSpace(std::u16string_view text) {
     while (!text.empty() && XmlCharType::isWhiteSpace(text.front())) {
         text.remove_prefix(1);
@@ -140,6 +127,10 @@ std::u16string_view widenAscii(std::string_view ascii, char16_t* out) {
 XmlWriter::XmlWriter(Stream& output, XmlWriterSettings settings)
     : settings_(std::move(settings)), text_(output, settings_), classes_(XmlCharType::table()),
       fragment_(settings_.ConformanceLevel == XmlConformanceLevel::Fragment) {
+    // Room for the usual depth and width of a part; the stacks grow beyond.
+    bindings_.reserve(64);
+    elements_.reserve(64);
+    attributes_.reserve(AttributeHashThreshold);
     namespaces_.emplace_back();
     namespaces_.emplace_back(XmlNamespace);
     namespaces_.emplace_back(XmlnsNamespace);
@@ -155,6 +146,15 @@ XmlWriter::~XmlWriter() {
         // Nothing may leave a destructor; close() reports errors to callers
         // that want them.
     }
+}
+
+void XmlWriter::throwDuplicateAttribute(std::u16string_view prefix, std::u16string_view localName) {
+    std::string name = toUtf8(prefix);
+    if (!name.empty()) {
+        name += ':';
+    }
+    name += toUtf8(localName);
+    throw XmlWriterError("Duplicate attribute '" + name + "'.");
 }
 
 // --- state -----------------------------------------------------------------
@@ -207,17 +207,17 @@ void XmlWriter::advance(Token token) {
     state_ = next;
 }
 
-void XmlWriter::closeStartTag(bool emptyElement) {
+void XmlWriter::writePendingDeclarations() {
     // Declarations still owed go after the attributes, the most recent first.
-    const std::size_t mark = elements_.back().bindingMark;
-    for (std::size_t i = bindingCount_; i-- > mark;) {
+    ElementScope& scope = elements_.back();
+    for (std::size_t i = bindings_.size(); i-- > scope.bindingMark;) {
         Binding& binding = bindings_[i];
         if (binding.kind == NamespaceKind::NeedToWrite) {
-            text_.writeNamespaceDeclaration(binding.prefix, namespaces_[binding.ns]);
+            text_.writeNamespaceDeclaration(prefixOf(binding), namespaces_[binding.ns]);
             binding.kind = NamespaceKind::Written;
         }
     }
-    text_.writeStartTagEnd(emptyElement);
+    scope.pendingDeclarations = false;
 }
 
 // --- namespaces --------------------------------------------------------------
@@ -244,30 +244,22 @@ int XmlWriter::internNamespace(std::u16string_view ns) {
 // each pushes one binding, so the binding in force is found within a few
 // steps.
 int XmlWriter::lookupNamespace(std::u16string_view prefix) const {
-    for (std::size_t i = bindingCount_; i-- > 0;) {
-        if (bindings_[i].prefix == prefix) {
+    for (std::size_t i = bindings_.size(); i-- > 0;) {
+        if (bindings_[i].prefixLength == prefix.size() && prefixOf(bindings_[i]) == prefix) {
             return static_cast<int>(i);
         }
     }
     return -1;
 }
 
-int XmlWriter::defaultNamespace() const {
-    // The empty prefix is bound from the start, so the scan always ends.
-    std::size_t i = bindingCount_;
-    while (!bindings_[--i].prefix.empty()) {
-    }
-    return bindings_[i].ns;
-}
-
 int XmlWriter::lookupPrefix(int ns) const {
-    for (std::size_t i = bindingCount_; i-- > 0;) {
+    for (std::size_t i = bindings_.size(); i-- > 0;) {
         if (bindings_[i].ns != ns) {
             continue;
         }
         bool shadowed = false;
-        for (std::size_t j = i + 1; j < bindingCount_; ++j) {
-            if (bindings_[j].prefix == bindings_[i].prefix) {
+        for (std::size_t j = i + 1; j < bindings_.size(); ++j) {
+            if (prefixOf(bindings_[j]) == prefixOf(bindings_[i])) {
                 shadowed = true;
                 break;
             }
@@ -277,22 +269,6 @@ int XmlWriter::lookupPrefix(int ns) const {
         }
     }
     return -1;
-}
-
-void XmlWriter::pushBinding(std::u16string_view prefix, int ns, NamespaceKind kind) {
-    if (bindingCount_ == bindings_.size()) {
-        // The prefix may live in a slot that growing the vector moves.
-        std::u16string copy(prefix);
-        bindings_.emplace_back();
-        bindings_.back().prefix = std::move(copy);
-    } else if (prefix.empty()) {
-        bindings_[bindingCount_].prefix.clear();
-    } else {
-        bindings_[bindingCount_].prefix.assign(prefix);
-    }
-    Binding& binding = bindings_[bindingCount_++];
-    binding.ns = ns;
-    binding.kind = kind;
 }
 
 void XmlWriter::pushImplicit(std::u16string_view prefix, int ns) {
@@ -333,10 +309,16 @@ bool XmlWriter::pushExplicit(std::u16string_view prefix, std::u16string_view nsN
         }
         if (omitDuplicates && binding.ns == ns) {
             pushBinding(prefix, ns, NamespaceKind::Written);
+            if (prefix.empty()) {
+                elements_.back().defaultNs = ns;
+            }
             return false;
         }
     }
     pushBinding(prefix, ns, NamespaceKind::Written);
+    if (prefix.empty()) {
+        elements_.back().defaultNs = ns;
+    }
     return true;
 }
 
@@ -346,7 +328,7 @@ const std::u16string& XmlWriter::generatePrefix() {
     char digits[24];
     char16_t wide[24];
     auto result =
-        std::to_chars(digits, digits + sizeof digits, static_cast<long long>(bindingCount_) - 2);
+        std::to_chars(digits, digits + sizeof digits, static_cast<long long>(bindings_.size()) - 2);
     generated_ = u"p";
     generated_ += widenAscii({digits, static_cast<std::size_t>(result.ptr - digits)}, wide);
     if (lookupNamespace(generated_) < 0) {
@@ -363,26 +345,20 @@ const std::u16string& XmlWriter::generatePrefix() {
     }
 }
 
-void XmlWriter::UnitStack::grow(std::size_t extra) {
+void XmlWriter::UnitStack::grow(std::u16string_view units) {
     std::size_t capacity = capacity_ < 256 ? 256 : capacity_ * 2;
-    while (capacity < size_ + extra) {
+    while (capacity < size_ + units.size()) {
         capacity *= 2;
     }
     auto grown = std::make_unique<char16_t[]>(capacity);
     std::copy(data_.get(), data_.get() + size_, grown.get());
+    std::copy(units.begin(), units.end(), grown.get() + size_);
     data_ = std::move(grown);
     capacity_ = capacity;
+    size_ += units.size();
 }
 
 // --- attributes of the current start tag ------------------------------------
-
-std::u16string_view XmlWriter::attributePrefix(const AttributeName& name) const {
-    return attributeNames_.view(name.start, name.prefixLength);
-}
-
-std::u16string_view XmlWriter::attributeLocalName(const AttributeName& name) const {
-    return attributeNames_.view(name.start + name.prefixLength, name.localLength);
-}
 
 // Two attributes clash when they share the local name and either the prefix
 // or the namespace. Up to 13 attributes a scan is cheapest; from the 14th on
@@ -424,15 +400,21 @@ void XmlWriter::addAttribute(std::u16string_view prefix, std::u16string_view loc
         }
     }
     AttributeName name;
-    name.start = attributeNames_.size();
-    name.prefixLength = prefix.size();
-    name.localLength = localName.size();
+    name.start = static_cast<std::uint32_t>(attributeNames_.size());
+    name.prefixLength = static_cast<std::uint32_t>(prefix.size());
+    name.localLength = static_cast<std::uint32_t>(localName.size());
     name.ns = ns;
     if (!prefix.empty()) {
         attributeNames_.append(prefix);
     }
     attributeNames_.append(localName);
     attributes_.push_back(name);
+}
+
+void XmlWriter::clearAttributeHash() {
+    attributesByPrefix_.clear();
+    attributesByNamespace_.clear();
+    attributesHashed_ = false;
 }
 
 // --- elements ---------------------------------------------------------------
@@ -445,25 +427,6 @@ void XmlWriter::writeStartDocument() {
         fail();
         throw;
     }
-}
-
-void XmlWriter::writeStartElement(std::u16string_view localName) {
-    // The common case inside the root: no declaration, no namespace work
-    // beyond taking the default namespace in force.
-    if ((state_ == State::Content || state_ == State::Element) && isName(localName)) {
-        try {
-            if (state_ == State::Element) {
-                closeStartTag(false);
-            }
-            state_ = State::Element;
-            openElement(u"", localName, defaultNamespace(), true);
-        } catch (...) {
-            fail();
-            throw;
-        }
-        return;
-    }
-    startElement(std::nullopt, localName, std::nullopt);
 }
 
 void XmlWriter::writeStartElement(std::u16string_view localName, std::u16string_view ns) {
@@ -492,7 +455,7 @@ void XmlWriter::startElement(std::optional<std::u16string_view> prefix,
                 nsId = internNamespace(*ns);
                 const int found = lookupPrefix(nsId);
                 if (found >= 0) {
-                    prefixScratch_ = bindings_[found].prefix;
+                    prefixScratch_ = prefixOf(bindings_[found]);
                     usedPrefix = prefixScratch_;
                 }
             } else {
@@ -540,24 +503,19 @@ void XmlWriter::openElement(std::u16string_view prefix, std::u16string_view loca
     scope.nameStart = static_cast<std::uint32_t>(elementNames_.size());
     scope.prefixLength = static_cast<std::uint32_t>(prefix.size());
     scope.localLength = static_cast<std::uint32_t>(localName.size());
-    scope.bindingMark = static_cast<std::uint32_t>(bindingCount_);
+    scope.bindingMark = static_cast<std::uint32_t>(bindings_.size());
     if (!elements_.empty()) {
         scope.space = elements_.back().space;
         scope.lang = elements_.back().lang;
     }
+    scope.defaultNs = prefix.empty() ? ns : defaultNamespace();
     if (!prefix.empty()) {
         elementNames_.append(prefix);
     }
     elementNames_.append(localName);
     elements_.push_back(scope);
 
-    attributes_.clear();
-    attributeNames_.truncate(0);
-    if (attributesHashed_) {
-        attributesByPrefix_.clear();
-        attributesByNamespace_.clear();
-        attributesHashed_ = false;
-    }
+    resetAttributes();
 
     // Every element binds its own prefix.
     if (inDefaultNamespace) {
@@ -568,16 +526,7 @@ void XmlWriter::openElement(std::u16string_view prefix, std::u16string_view loca
     text_.writeStartElement(prefix, localName);
 }
 
-void XmlWriter::writeEndElement() {
-    if ((state_ == State::Content || state_ == State::Element) && !elements_.empty()) {
-        try {
-            endElement();
-        } catch (...) {
-            fail();
-            throw;
-        }
-        return;
-    }
+void XmlWriter::endElementChecked() {
     checkUsable();
     try {
         if (elements_.empty()) {
@@ -592,24 +541,6 @@ void XmlWriter::writeEndElement() {
         fail();
         throw;
     }
-}
-
-void XmlWriter::endElement() {
-    const ElementScope scope = elements_.back();
-    if (state_ == State::Element) {
-        closeStartTag(true);
-    } else {
-        text_.writeEndElement(
-            elementNames_.view(scope.nameStart, scope.prefixLength),
-            elementNames_.view(scope.nameStart + scope.prefixLength, scope.localLength));
-    }
-    bindingCount_ = scope.bindingMark;
-    elementNames_.truncate(scope.nameStart);
-    if (scope.ownLang) {
-        langs_.pop_back();
-    }
-    elements_.pop_back();
-    state_ = elements_.empty() ? State::AfterRoot : State::Content;
 }
 
 void XmlWriter::writeElementString(std::u16string_view localName, std::u16string_view value) {
@@ -650,7 +581,7 @@ void XmlWriter::writeStartAttribute(std::u16string_view prefix, std::u16string_v
             !(localName == u"xmlns" && nsId == XmlnsNamespaceId)) {
             const int found = lookupPrefix(nsId);
             if (found >= 0) {
-                prefixScratch_ = bindings_[found].prefix;
+                prefixScratch_ = prefixOf(bindings_[found]);
                 usedPrefix = prefixScratch_;
             }
         }
@@ -800,18 +731,7 @@ void XmlWriter::endAttribute() {
     }
 }
 
-void XmlWriter::writeAttributeString(std::u16string_view localName, std::u16string_view value) {
-    // The common case: a plain attribute of the open start tag.
-    if (state_ == State::Element && isName(localName) && localName != u"xmlns") {
-        try {
-            addAttribute(u"", localName, NoNamespace);
-            text_.writeAttribute(localName, value);
-        } catch (...) {
-            fail();
-            throw;
-        }
-        return;
-    }
+void XmlWriter::attributeChecked(std::u16string_view localName, std::u16string_view value) {
     writeStartAttribute(u"", localName, std::nullopt);
     writeString(value);
     writeEndAttribute();
@@ -835,20 +755,8 @@ void XmlWriter::writeAttributeString(std::u16string_view prefix, std::u16string_
     writeAttributeString(prefix, localName, ns, std::u16string_view(widen(value)));
 }
 
-void XmlWriter::writeAttributeInteger(std::u16string_view localName, std::int32_t value) {
+void XmlWriter::integerAttributeChecked(std::u16string_view localName, std::int32_t value) {
     char digits[16] = {};
-    if (state_ == State::Element && isName(localName) && localName != u"xmlns") {
-        try {
-            addAttribute(u"", localName, NoNamespace);
-            const auto result = std::to_chars(digits, digits + sizeof digits, value);
-            text_.writeAsciiAttribute(localName, digits,
-                                      static_cast<std::size_t>(result.ptr - digits));
-        } catch (...) {
-            fail();
-            throw;
-        }
-        return;
-    }
     char16_t wide[16];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
     writeAttributeString(localName,
@@ -926,23 +834,7 @@ std::string XmlWriter::formatFloat(float value) {
 
 // --- text -------------------------------------------------------------------
 
-void XmlWriter::writeString(std::u16string_view text) {
-    if (state_ == State::Content || state_ == State::Element) {
-        if (text.empty()) {
-            return;
-        }
-        try {
-            if (state_ == State::Element) {
-                closeStartTag(false);
-            }
-            state_ = State::Content;
-            text_.writeText(text);
-        } catch (...) {
-            fail();
-            throw;
-        }
-        return;
-    }
+void XmlWriter::stringChecked(std::u16string_view text) {
     checkUsable();
     if (text.empty()) {
         return;
