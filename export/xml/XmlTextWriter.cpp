@@ -264,6 +264,17 @@ std::size_t XmlTextWriter::encodeUtf8(const char16_t* units, std::size_t count, 
         // while it lasts.
 #if defined(__SSE2__)
         const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+        while (end - units >= 16) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 8));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(low, high), nonAscii),
+                                                  _mm_setzero_si128())) != 0xFFFF) {
+                break;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+            out += 16;
+            units += 16;
+        }
         while (end - units >= 8) {
             const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
             if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, nonAscii),

@@ -81,9 +81,7 @@ class XmlTextWriter {
             char16_t* out = startAttributeBlock(localName);
             const char16_t* text = value.data();
             const char16_t* const end = text + value.size();
-            while (text < end && (classes_[*text] & AttributeSafeFlag) != 0) {
-                *out++ = *text++;
-            }
+            copySafeRun(out, text, end);
             if (text == end) {
                 *out++ = u'"';
                 moveTo(out);
@@ -128,9 +126,7 @@ class XmlTextWriter {
             char16_t* out = cursor();
             const char16_t* units = text.data();
             const char16_t* const end = units + text.size();
-            while (units < end && (classes_[*units] & AttributeSafeFlag) != 0) {
-                *out++ = *units++;
-            }
+            copySafeRun(out, units, end);
             moveTo(out);
             if (units < end) {
                 writeEscaped<false>(units, end);
@@ -192,15 +188,11 @@ class XmlTextWriter {
     // tight loop, bounded by the room left in the buffer; only the units that
     // need escaping leave the loop.
     template <bool InAttribute> void writeEscaped(const char16_t* text, const char16_t* end) {
-        const std::uint8_t* classes = classes_;
         while (text < end) {
             char16_t* out = buffer_.get() + position_;
             const std::size_t room = BufferUnits - position_;
             const std::size_t left = static_cast<std::size_t>(end - text);
-            const char16_t* stop = text + (left < room ? left : room);
-            while (text < stop && (classes[*text] & AttributeSafeFlag) != 0) {
-                *out++ = *text++;
-            }
+            copySafeRun(out, text, text + (left < room ? left : room));
             position_ = static_cast<std::size_t>(out - buffer_.get());
             if (position_ >= BufferUnits) {
                 flushBuffer();
@@ -214,6 +206,15 @@ class XmlTextWriter {
     }
     template <bool InAttribute> const char16_t* escapeUnit(const char16_t* at, const char16_t* end);
     void writeInvalidChar(char16_t unit);
+
+    // Copies units from `text` up to `end` while they are attribute-safe;
+    // both pointers move on.
+    void copySafeRun(char16_t*& out, const char16_t*& text, const char16_t* end) const {
+        const std::uint8_t* classes = classes_;
+        while (text < end && (classes[*text] & AttributeSafeFlag) != 0) {
+            *out++ = *text++;
+        }
+    }
 
     // Short pieces are written straight at cursor(): between calls the fill
     // mark is below BufferUnits, so SpareUnits units always fit. moveTo()

@@ -193,6 +193,7 @@ TEST(XmlTextWriterTest, StreamErrorDuringALongTextAndOnDestruction) {
         writer.writeStartElement(u"r");
         EXPECT_THROW(writer.writeString(std::u16string(Fill * 2, u'x')), std::runtime_error);
         EXPECT_EQ(stream.writes, 1);
+        EXPECT_EQ(writer.state(), XmlWriter::State::Error);
     }
     EXPECT_EQ(stream.writes, 1);
 

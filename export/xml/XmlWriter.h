@@ -50,7 +50,7 @@ class XmlWriter {
         Error = 7
     };
 
-    enum class XmlSpace { None, Default, Preserve };
+    enum class XmlSpace : std::uint8_t { None, Default, Preserve };
 
     // Writes to `output`, which must outlive the writer. The writer keeps
     // the settings.

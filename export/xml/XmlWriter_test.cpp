@@ -679,6 +679,20 @@ TEST(XmlWriterTest, ErrorMessages) {
              w.writeAttributeString(u"xmlns", u"B");
          },
          "Duplicate attribute 'xmlns'."},
+        {"lone surrogate in text",
+         [](XmlWriter& w) {
+             w.writeStartElement(u"r");
+             w.writeString(std::u16string{char16_t(0xDC00)});
+         },
+         "Invalid high surrogate character (0xDC00). A high surrogate character must have a value "
+         "from range (0xD800 - 0xDBFF)."},
+        {"duplicate integer attribute",
+         [](XmlWriter& w) {
+             w.writeStartElement(u"r");
+             w.writeAttributeInteger(u"s", 1);
+             w.writeAttributeInteger(u"s", 2);
+         },
+         "Duplicate attribute 's'."},
         {"invalid xml:space",
          [](XmlWriter& w) {
              w.writeStartElement(u"r");
