@@ -1,0 +1,242 @@
+// The program's windows as the operator uses them, against the test
+// PostgreSQL server: Login, the dialog, the menu panel, the article window.
+#include "app/ApplicationWindows.h"
+#include "app/ErrorDisplayApplication.h"
+#include "login/LoginFile.h"
+#include "tests/support/SignInTestDatabases.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace wtarvel;
+using namespace wtarvel::test;
+
+namespace {
+
+struct ShownError {
+    QString caption;
+    QString text;
+};
+
+ErrorDisplayApplication* application = nullptr;
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+class AppWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WTARVEL_REQUIRE_PG_SERVER();
+        ASSERT_TRUE(dir.isValid());
+        databases = createSignInTestDatabases(testDatabaseName("wt_app_reg"),
+                                              testDatabaseName("wt_app_sha"),
+                                              testDatabaseName("wt_app_plain"));
+        loginFile = dir.filePath(LoginFile::fileName());
+        application->setErrorBox([this](const QString& caption, const QString& text) {
+            errors.push_back({caption, text});
+        });
+    }
+
+    void TearDown() override { windows.reset(); }
+
+    // Starts the program's objects; the registry connection uses this test's
+    // registry database instead of the shared "tez_mob".
+    void start() {
+        windows = std::make_unique<ApplicationWindows>(testServerSettings(),
+                                                       application->applicationKey(), loginFile);
+        windows->dmCon().conTezMob.setDatabase(q(databases.registry));
+        windows->frmMenuTarvel().show();
+    }
+
+    // Presses Login; `whileOpen` runs inside the modal dialog's own loop.
+    void pressLogin(const std::function<void(TfrmLogin&)>& whileOpen) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            ran = true;
+            whileOpen(windows->frmLogin());
+            if (windows->frmLogin().isVisible()) // never leave a modal loop running
+                windows->frmLogin().reject();
+        });
+        QTest::mouseClick(windows->frmMenuTarvel().ButtonLogin, Qt::LeftButton);
+        ASSERT_TRUE(ran);
+    }
+
+    // Key presses carrying each character, as a keyboard sends them (the
+    // test library's own helper only knows ASCII).
+    static void typeText(QWidget* widget, const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(widget, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(widget, &release);
+        }
+    }
+
+    static void typeInto(QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        typeText(edit, text);
+    }
+
+    bool signedIn() {
+        return windows->frmMenuTarvel().PanelMenu->isVisible() &&
+               !windows->frmMenuTarvel().PanelLogin->isVisible();
+    }
+
+    QTemporaryDir dir;
+    SignInTestDatabases databases;
+    QString loginFile;
+    std::vector<ShownError> errors;
+    std::unique_ptr<ApplicationWindows> windows;
+};
+
+TEST_F(AppWindowTest, StartsSignedOutWithOnlyTheMainWindowVisible) {
+    start();
+    TfrmMenuTarvel& menu = windows->frmMenuTarvel();
+    EXPECT_EQ(menu.windowTitle(), "frmMenuTarvel");
+    EXPECT_EQ(menu.size(), QSize(379, 298));
+    EXPECT_TRUE(menu.PanelLogin->isVisible());
+    EXPECT_FALSE(menu.PanelMenu->isVisible());
+    EXPECT_EQ(menu.Label1->text(), "wTarvel v.2025.04.15");
+    EXPECT_EQ(menu.ButtonLogin->text(), "Login");
+    EXPECT_FALSE(windows->frmLogin().isVisible());
+    EXPECT_FALSE(windows->frmEticheteArticole().isVisible());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(AppWindowTest, RememberedNamesPasswordAndEnterSignIn) {
+    LoginFile::set(loginFile, q(sample::shaCompany), q(sample::shaUser));
+    start();
+    pressLogin([&](TfrmLogin& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "frmLogin");
+        EXPECT_EQ(dialog.Edit1->text(), q(sample::shaCompany));
+        EXPECT_EQ(dialog.Edit2->text(), q(sample::shaUser));
+        EXPECT_EQ(dialog.focusWidget(), dialog.Edit3);
+        EXPECT_EQ(dialog.Edit3->echoMode(), QLineEdit::Password);
+        typeText(dialog.Edit3, q(sample::shaPassword));
+        QTest::keyClick(dialog.Edit3, Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(dialog.Edit3->text().isEmpty());
+    });
+    EXPECT_TRUE(errors.empty()) << errors.front().text.toStdString();
+    ASSERT_TRUE(signedIn());
+    EXPECT_EQ(windows->frmMenuTarvel().LabelDataBase->text(), q(databases.shaCompany));
+    EXPECT_EQ(windows->frmMenuTarvel().LabelUser->text(), q(sample::shaUser));
+    EXPECT_EQ(windows->dmCon().glUserPass, q(sample::shaPassword));
+}
+
+TEST_F(AppWindowTest, FailedSignInShowsTheMessageAndKeepsTheDialog) {
+    start();
+    const struct {
+        std::string company, user, password, shown;
+    } cases[] = {
+        {"Nimeni SRL", "ana", "x", "Companie inexistenta."},
+        {sample::shaCompany, sample::shaUser, "gresit", "User, Password eronate."},
+        {sample::plainCompany, sample::quoteEndingUser, sample::quoteEndingPassword,
+         "Aplicatia wtarvel nu este disponibila pentru user-ul Ana\""},
+    };
+    for (const auto& c : cases) {
+        errors.clear();
+        pressLogin([&](TfrmLogin& dialog) {
+            typeInto(dialog.Edit1, q(c.company));
+            typeInto(dialog.Edit2, q(c.user));
+            typeInto(dialog.Edit3, q(c.password));
+            QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(dialog.Edit1->text(), q(c.company));
+            EXPECT_EQ(dialog.Edit2->text(), q(c.user));
+            EXPECT_EQ(dialog.Edit3->text(), q(c.password));
+        });
+        ASSERT_EQ(errors.size(), 1u) << c.company;
+        EXPECT_EQ(errors[0].caption, application->applicationKey());
+        EXPECT_EQ(errors[0].text.toStdString(), c.shown);
+        EXPECT_FALSE(signedIn());
+        // What was typed is remembered whatever the outcome.
+        const LoginValues remembered = LoginFile::show(loginFile);
+        EXPECT_EQ(remembered.company, q(c.company));
+        EXPECT_EQ(remembered.username, q(c.user));
+    }
+}
+
+TEST_F(AppWindowTest, ClosingTheDialogLeavesTheWindowSignedOutAndLoginShowsItAgain) {
+    start();
+    pressLogin([&](TfrmLogin& dialog) {
+        typeInto(dialog.Edit1, "Prima SRL");
+        dialog.close();
+    });
+    EXPECT_FALSE(signedIn());
+    // Typing went into the table but was never saved; there is no file to
+    // reload yet, so showing again keeps the typed text.
+    bool shownAgain = false;
+    pressLogin([&](TfrmLogin& dialog) {
+        shownAgain = dialog.isVisible();
+        EXPECT_EQ(dialog.Edit1->text(), "Prima SRL");
+        EXPECT_EQ(dialog.focusWidget(), dialog.Edit3);
+    });
+    EXPECT_FALSE(QFile::exists(loginFile));
+    EXPECT_TRUE(shownAgain);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(AppWindowTest, AnUnreadableLoginFileIsReportedAndTheBoxesStayUsable) {
+    QFile file(loginFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not json");
+    file.close();
+    start();
+    pressLogin([&](TfrmLogin& dialog) {
+        EXPECT_TRUE(dialog.Edit1->text().isEmpty());
+        typeInto(dialog.Edit1, q(sample::plainCompany));
+        typeInto(dialog.Edit2, q(sample::plainUser));
+        typeInto(dialog.Edit3, q(sample::plainPassword));
+        QTest::keyClick(dialog.Edit3, Qt::Key_Return);
+    });
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, "[wTarvel][Storage]-719. Invalid JSON storage format. Position [2].");
+    EXPECT_TRUE(signedIn());
+    EXPECT_EQ(LoginFile::show(loginFile).company, q(sample::plainCompany));
+}
+
+TEST_F(AppWindowTest, EticheteArticoleTwiceShowsOneWindow) {
+    LoginFile::set(loginFile, q(sample::shaCompany), q(sample::shaUser));
+    start();
+    pressLogin([&](TfrmLogin& dialog) {
+        typeText(dialog.Edit3, q(sample::shaPassword));
+        QTest::keyClick(dialog.Edit3, Qt::Key_Return);
+    });
+    ASSERT_TRUE(signedIn());
+    const int windowsBefore = QApplication::topLevelWidgets().size();
+    QTest::mouseClick(windows->frmMenuTarvel().ButtonEticheteArt, Qt::LeftButton);
+    QTest::mouseClick(windows->frmMenuTarvel().ButtonEticheteArt, Qt::LeftButton);
+    EXPECT_TRUE(windows->frmEticheteArticole().isVisible());
+    EXPECT_EQ(windows->frmEticheteArticole().windowTitle(), "frmEticheteArticole");
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
+    windows->frmEticheteArticole().close();
+    QTest::mouseClick(windows->frmMenuTarvel().ButtonEticheteArt, Qt::LeftButton);
+    EXPECT_TRUE(windows->frmEticheteArticole().isVisible());
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // Test discovery runs the binary at build time, without ctest's environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The application name comes from the program file, as in the product.
+    char programName[] = "/opt/tez/wTarvel";
+    char* appArgv[] = {programName, nullptr};
+    int appArgc = 1;
+    ErrorDisplayApplication app(appArgc, appArgv);
+    application = &app;
+    return RUN_ALL_TESTS();
+}
