@@ -3,7 +3,6 @@
 #include "export/xml/XmlWriterSettings.h"
 #include "export/zip/Stream.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

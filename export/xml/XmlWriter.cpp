@@ -3,6 +3,7 @@
 #include "export/xml/XmlCharType.h"
 #include "export/xml/XmlWriterError.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>

@@ -388,7 +388,7 @@ class XmlWriter {
         for (const AttributeName& other : attributes_) {
             // Same local name and no prefix or no namespace.
             if (other.localLength == length && (other.prefixLength == 0 || other.ns == 0) &&
-                attributeNames_.at(other.start) == localName[0] &&
+                attributeNames_.at(other.start + other.prefixLength) == localName[0] &&
                 attributeLocalName(other) == localName) {
                 throwDuplicateAttribute(u"", localName);
             }
