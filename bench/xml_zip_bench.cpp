@@ -9,8 +9,9 @@
 //       default level,
 //   (d) for comparison, those bytes written to a CompressingStream in 64 KiB
 //       pieces (the stream's own cost: CRC-32, buffer growth).
-// Each measurement is the best of several runs. The target is (b) taking at
-// most 1.25 times (c).
+// The measurements take turns run by run; each figure is the best of the
+// runs, in processor time (steady on a busy machine) and in wall time. The
+// target is (b) taking at most 1.25 times (c).
 //
 // Usage: wtarvel_bench_xml [rows [runs]]   (default 1000000 rows, 3 runs)
 
