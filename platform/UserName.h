@@ -8,4 +8,8 @@ namespace wtarvel::platform {
 // when it cannot be found.
 QString currentUserName();
 
+// The signed-in user's full name as the account shows it (on Linux the first
+// field of the account's comment); empty when the system has none.
+QString currentUserDisplayName();
+
 } // namespace wtarvel::platform
