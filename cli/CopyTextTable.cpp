@@ -1,0 +1,393 @@
+#include "cli/CopyTextTable.h"
+
+#include "cli/TableFormatError.h"
+
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+#include <stdexcept>
+
+namespace wtarvel::cli {
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool isOctal(char c) {
+    return c >= '0' && c <= '7';
+}
+
+unsigned byteAt(std::string_view text, std::size_t i) {
+    return static_cast<unsigned char>(text[i]);
+}
+
+bool isContinuation(unsigned byte, unsigned low = 0x80, unsigned high = 0xBF) {
+    return byte >= low && byte <= high;
+}
+
+// The length of the well-formed UTF-8 sequence at `i` (NUL counts as
+// malformed, as the database does), or 0.
+std::size_t sequenceLength(std::string_view text, std::size_t i) {
+    const unsigned lead = byteAt(text, i);
+    const std::size_t left = text.size() - i;
+    if (lead >= 0x01 && lead <= 0x7F)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return left >= 2 && isContinuation(byteAt(text, i + 1)) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        // No overlong forms (E0 80..9F) and no surrogates (ED A0..BF).
+        const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
+        const unsigned high = lead == 0xED ? 0x9F : 0xBF;
+        return left >= 3 && isContinuation(byteAt(text, i + 1), low, high) &&
+                       isContinuation(byteAt(text, i + 2))
+                   ? 3
+                   : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        // No overlong forms (F0 80..8F) and nothing above U+10FFFF.
+        const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
+        return left >= 4 && isContinuation(byteAt(text, i + 1), low, high) &&
+                       isContinuation(byteAt(text, i + 2)) && isContinuation(byteAt(text, i + 3))
+                   ? 4
+                   : 0;
+    }
+    return 0;
+}
+
+// The database's words for a malformed sequence: the bytes from the bad one
+// on, as many as its first byte announces.
+std::string invalidSequenceProblem(std::string_view text, std::size_t i) {
+    const unsigned lead = byteAt(text, i);
+    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    length = std::min(length, text.size() - i);
+    std::string problem = "invalid byte sequence for encoding \"UTF8\":";
+    for (std::size_t k = 0; k < length; ++k) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, " 0x%02x", byteAt(text, i + k));
+        problem += hex;
+    }
+    return problem;
+}
+
+// The offset of the first malformed sequence, or npos.
+std::size_t findInvalidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t length = sequenceLength(text, i);
+        if (length == 0)
+            return i;
+        i += length;
+    }
+    return std::string_view::npos;
+}
+
+// Well-formed UTF-8 to UTF-16.
+void assignUtf16(std::u16string& out, std::string_view text) {
+    out.clear();
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned lead = byteAt(text, i);
+        char32_t c;
+        if (lead < 0x80) {
+            c = lead;
+            i += 1;
+        } else if (lead < 0xE0) {
+            c = ((lead & 0x1F) << 6) | (byteAt(text, i + 1) & 0x3F);
+            i += 2;
+        } else if (lead < 0xF0) {
+            c = ((lead & 0x0F) << 12) | ((byteAt(text, i + 1) & 0x3F) << 6) |
+                (byteAt(text, i + 2) & 0x3F);
+            i += 3;
+        } else {
+            c = ((lead & 0x07) << 18) | ((byteAt(text, i + 1) & 0x3F) << 12) |
+                ((byteAt(text, i + 2) & 0x3F) << 6) | (byteAt(text, i + 3) & 0x3F);
+            i += 4;
+        }
+        if (c < 0x10000) {
+            out += static_cast<char16_t>(c);
+        } else {
+            c -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (c >> 10));
+            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        }
+    }
+}
+
+std::string utf8(const std::u16string& text) {
+    return QString::fromStdU16String(text).toStdString();
+}
+
+const char* const CarriageReturnProblem =
+    "literal carriage return found in data; use \"\\r\" for a carriage return";
+const char* const NewlineProblem = "literal newline found in data; use \"\\n\" for a newline";
+
+} // namespace
+
+// Walks the text row by row, decoding each field's escapes.
+class CopyTextTable::RowScanner {
+  public:
+    RowScanner(const CopyTextTable& table, LineEnd& lineEnd, std::size_t position, long line)
+        : table_(table), text_(table.text_), lineEnd_(lineEnd), position_(position), line_(line) {}
+
+    std::size_t position() const { return position_; }
+    // The line the next row starts on.
+    long line() const { return line_; }
+
+    // Scans the next row, calling onField(index, bytes, isNull, line) for
+    // each field; returns the field count, or -1 at the end of the data.
+    template <class OnField> int next(OnField&& onField) {
+        if (position_ == text_.size())
+            return -1;
+        if (isEndMarker())
+            return -1;
+        int fields = 0;
+        for (;;) {
+            const long fieldLine = line_;
+            const std::size_t start = position_;
+            bool escaped = false;
+            bool rowEnds = true;
+            while (position_ < text_.size()) {
+                const char c = text_[position_];
+                if (c == '\t') {
+                    rowEnds = false;
+                    break;
+                }
+                if (c == '\n' || c == '\r')
+                    break;
+                if (c == '\\') {
+                    if (!escaped) {
+                        buffer_.assign(text_, start, position_ - start);
+                        escaped = true;
+                    }
+                    unescape();
+                    continue;
+                }
+                if (escaped)
+                    buffer_ += c;
+                ++position_;
+            }
+            const std::string_view raw(text_.data() + start, position_ - start);
+            onField(fields, escaped ? std::string_view(buffer_) : raw, raw == "\\N", fieldLine);
+            ++fields;
+            if (rowEnds) {
+                if (position_ < text_.size())
+                    skipLineEnd();
+                return fields;
+            }
+            ++position_; // the tab
+        }
+    }
+
+  private:
+    // A line of only "\." ends the data; nothing may follow it.
+    bool isEndMarker() {
+        if (text_.compare(position_, 2, "\\.") != 0)
+            return false;
+        const std::size_t after = position_ + 2;
+        if (after < text_.size() && text_[after] != '\n' && text_[after] != '\r')
+            return false; // not alone on its line: the field scan reports it
+        position_ = after;
+        if (position_ < text_.size())
+            skipLineEnd();
+        if (position_ < text_.size())
+            table_.fail(line_, "data after the end-of-copy marker \\.");
+        return true;
+    }
+
+    void unescape() {
+        ++position_; // the backslash
+        if (position_ == text_.size())
+            table_.fail(line_, "backslash at the end of the file");
+        const char e = text_[position_++];
+        switch (e) {
+        case 'b':
+            buffer_ += '\b';
+            return;
+        case 'f':
+            buffer_ += '\f';
+            return;
+        case 'n':
+            buffer_ += '\n';
+            return;
+        case 'r':
+            buffer_ += '\r';
+            return;
+        case 't':
+            buffer_ += '\t';
+            return;
+        case 'v':
+            buffer_ += '\v';
+            return;
+        case 'x': {
+            int value = position_ < text_.size() ? hexValue(text_[position_]) : -1;
+            if (value < 0) {
+                buffer_ += 'x';
+                return;
+            }
+            ++position_;
+            const int second = position_ < text_.size() ? hexValue(text_[position_]) : -1;
+            if (second >= 0) {
+                value = value * 16 + second;
+                ++position_;
+            }
+            buffer_ += static_cast<char>(value);
+            return;
+        }
+        case '.':
+            table_.fail(line_, "end-of-copy marker \\. not alone on its line");
+        case '\n':
+            buffer_ += e;
+            ++line_;
+            return;
+        case '\r':
+            // A line break of its own unless the line feed after it (which
+            // is not escaped) ends the line.
+            buffer_ += e;
+            if (position_ == text_.size() || text_[position_] != '\n')
+                ++line_;
+            return;
+        default:
+            break;
+        }
+        if (isOctal(e)) {
+            int value = e - '0';
+            for (int digits = 1;
+                 digits < 3 && position_ < text_.size() && isOctal(text_[position_]); ++digits)
+                value = value * 8 + (text_[position_++] - '0');
+            buffer_ += static_cast<char>(value & 0xFF);
+            return;
+        }
+        buffer_ += e; // any other character stands for itself
+    }
+
+    // Consumes the line break at the position, which must be of the kind the
+    // first line used.
+    void skipLineEnd() {
+        const char c = text_[position_];
+        const bool crlf = c == '\r' && position_ + 1 < text_.size() && text_[position_ + 1] == '\n';
+        switch (lineEnd_) {
+        case LineEnd::Unknown:
+            lineEnd_ = crlf ? LineEnd::CrLf : c == '\r' ? LineEnd::Cr : LineEnd::Lf;
+            break;
+        case LineEnd::Lf:
+            if (c == '\r')
+                table_.fail(line_, CarriageReturnProblem);
+            break;
+        case LineEnd::Cr:
+            if (c == '\n')
+                table_.fail(line_, NewlineProblem);
+            break;
+        case LineEnd::CrLf:
+            if (c == '\n')
+                table_.fail(line_, NewlineProblem);
+            if (!crlf)
+                table_.fail(line_, CarriageReturnProblem);
+            break;
+        }
+        position_ += lineEnd_ == LineEnd::CrLf ? 2 : 1;
+        ++line_;
+    }
+
+    const CopyTextTable& table_;
+    const std::string& text_;
+    LineEnd& lineEnd_;
+    std::size_t position_;
+    long line_;
+    std::string buffer_;
+};
+
+CopyTextTable::CopyTextTable(std::string text, std::string fileName)
+    : text_(std::move(text)), fileName_(std::move(fileName)) {
+    RowScanner scanner(*this, lineEnd_, 0, 1);
+    const auto check = [&](std::string_view bytes, long line) {
+        const std::size_t bad = findInvalidUtf8(bytes);
+        if (bad != std::string_view::npos)
+            fail(line, invalidSequenceProblem(bytes, bad));
+    };
+
+    const int columns =
+        scanner.next([&](int index, std::string_view bytes, bool isNull, long line) {
+            if (index >= MaxColumns)
+                fail(line, "a sheet holds at most " + std::to_string(MaxColumns) + " columns");
+            if (isNull)
+                fail(line, "column " + std::to_string(index + 1) + " has \\N (null) as caption");
+            check(bytes, line);
+            assignUtf16(captions_.emplace_back(), bytes);
+        });
+    if (columns < 0)
+        fail(1, "the header line with the column captions is missing");
+
+    for (;;) {
+        const std::size_t start = scanner.position();
+        const long line = scanner.line();
+        const int fields = scanner.next([&](int index, std::string_view bytes, bool, long at) {
+            if (index < columns)
+                check(bytes, at);
+        });
+        if (fields < 0)
+            break;
+        if (fields < columns)
+            fail(line, "missing data for column \"" +
+                           utf8(captions_[static_cast<std::size_t>(fields)]) + "\"");
+        if (fields > columns)
+            fail(line, "extra data after last expected column");
+        if (rowStarts_.size() == MaxRecords)
+            fail(line, "a sheet holds at most " + std::to_string(MaxRecords + 1) +
+                           " rows, the header and " + std::to_string(MaxRecords) + " records");
+        rowStarts_.push_back(start);
+    }
+}
+
+CopyTextTable CopyTextTable::fromFile(const QString& path) {
+    const std::string name = QDir::toNativeSeparators(path).toStdString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Cannot open file \"" + name + "\". " +
+                                 file.errorString().toStdString());
+    std::string text;
+    if (file.size() > 0)
+        text.reserve(static_cast<std::size_t>(file.size()));
+    constexpr std::size_t Chunk = 1 << 20;
+    for (;;) {
+        const std::size_t done = text.size();
+        text.resize(done + Chunk);
+        const qint64 got = file.read(text.data() + done, Chunk);
+        if (got < 0)
+            throw std::runtime_error("Cannot read file \"" + name + "\". " +
+                                     file.errorString().toStdString());
+        text.resize(done + static_cast<std::size_t>(got));
+        if (got == 0)
+            break;
+    }
+    return CopyTextTable(std::move(text), name);
+}
+
+void CopyTextTable::readRow(int row, std::vector<std::optional<std::u16string>>& values) {
+    values.resize(captions_.size());
+    RowScanner scanner(*this, lineEnd_, rowStarts_[static_cast<std::size_t>(row)], 0);
+    scanner.next([&](int index, std::string_view bytes, bool isNull, long) {
+        std::optional<std::u16string>& value = values[static_cast<std::size_t>(index)];
+        if (isNull) {
+            value.reset();
+            return;
+        }
+        if (!value)
+            value.emplace();
+        assignUtf16(*value, bytes);
+    });
+}
+
+void CopyTextTable::fail(long line, const std::string& problem) const {
+    throw TableFormatError(fileName_, line, problem);
+}
+
+} // namespace wtarvel::cli

@@ -1,0 +1,151 @@
+#include "cli/CopyTextTable.h"
+#include "cli/TableFormatError.h"
+
+#include <gtest/gtest.h>
+
+using namespace wtarvel::cli;
+
+namespace {
+
+using Row = std::vector<std::optional<std::u16string>>;
+
+std::vector<Row> rowsOf(CopyTextTable& table) {
+    std::vector<Row> rows;
+    Row values;
+    for (int i = 0; i < table.rowCount(); ++i) {
+        table.readRow(i, values);
+        rows.push_back(values);
+    }
+    return rows;
+}
+
+// The message the table raises for the text, or "" when it reads.
+std::string problemOf(const std::string& text) {
+    try {
+        CopyTextTable table(text, "t.txt");
+        return {};
+    } catch (const TableFormatError& e) {
+        return e.what();
+    }
+}
+
+} // namespace
+
+// Each escape of the format in a one-column table.
+TEST(CopyTextTable, DecodesEveryEscape) {
+    const struct {
+        std::string field;
+        std::optional<std::u16string> value;
+    } cases[] = {
+        {"plain", u"plain"},
+        {"", u""},
+        {"\\N", std::nullopt},
+        {"\\\\N", u"\\N"},
+        {"a\\N", u"aN"},
+        {"\\Nx", u"Nx"},
+        {"\\b\\f\\n\\r\\t\\v", u"\b\f\n\r\t\v"},
+        {"\\\\", u"\\"},
+        {"\\q\\ \\\"", u"q \""},
+        {"\\101\\0411\\7\\60", u"A!1\a0"},
+        {"\\x41\\x4a\\x4Z\\xZ\\x", u"AJ\x04ZxZx"},
+        {"\\303\\244\\xc8\\x9b", u"\u00e4\u021b"},
+        {"  &<>\"' _x0041_ ", u"  &<>\"' _x0041_ "},
+        {"\xc8\x9a\xf0\x9f\x98\x80\xef\xbf\xbf", u"\u021a\U0001F600\uFFFF"},
+        {"a\\\nb\\\rc", u"a\nb\rc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        CopyTextTable table("caption\n" + c.field + "\n", "t.txt");
+        ASSERT_EQ(table.rowCount(), 1);
+        EXPECT_EQ(rowsOf(table), std::vector<Row>{Row{c.value}});
+    }
+}
+
+// Captions, field splitting, the three kinds of line ends, a last line
+// without its line end and the end-of-data marker.
+TEST(CopyTextTable, ReadsRowsAndCaptions) {
+    const std::vector<Row> expected = {Row{u"1", std::nullopt, u""}, Row{u"x y", u"\t", u"z"}};
+    const std::string texts[] = {
+        "a\tb\\tc\t\xc8\x9b\n1\t\\N\t\nx y\t\\t\tz\n",
+        "a\tb\\tc\t\xc8\x9b\r\n1\t\\N\t\r\nx y\t\\t\tz\r\n",
+        "a\tb\\tc\t\xc8\x9b\r1\t\\N\t\rx y\t\\t\tz",
+        "a\tb\\tc\t\xc8\x9b\n1\t\\N\t\nx y\t\\t\tz\n\\.\n",
+        "a\tb\\tc\t\xc8\x9b\n1\t\\N\t\nx y\t\\t\tz\n\\.",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        CopyTextTable table(text, "t.txt");
+        ASSERT_EQ(table.columnCount(), 3);
+        EXPECT_EQ(table.caption(0), u"a");
+        EXPECT_EQ(table.caption(1), u"b\tc");
+        EXPECT_EQ(table.caption(2), u"\u021b");
+        EXPECT_EQ(rowsOf(table), expected);
+    }
+
+    CopyTextTable headerOnly("a\tb\n", "t.txt");
+    EXPECT_EQ(headerOnly.columnCount(), 2);
+    EXPECT_EQ(headerOnly.rowCount(), 0);
+}
+
+// Every malformed table names its file and the line where the problem is.
+TEST(CopyTextTable, MalformedTablesNameTheLine) {
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"", "Line 1 of \"t.txt\": the header line with the column captions is missing"},
+        {"\\.\n", "Line 1 of \"t.txt\": the header line with the column captions is missing"},
+        {"a\t\\N\n", "Line 1 of \"t.txt\": column 2 has \\N (null) as caption"},
+        {"a\xff\n", "Line 1 of \"t.txt\": invalid byte sequence for encoding \"UTF8\": 0xff"},
+        {"a\tb\n1\t2\n3\n", "Line 3 of \"t.txt\": missing data for column \"b\""},
+        {"a\t\xc8\x9b\n\n", "Line 2 of \"t.txt\": missing data for column \"\xc8\x9b\""},
+        {"a\tb\n1\t2\t3\n", "Line 2 of \"t.txt\": extra data after last expected column"},
+        {"a\tb\n1\\\n2\n", "Line 2 of \"t.txt\": missing data for column \"b\""},
+        {"a\nok\n\xc3(\n",
+         "Line 3 of \"t.txt\": invalid byte sequence for encoding \"UTF8\": 0xc3 0x28"},
+        {"a\n\\0\n", "Line 2 of \"t.txt\": invalid byte sequence for encoding \"UTF8\": 0x00"},
+        {"a\nx\\000y\n", "Line 2 of \"t.txt\": invalid byte sequence for encoding \"UTF8\": 0x00"},
+        {"a\n\\355\\240\\200\n",
+         "Line 2 of \"t.txt\": invalid byte sequence for encoding \"UTF8\": 0xed 0xa0 0x80"},
+        {"a\n\xe2\x82\n",
+         "Line 2 of \"t.txt\": invalid byte sequence for encoding \"UTF8\": 0xe2 0x82"},
+        {"a\n\xf4\x90\x80\x80\n",
+         "Line 2 of \"t.txt\": invalid byte sequence for encoding \"UTF8\": 0xf4 0x90 0x80 0x80"},
+        {"a\n\xc0\xaf\n",
+         "Line 2 of \"t.txt\": invalid byte sequence for encoding \"UTF8\": 0xc0 0xaf"},
+        {"a\n1\nx\\", "Line 3 of \"t.txt\": backslash at the end of the file"},
+        {"a\nx\\.y\n", "Line 2 of \"t.txt\": end-of-copy marker \\. not alone on its line"},
+        {"a\n\\.x\n", "Line 2 of \"t.txt\": end-of-copy marker \\. not alone on its line"},
+        {"a\n1\n\\.\n2\n", "Line 4 of \"t.txt\": data after the end-of-copy marker \\."},
+        {"a\n1\r2\n", "Line 2 of \"t.txt\": literal carriage return found in data; use \"\\r\" "
+                      "for a carriage return"},
+        {"a\r\n1\r2\r\n", "Line 2 of \"t.txt\": literal carriage return found in data; use "
+                          "\"\\r\" for a carriage return"},
+        {"a\r\n1\n", "Line 2 of \"t.txt\": literal newline found in data; use \"\\n\" for a "
+                     "newline"},
+        {"a\r1\n", "Line 2 of \"t.txt\": literal newline found in data; use \"\\n\" for a "
+                   "newline"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(problemOf(c.text), c.message);
+    }
+}
+
+// A sheet holds 16384 columns and 1048576 rows; the table may fill them, not
+// more.
+TEST(CopyTextTable, SheetLimits) {
+    std::string header = "c";
+    for (int i = 1; i < CopyTextTable::MaxColumns; ++i)
+        header += "\tc";
+    EXPECT_EQ(CopyTextTable(header + "\n", "t.txt").columnCount(), 16384);
+    EXPECT_EQ(problemOf(header + "\tc\n"),
+              "Line 1 of \"t.txt\": a sheet holds at most 16384 columns");
+
+    std::string full = "c\n";
+    for (int i = 0; i < CopyTextTable::MaxRecords; ++i)
+        full += "x\n";
+    EXPECT_EQ(CopyTextTable(full, "t.txt").rowCount(), 1048575);
+    EXPECT_EQ(problemOf(full + "y\n"), "Line 1048577 of \"t.txt\": a sheet holds at most "
+                                       "1048576 rows, the header and 1048575 records");
+}
