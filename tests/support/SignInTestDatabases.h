@@ -12,15 +12,9 @@
 
 namespace wtarvel::test {
 
-// A text as an SQL string literal (standard_conforming_strings is on).
+// A text as an SQL string literal.
 inline std::string sqlText(const std::string& text) {
-    std::string literal = "'";
-    for (char c : text) {
-        literal += c;
-        if (c == '\'')
-            literal += '\'';
-    }
-    return literal + "'";
+    return sqlLiteral(QString::fromStdString(text)).toStdString();
 }
 
 // The hex SHA-256 of a text's UTF-8 bytes, as the server computes it.
