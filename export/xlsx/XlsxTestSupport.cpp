@@ -9,22 +9,10 @@
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
-#include <sys/wait.h>
 
 namespace wtarvel::test {
 
 namespace {
-
-std::string shellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
 
 constexpr Color rgb(unsigned r, unsigned g, unsigned b) {
     return r | (g << 8) | (b << 16);
@@ -243,28 +231,15 @@ CheckResult checkPackage(const std::vector<std::uint8_t>& archive,
 
 CheckResult runXlsxCheck(const std::filesystem::path& package,
                          const std::vector<std::pair<std::string, ExpectedValue>>& values) {
-    std::string command = shellQuoted(WTARVEL_PYTHON) + " " +
-                          shellQuoted(std::string(WTARVEL_TEST_TOOLS) + "/xlsxcheck.py") + " " +
-                          shellQuoted(package.string());
+    std::vector<std::string> arguments{package.string()};
     if (!values.empty()) {
         const std::filesystem::path list = package.string() + ".values";
         std::ofstream out(list, std::ios::binary);
         for (const auto& [ref, value] : values)
             out << ref << '\t' << value.spec << '\n';
-        command += " --values " + shellQuoted(list.string());
+        arguments.insert(arguments.end(), {"--values", list.string()});
     }
-    command += " 2>&1";
-    CheckResult result;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        throw std::runtime_error("cannot run " + command);
-    std::array<char, 4096> chunk{};
-    std::size_t n = 0;
-    while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
-        result.output.append(chunk.data(), n);
-    const int status = ::pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return runPythonTool("xlsxcheck.py", arguments);
 }
 
 } // namespace wtarvel::test

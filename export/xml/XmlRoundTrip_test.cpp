@@ -5,43 +5,19 @@
 #include "export/xml/XmlWriter.h"
 #include "export/zip/CompressingStream.h"
 #include "export/zip/ZipPackageWriter.h"
+#include "tests/support/PythonTool.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace wtarvel {
 namespace {
 
 const std::u16string MainNs = u"http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const std::u16string RelNs = u"http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-
-struct Dump {
-    int status = -1;
-    std::string output;
-};
-
-Dump runDump(const std::filesystem::path& archive) {
-    const std::string command = std::string(WTARVEL_PYTHON) + " " + WTARVEL_TEST_TOOLS +
-                                "/xmlpartdump.py '" + archive.string() + "' 2>&1";
-    Dump dump;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return dump;
-    }
-    char chunk[4096];
-    std::size_t count;
-    while ((count = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-        dump.output.append(chunk, count);
-    }
-    const int status = pclose(pipe);
-    dump.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return dump;
-}
 
 std::unique_ptr<CompressingStream> newPart() {
     return std::make_unique<CompressingStream>(CompressionLevel::Default,
@@ -126,7 +102,7 @@ TEST(XmlRoundTripTest, PartsSurviveZipAndAnIndependentXmlParser) {
         }
         file.close();
     }
-    const Dump dump = runDump(archive);
+    const test::CheckResult dump = test::runPythonTool("xmlpartdump.py", {archive.string()});
     std::filesystem::remove(archive);
 
     const std::string main = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}";
@@ -149,7 +125,7 @@ TEST(XmlRoundTripTest, PartsSurviveZipAndAnIndependentXmlParser) {
         "  {http://purl.org/dc/terms/}created "
         "@{http://www.w3.org/2001/XMLSchema-instance}type=\"dcterms:W3CDTF\" "
         "text=\"2025-04-15T10:00:00Z\"\n";
-    EXPECT_EQ(dump.status, 0) << dump.output;
+    EXPECT_EQ(dump.exitCode, 0) << dump.output;
     EXPECT_EQ(dump.output, expected);
 }
 

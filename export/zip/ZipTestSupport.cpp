@@ -8,7 +8,6 @@
 #include <fstream>
 #include <random>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -107,41 +106,13 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-namespace {
-
-std::string shellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
-} // namespace
-
 CheckResult
 runZipCheck(const std::filesystem::path& archive,
             const std::vector<std::pair<std::string, std::filesystem::path>>& expected) {
-    std::string command = shellQuoted(WTARVEL_PYTHON) + " " +
-                          shellQuoted(std::string(WTARVEL_TEST_TOOLS) + "/zipcheck.py") + " " +
-                          shellQuoted(archive.string());
+    std::vector<std::string> arguments{archive.string()};
     for (const auto& [name, file] : expected)
-        command += " " + shellQuoted(name + "=" + file.string());
-    command += " 2>&1";
-    CheckResult result;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        throw std::runtime_error("cannot run " + command);
-    std::array<char, 4096> chunk{};
-    std::size_t n = 0;
-    while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
-        result.output.append(chunk.data(), n);
-    const int status = ::pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+        arguments.push_back(name + "=" + file.string());
+    return runPythonTool("zipcheck.py", arguments);
 }
 
 VectorStream::VectorStream(std::vector<std::uint8_t> bytes, bool* destroyed)

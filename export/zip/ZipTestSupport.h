@@ -4,6 +4,7 @@
 // folders, test streams and the independent Python checker.
 
 #include "export/zip/Stream.h"
+#include "tests/support/PythonTool.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -44,11 +45,6 @@ class TempDir {
 
 void writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
-
-struct CheckResult {
-    int exitCode = -1;
-    std::string output; // stdout and stderr together
-};
 
 // Runs tests/tools/zipcheck.py on the archive; expected holds entry name and
 // the file with its expected content, in entry order.
