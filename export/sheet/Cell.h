@@ -6,12 +6,11 @@
 
 #include <cstdint>
 #include <string>
-#include <variant>
 
 namespace wtarvel {
 
 // Numbered from 0 in this order.
-enum class CellDataType {
+enum class CellDataType : std::uint8_t {
     cdtBlank,
     cdtBoolean,
     cdtError,
@@ -23,7 +22,7 @@ enum class CellDataType {
     cdtFormula,
 };
 
-enum class CellErrorCode {
+enum class CellErrorCode : std::uint8_t {
     None,
     Null,           // #NULL!
     DivisionByZero, // #DIV/0!
@@ -36,9 +35,17 @@ enum class CellErrorCode {
 
 // One cell of a row: its column, typed value and style. A getter for another
 // type than the cell holds answers the type's zero value.
+//
+// A sheet holds millions of cells, so a cell is kept small: the value sits
+// in one word beside the type (a formula's text in a block of its own).
 class Cell {
   public:
     Cell(int column, PoolRef<CellStyle> style) : column_(column), style_(std::move(style)) {}
+    Cell(const Cell& other);
+    Cell(Cell&& other) noexcept;
+    Cell& operator=(const Cell& other);
+    Cell& operator=(Cell&& other) noexcept;
+    ~Cell() { clear(); }
 
     int column() const { return column_; }
     CellDataType dataType() const { return type_; }
@@ -71,12 +78,28 @@ class Cell {
     void setFormula(std::u16string formula);
 
   private:
-    using Storage = std::variant<std::monostate, bool, CellErrorCode, std::int64_t, double,
-                                 std::int32_t, PoolRef<StringTableEntry>, std::u16string>;
+    // What the value word holds follows from the type: nothing (blank), a
+    // boolean, an error code, a 64-bit currency, a double (float, date), a
+    // 32-bit integer, a string table reference or an owned formula text.
+    union Value {
+        Value() : integer(0) {}
+        ~Value() {}
+        bool boolean;
+        CellErrorCode error;
+        std::int64_t currency;
+        double number;
+        std::int32_t integer;
+        PoolRef<StringTableEntry> string;
+        std::u16string* formula;
+    };
 
-    int column_;
+    void clear();
+    void copyValueFrom(const Cell& other);
+    void moveValueFrom(Cell& other) noexcept;
+
+    std::int32_t column_;
     CellDataType type_ = CellDataType::cdtBlank;
-    Storage value_;
+    Value value_;
     PoolRef<CellStyle> style_;
 };
 

@@ -185,11 +185,11 @@ TEST_F(PoolsTest, StringsAreInternedAndKeptExactly) {
         entries.push_back(strings.add(text));
     EXPECT_EQ(strings.size(), texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        EXPECT_EQ(entries[i]->text, texts[i]) << i;
+        EXPECT_EQ(entries[i]->text(), texts[i]) << i;
         EXPECT_FALSE(entries[i]->isFormatted());
         EXPECT_EQ(strings.add(texts[i]), entries[i]) << i;
     }
-    EXPECT_EQ(entries.back()->text.size(), 40000u);
+    EXPECT_EQ(entries.back()->text().size(), 40000u);
 
     // A formatted string is a different entry from the plain one.
     const PoolRef<StringTableEntry> formatted =

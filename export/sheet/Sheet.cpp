@@ -95,26 +95,46 @@ const SheetColumn* Sheet::findColumn(int index) const {
     return it == columns_.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+auto rowLowerBound(auto& rows, int index) {
+    return std::lower_bound(rows.begin(), rows.end(), index,
+                            [](const SheetRow& row, int i) { return row.index() < i; });
+}
+
+} // namespace
+
 SheetRow& Sheet::row(int index) {
-    auto it = rows_.find(index);
-    if (it == rows_.end()) {
-        it =
-            rows_.try_emplace(index, index, defaultRowHeight_, workbook_->defaultCellStyle()).first;
+    // Mostly the row met last, or the one after it.
+    if (lastRow_ < rows_.size()) {
+        if (rows_[lastRow_].index() == index)
+            return rows_[lastRow_];
+        if (lastRow_ + 1 < rows_.size() && rows_[lastRow_ + 1].index() == index)
+            return rows_[++lastRow_];
     }
-    return it->second;
+    if (rows_.empty() || rows_.back().index() < index) {
+        rows_.emplace_back(index, defaultRowHeight_, workbook_->defaultCellStyle());
+        lastRow_ = rows_.size() - 1;
+        return rows_.back();
+    }
+    const auto it = rowLowerBound(rows_, index);
+    lastRow_ = static_cast<std::size_t>(it - rows_.begin());
+    if (it != rows_.end() && it->index() == index)
+        return *it;
+    if (it == rows_.begin()) {
+        rows_.emplace_front(index, defaultRowHeight_, workbook_->defaultCellStyle());
+        return rows_.front();
+    }
+    return *rows_.emplace(it, index, defaultRowHeight_, workbook_->defaultCellStyle());
 }
 
 const SheetRow* Sheet::findRow(int index) const {
-    auto it = rows_.find(index);
-    return it == rows_.end() ? nullptr : &it->second;
+    const auto it = rowLowerBound(rows_, index);
+    return it == rows_.end() || it->index() != index ? nullptr : &*it;
 }
 
 Cell& Sheet::cell(int column, int row) {
-    SheetRow& r = this->row(row);
-    auto it = r.cells_.find(column);
-    if (it == r.cells_.end())
-        it = r.cells_.try_emplace(column, column, workbook_->defaultCellStyle()).first;
-    return it->second;
+    return this->row(row).cell(column, workbook_->defaultCellStyle(), cellsPerRowHint_);
 }
 
 const Cell* Sheet::findCell(int column, int row) const {

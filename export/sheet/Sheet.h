@@ -5,6 +5,7 @@
 #include "export/sheet/SheetColumn.h"
 #include "export/sheet/SheetRow.h"
 
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,13 +48,21 @@ class Sheet {
     SheetColumn& column(int index); // created on first use
     const SheetColumn* findColumn(int index) const;
 
-    const std::map<int, SheetRow>& rows() const { return rows_; }
-    SheetRow& row(int index); // created on first use
+    // In ascending index order.
+    const std::deque<SheetRow>& rows() const { return rows_; }
+    // Created on first use. Creating a row before the last one (rare: rows
+    // come in order) may move the rows after it.
+    SheetRow& row(int index);
     const SheetRow* findRow(int index) const;
 
     // The cell, created (blank, in the default cell style) with its row on
-    // first use.
+    // first use. Creating a cell may move the other cells of its row.
     Cell& cell(int column, int row);
+    // How many cells a row will likely get: a row's cells are given that
+    // much room at once. 0 (the initial value) leaves it to the row.
+    void setCellsPerRowHint(int count) {
+        cellsPerRowHint_ = count > 0 ? static_cast<std::size_t>(count) : 0;
+    }
     const Cell* findCell(int column, int row) const;
 
     // Areas of more than one cell, in the order added; a one-cell area is
@@ -90,7 +99,12 @@ class Sheet {
     std::u16string caption_;
     bool visible_ = true;
     std::map<int, SheetColumn> columns_;
-    std::map<int, SheetRow> rows_;
+    // A sheet may have a million rows, met in order, each many times: a
+    // sorted deque (rows are never removed) with the position of the row met
+    // last.
+    std::deque<SheetRow> rows_;
+    std::size_t lastRow_ = 0;
+    std::size_t cellsPerRowHint_ = 0;
     std::vector<MergedArea> mergedCells_;
     int frozenColumn_ = -1;
     int frozenRow_ = -1;

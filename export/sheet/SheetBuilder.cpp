@@ -93,6 +93,21 @@ std::string withoutLeadingZeros(const std::string& digits) {
     return first == std::string::npos ? "0" : digits.substr(first);
 }
 
+// Equal in everything registerStyle() reads (the reference aside).
+bool sameLook(const ExportCellStyle& a, const ExportCellStyle& b) {
+    for (std::size_t i = 0; i < a.borders.size(); ++i) {
+        const CellBorder& x = a.borders[i];
+        const CellBorder& y = b.borders[i];
+        if (x.isDefault != y.isDefault || x.width != y.width || x.color != y.color)
+            return false;
+    }
+    return a.alignText == b.alignText && a.alignTextVert == b.alignTextVert &&
+           a.brushBkColor == b.brushBkColor && a.brushFgColor == b.brushFgColor &&
+           a.brushStyle == b.brushStyle && a.fontCharset == b.fontCharset &&
+           a.fontColor == b.fontColor && a.fontSize == b.fontSize && a.fontStyle == b.fontStyle &&
+           a.singleLine == b.singleLine && a.fontName == b.fontName;
+}
+
 } // namespace
 
 SheetBuilder::SheetBuilder(WorkbookWriter& writer, const WorkbookEnvironment& environment)
@@ -152,18 +167,33 @@ void SheetBuilder::setDefaultStyle(const ExportCellStyle& style) {
     const PoolRef<CellStyle> built = makeCellStyle(style);
     if (built != workbook_.defaultCellStyle())
         workbook_.cellStyles().setDefaultContent(*built);
+    // Interning consults the default object's content, so a look may now
+    // build another style than before.
+    lastRegistered_ = -1;
 }
 
 int SheetBuilder::registerStyle(const ExportCellStyle& style) {
+    // The grid export registers the look of every cell it lays out, mostly
+    // the same few looks over and over: a look equal to the one registered
+    // last builds the same interned style, so it gets the same index.
+    if (lastRegistered_ >= 0 && sameLook(style, lastLook_))
+        return lastRegistered_;
     PoolRef<CellStyle> built = makeCellStyle(style);
-    for (std::size_t i = 0; i < registered_.size(); ++i) {
+    int index = -1;
+    for (std::size_t i = 0; i < registered_.size() && index < 0; ++i) {
         if (registered_[i].reference == built)
-            return static_cast<int>(i);
+            index = static_cast<int>(i);
     }
-    ExportCellStyle record = style;
-    record.reference = std::move(built);
-    registered_.push_back(std::move(record));
-    return static_cast<int>(registered_.size() - 1);
+    if (index < 0) {
+        ExportCellStyle record = style;
+        record.reference = std::move(built);
+        registered_.push_back(std::move(record));
+        index = static_cast<int>(registered_.size() - 1);
+    }
+    lastLook_ = style;
+    lastLook_.reference.reset();
+    lastRegistered_ = index;
+    return index;
 }
 
 const ExportCellStyle& SheetBuilder::registered(int index) const {
@@ -176,7 +206,11 @@ ExportCellStyle SheetBuilder::getStyle(int index) const {
     return registered(index);
 }
 
-void SheetBuilder::setRange(int, int, bool) {}
+void SheetBuilder::setRange(int columnCount, int, bool) {
+    // Nothing of the workbook changes; rows just get room for their cells
+    // at once.
+    sheet().setCellsPerRowHint(columnCount);
+}
 
 void SheetBuilder::setColumnWidth(int column, int pixels) {
     sheet().column(column).setSize(pixels);
@@ -243,6 +277,10 @@ void SheetBuilder::setCellValue(int column, int row, const Value& value,
     setFormatCode(cell, code);
 }
 
+void SheetBuilder::setCellValue(int column, int row, std::u16string_view text) {
+    sheet().cell(column, row).setString(workbook_.strings().add(text));
+}
+
 void SheetBuilder::storeDate(Cell& cell, double days) {
     if (days == NullDate) {
         cell.setBlank();
@@ -300,9 +338,11 @@ void SheetBuilder::setFormatCode(Cell& cell, const std::u16string& code) {
 void SheetBuilder::setCellStyle(int column, int row, int styleIndex) {
     const ExportCellStyle& record = registered(styleIndex);
     Cell& cell = sheet().cell(column, row);
-    const std::u16string formatCode = cell.style()->dataFormat->formatCode;
+    const PoolRef<NumberFormat> format = cell.style()->dataFormat;
     cell.setStyle(record.reference);
-    setFormatCode(cell, formatCode);
+    // The same format object has the same code: nothing to keep.
+    if (cell.style()->dataFormat != format)
+        setFormatCode(cell, format->formatCode);
 }
 
 void SheetBuilder::setCellStyle(const CellRect& area, int styleIndex) {

@@ -76,6 +76,9 @@ class SheetBuilder {
     void setCellValue(int column, int row, const Value& value,
                       const std::u16string& displayFormat = {},
                       DisplayFormatKind kind = DisplayFormatKind::NotGiven);
+    // The same for a text value, which is stored as it is (the text is
+    // copied only when the table has no equal string yet).
+    void setCellValue(int column, int row, std::u16string_view text);
     // Gives the cell the registered style, keeping its number format.
     void setCellStyle(int column, int row, int styleIndex);
     // Merges the area when it spans more than one cell, then styles every
@@ -114,6 +117,10 @@ class SheetBuilder {
     WorkbookWriter* writer_;
     Workbook workbook_;
     std::vector<ExportCellStyle> registered_;
+    // The look registered last (without its reference) and its index; -1:
+    // none.
+    ExportCellStyle lastLook_;
+    int lastRegistered_ = -1;
 };
 
 } // namespace wtarvel

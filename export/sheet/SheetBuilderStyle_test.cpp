@@ -283,13 +283,13 @@ TEST_F(SheetBuilderStyleTest, ArticleGridCallSequenceGivesFourStylesAndTheExpect
             const Cell* cell = sheet.findCell(c2, 0);
             ASSERT_NE(cell, nullptr);
             EXPECT_EQ(cell->dataType(), CellDataType::cdtString);
-            EXPECT_EQ(cell->stringValue()->text, captions[c2]);
+            EXPECT_EQ(cell->stringValue()->text(), captions[c2]);
             EXPECT_EQ(cell->style(), builder.getStyle(1).reference);
         }
-        EXPECT_EQ(sheet.findCell(1, 1)->stringValue()->text, u"Eticheta\r\nunu");
+        EXPECT_EQ(sheet.findCell(1, 1)->stringValue()->text(), u"Eticheta\r\nunu");
         EXPECT_EQ(sheet.findCell(4, 1)->dataType(), CellDataType::cdtBlank);
         EXPECT_EQ(sheet.findCell(4, 1)->style(), builder.getStyle(2).reference);
-        EXPECT_EQ(sheet.findCell(1, 2)->stringValue()->text, u"");
+        EXPECT_EQ(sheet.findCell(1, 2)->stringValue()->text(), u"");
         EXPECT_EQ(sheet.findCell(3, 2)->dataType(), CellDataType::cdtBlank);
         EXPECT_EQ(sheet.findCell(3, 2)->style(), builder.getStyle(3).reference);
         // Captions, "A1", two label texts, "buc", "5941", "A2", "G1".

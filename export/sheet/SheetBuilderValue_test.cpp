@@ -86,7 +86,7 @@ TEST_F(SheetBuilderValueTest, TextIsStoredAsTextAndLeavesTheFormatAlone) {
           std::u16string(u"\x01\x1F\t\r\n"), loneSurrogate, longText}) {
         const Cell& cell = store(Value(text), u"0.00", DisplayFormatKind::Number);
         EXPECT_EQ(cell.dataType(), CellDataType::cdtString);
-        EXPECT_EQ(cell.stringValue()->text, text);
+        EXPECT_EQ(cell.stringValue()->text(), text);
         EXPECT_EQ(formatOf(cell).formatCodeId, 7) << "text must not touch the format";
     }
 }

@@ -48,14 +48,14 @@ TEST_F(SheetBuilderTest, ANewBuilderHoldsOneSheetWithTheBlankCellA1) {
     EXPECT_EQ(sheet.focusedCell(), CellPosition{});
 
     ASSERT_EQ(sheet.rows().size(), 1u);
-    const SheetRow& row = sheet.rows().begin()->second;
+    const SheetRow& row = sheet.rows().front();
     EXPECT_EQ(row.index(), 0);
     EXPECT_TRUE(row.defaultSize());
     EXPECT_FALSE(row.isCustomSize());
     EXPECT_TRUE(row.visible());
     EXPECT_EQ(row.style(), workbook.defaultCellStyle());
     ASSERT_EQ(row.cells().size(), 1u);
-    const Cell& a1 = row.cells().begin()->second;
+    const Cell& a1 = row.cells().front();
     EXPECT_EQ(a1.column(), 0);
     EXPECT_EQ(a1.dataType(), CellDataType::cdtBlank);
     EXPECT_EQ(a1.style(), workbook.defaultCellStyle());

@@ -1,34 +1,66 @@
 #pragma once
 
-#include "export/sheet/Pool.h"
 #include "export/sheet/StringTableEntry.h"
 
 #include <cstddef>
-#include <string>
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace wtarvel {
 
 // The workbook's interned, reference-counted strings: cells with equal text
 // refer to one entry, which lives while a cell refers to it.
+//
+// A sheet of a million articles holds millions of distinct strings, met
+// once per cell: the lookup is an open-addressed table of entry pointers
+// with each entry's hash beside it, so that probes and growing never touch
+// an entry that is not the one sought; and entries are laid one after the other into large
+// chunks instead of each being allocated on its own. A chunk goes when the
+// table has moved on to the next one and its last entry is freed.
 class StringTable {
   public:
     StringTable() = default;
     StringTable(const StringTable&) = delete;
     StringTable& operator=(const StringTable&) = delete;
+    // Entries still referenced stay with their references.
+    ~StringTable();
 
-    PoolRef<StringTableEntry> add(std::u16string text) {
-        return pool_.intern(StringTableEntry{std::move(text), {}});
+    PoolRef<StringTableEntry> add(std::u16string_view text) { return intern(text, nullptr); }
+    PoolRef<StringTableEntry> addFormatted(std::u16string_view text, std::vector<TextRun> runs) {
+        return intern(text, &runs);
     }
-    PoolRef<StringTableEntry> addFormatted(std::u16string text, std::vector<TextRun> runs) {
-        return pool_.intern(StringTableEntry{std::move(text), std::move(runs)});
-    }
+
+    // Empties the table; entries still referenced stay with their
+    // references, each freed with its last one.
+    void detachAll();
 
     // Number of distinct entries alive.
-    std::size_t size() const { return pool_.size(); }
+    std::size_t size() const { return count_; }
+    // One more than the greatest entry id given so far.
+    std::uint32_t idLimit() const { return nextId_; }
 
   private:
-    Pool<StringTableEntry> pool_;
+    friend class StringTableEntry;
+    struct Chunk;
+
+    PoolRef<StringTableEntry> intern(std::u16string_view text, std::vector<TextRun>* runs);
+    void dispose(StringTableEntry* entry);
+    void grow();
+    // A block for an entry of `size` bytes in the current chunk (a new one
+    // when it is full), or null when the entry is too large for chunks.
+    void* allocateBlock(std::size_t size);
+    void retireChunk();
+    // The entry in a chunk's block is gone.
+    static void releaseBlock(StringTableEntry* entry);
+
+    std::vector<StringTableEntry*> slots_; // a power of two of them, or none; null: free
+    std::vector<std::uint32_t> hashes_;    // the hash of each slot's entry
+    std::size_t count_ = 0;
+    std::uint32_t nextId_ = 0;
+    std::vector<std::uint32_t> freeIds_;
+    Chunk* chunk_ = nullptr; // where new entries go
+    std::size_t chunkUsed_ = 0;
 };
 
 } // namespace wtarvel

@@ -1,16 +1,52 @@
 #include "export/sheet/StringTableEntry.h"
 
-#include <functional>
+#include "export/sheet/StringTable.h"
+
+#include <cstring>
+#include <new>
 
 namespace wtarvel {
 
-std::size_t StringTableEntry::hash() const {
-    std::size_t seed = std::hash<std::u16string>{}(text);
-    for (const TextRun& run : runs) {
-        hashCombine(seed, static_cast<std::size_t>(run.start));
-        hashCombine(seed, std::hash<const void*>{}(run.font.get()));
+const std::vector<TextRun>& StringTableEntry::runs() const {
+    static const std::vector<TextRun> none;
+    if (!formatted_)
+        return none;
+    return *std::launder(reinterpret_cast<const std::vector<TextRun>*>(
+        reinterpret_cast<const char*>(this) + runsOffset()));
+}
+
+StringTableEntry* StringTableEntry::create(void* block, bool ownBlock, std::u16string_view text,
+                                           std::vector<TextRun>* runs, std::uint32_t hash,
+                                           std::uint32_t id, StringTable* table) {
+    const bool formatted = runs && !runs->empty();
+    auto* entry = new (block) StringTableEntry(text.size(), formatted, ownBlock, hash, id, table);
+    char* bytes = static_cast<char*>(block);
+    if (formatted)
+        new (bytes + runsOffset()) std::vector<TextRun>(std::move(*runs));
+    if (!text.empty())
+        std::memcpy(bytes + entry->textOffset(), text.data(), text.size() * sizeof(char16_t));
+    return entry;
+}
+
+void StringTableEntry::destroy(StringTableEntry* entry) {
+    if (entry->formatted_) {
+        using Runs = std::vector<TextRun>;
+        std::launder(reinterpret_cast<Runs*>(reinterpret_cast<char*>(entry) + runsOffset()))
+            ->~Runs();
     }
-    return seed;
+    const bool ownBlock = entry->ownBlock_ != 0;
+    entry->~StringTableEntry();
+    if (ownBlock)
+        ::operator delete(static_cast<void*>(entry));
+    else
+        StringTable::releaseBlock(entry);
+}
+
+void StringTableEntry::released(StringTableEntry* entry) {
+    if (entry->table_)
+        entry->table_->dispose(entry);
+    else
+        destroy(entry);
 }
 
 } // namespace wtarvel

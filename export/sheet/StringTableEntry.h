@@ -4,10 +4,14 @@
 #include "export/sheet/Pool.h"
 
 #include <cstddef>
-#include <string>
+#include <cstdint>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace wtarvel {
+
+class StringTable;
 
 // A run of a formatted string: from its 1-based start position up to the
 // next run's start (the last run to the end of the text), in its font (an
@@ -21,14 +25,116 @@ struct TextRun {
 
 // An entry of the string table: a plain string (no runs) or a formatted one.
 // The text is kept exactly as given, whatever characters it holds.
-struct StringTableEntry {
-    std::u16string text;
-    std::vector<TextRun> runs;
+//
+// A sheet may hold millions of distinct strings, so an entry is one block:
+// this header, the runs of a formatted string, then the text. Only its table
+// makes and frees entries; cells hold them through PoolRef.
+class StringTableEntry {
+  public:
+    StringTableEntry(const StringTableEntry&) = delete;
+    StringTableEntry& operator=(const StringTableEntry&) = delete;
 
-    bool isFormatted() const { return !runs.empty(); }
+    std::u16string_view text() const { return {textData(), length_}; }
+    // Empty for a plain string.
+    const std::vector<TextRun>& runs() const;
+    bool isFormatted() const { return formatted_ != 0; }
 
-    bool operator==(const StringTableEntry&) const = default;
-    std::size_t hash() const;
+    // A number from 0 that no other live entry of the table has; numbers of
+    // freed entries are given again, so they stay below the greatest number
+    // of entries alive at once. Writers number the strings they meet by it.
+    std::uint32_t id() const { return id_; }
+
+  private:
+    friend class StringTable;
+    friend class PoolRef<StringTableEntry>;
+
+    StringTableEntry(std::size_t length, bool formatted, bool ownBlock, std::uint32_t hash,
+                     std::uint32_t id, StringTable* table)
+        : length_(static_cast<std::uint32_t>(length)), hash_(hash), id_(id),
+          formatted_(formatted ? 1 : 0), ownBlock_(ownBlock ? 1 : 0), table_(table) {}
+    ~StringTableEntry() = default;
+
+    // The bytes an entry for the text takes.
+    static std::size_t blockSize(std::size_t length, bool formatted) {
+        return sizeof(StringTableEntry) + (formatted ? sizeof(std::vector<TextRun>) : 0) +
+               length * sizeof(char16_t);
+    }
+    // Makes the entry in `block` (blockSize() bytes): in a block of its own
+    // (from operator new) or in a block of the table's store.
+    static StringTableEntry* create(void* block, bool ownBlock, std::u16string_view text,
+                                    std::vector<TextRun>* runs, std::uint32_t hash,
+                                    std::uint32_t id, StringTable* table);
+    static void destroy(StringTableEntry* entry);
+    // The last reference is gone: the table frees the entry, or the entry
+    // frees itself when the table is gone.
+    static void released(StringTableEntry* entry);
+
+    static constexpr std::size_t runsOffset() { return sizeof(StringTableEntry); }
+    std::size_t textOffset() const {
+        return sizeof(StringTableEntry) + (formatted_ ? sizeof(std::vector<TextRun>) : 0);
+    }
+    const char16_t* textData() const {
+        return reinterpret_cast<const char16_t*>(reinterpret_cast<const char*>(this) +
+                                                 textOffset());
+    }
+
+    int references_ = 0;
+    std::uint32_t length_;
+    std::uint32_t hash_;
+    std::uint32_t id_ : 30;
+    std::uint32_t formatted_ : 1;
+    std::uint32_t ownBlock_ : 1; // else it lives in a block of the table's store
+    StringTable* table_;         // null once the table is gone
+};
+
+// A counted reference to a string table entry, as PoolRef is to other pool
+// entries: copies share the entry; when the last reference goes, the entry
+// leaves its table and is freed. Entries are interned, so equal references
+// mean equal strings.
+template <> class PoolRef<StringTableEntry> {
+  public:
+    PoolRef() = default;
+    PoolRef(const PoolRef& other) : entry_(other.entry_) { acquire(); }
+    PoolRef(PoolRef&& other) noexcept : entry_(std::exchange(other.entry_, nullptr)) {}
+    PoolRef& operator=(const PoolRef& other) {
+        PoolRef copy(other);
+        swap(copy);
+        return *this;
+    }
+    PoolRef& operator=(PoolRef&& other) noexcept {
+        PoolRef moved(std::move(other));
+        swap(moved);
+        return *this;
+    }
+    ~PoolRef() { release(); }
+
+    void swap(PoolRef& other) noexcept { std::swap(entry_, other.entry_); }
+    void reset() { PoolRef().swap(*this); }
+
+    const StringTableEntry* get() const { return entry_; }
+    const StringTableEntry& operator*() const { return *entry_; }
+    const StringTableEntry* operator->() const { return entry_; }
+    explicit operator bool() const { return entry_ != nullptr; }
+
+    int referenceCount() const { return entry_ ? entry_->references_ : 0; }
+
+    friend bool operator==(const PoolRef& a, const PoolRef& b) { return a.entry_ == b.entry_; }
+
+  private:
+    friend class StringTable;
+    explicit PoolRef(StringTableEntry* entry) : entry_(entry) { acquire(); }
+
+    void acquire() {
+        if (entry_)
+            ++entry_->references_;
+    }
+    void release() {
+        StringTableEntry* entry = std::exchange(entry_, nullptr);
+        if (entry && --entry->references_ == 0)
+            StringTableEntry::released(entry);
+    }
+
+    StringTableEntry* entry_ = nullptr;
 };
 
 } // namespace wtarvel

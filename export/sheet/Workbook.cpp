@@ -33,7 +33,10 @@ Workbook::Workbook(const WorkbookEnvironment& environment)
 }
 
 Workbook::~Workbook() {
-    // Cells go before the strings and styles they refer to.
+    // The strings go with their last cells, without keeping the table in
+    // order on the way; cells go before the strings and styles they refer
+    // to.
+    strings_.detachAll();
     sheets_.clear();
 }
 

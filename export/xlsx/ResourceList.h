@@ -1,6 +1,10 @@
 #pragma once
 
+#include "export/sheet/StringTableEntry.h"
+
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -42,6 +46,41 @@ template <typename T> class ResourceList {
   private:
     std::vector<const T*> items_;
     std::unordered_map<const T*, int> positions_;
+};
+
+// Strings are many (a sheet of a million articles meets millions): they are
+// numbered through the dense ids their table gives them, not a hash map.
+template <> class ResourceList<StringTableEntry> {
+  public:
+    int add(const StringTableEntry* item) {
+        const std::uint32_t id = item->id();
+        if (id >= positions_.size())
+            positions_.resize(std::max<std::size_t>(id + 1, positions_.size() * 2), -1);
+        std::int32_t& position = positions_[id];
+        if (position < 0) {
+            position = static_cast<std::int32_t>(items_.size());
+            items_.push_back(item);
+        }
+        return position;
+    }
+
+    int indexOf(const StringTableEntry* item) const {
+        const std::uint32_t id = item->id();
+        if (id >= positions_.size() || positions_[id] < 0 ||
+            items_[static_cast<std::size_t>(positions_[id])] != item)
+            return -1;
+        return positions_[id];
+    }
+
+    const StringTableEntry* operator[](std::size_t position) const { return items_[position]; }
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+
+  private:
+    std::vector<const StringTableEntry*> items_;
+    std::vector<std::int32_t> positions_; // by entry id; -1: not met
 };
 
 } // namespace wtarvel

@@ -127,33 +127,33 @@ void SharedStringsPartBuilder::writeBody(XmlWriter& xml) {
         if (entry->isFormatted())
             writeFormatted(xml, *entry);
         else
-            writeTextElement(xml, u"t", limitCellText(entry->text));
+            writeTextElement(xml, u"t", limitCellText(entry->text()));
         xml.writeEndElement();
     }
     xml.writeEndElement();
 }
 
 void SharedStringsPartBuilder::writeFormatted(XmlWriter& xml, const StringTableEntry& entry) {
-    const std::u16string_view text = limitCellText(entry.text);
+    const std::u16string_view text = limitCellText(entry.text());
     // Run starts are 1-based; runs beyond the (limited) text carry nothing.
     auto offsetOf = [&](int start) {
         return static_cast<std::size_t>(std::clamp<long long>(start - 1LL, 0, text.size()));
     };
-    const std::size_t first = offsetOf(entry.runs.front().start);
+    const std::size_t first = offsetOf(entry.runs().front().start);
     if (first > 0) {
         xml.writeStartElement(u"r");
         writeTextElement(xml, u"t", text.substr(0, first));
         xml.writeEndElement();
     }
-    for (std::size_t i = 0; i < entry.runs.size(); ++i) {
-        const std::size_t start = offsetOf(entry.runs[i].start);
+    for (std::size_t i = 0; i < entry.runs().size(); ++i) {
+        const std::size_t start = offsetOf(entry.runs()[i].start);
         const std::size_t end =
-            i + 1 < entry.runs.size() ? offsetOf(entry.runs[i + 1].start) : text.size();
+            i + 1 < entry.runs().size() ? offsetOf(entry.runs()[i + 1].start) : text.size();
         if (start >= text.size() && i > 0)
             break;
         xml.writeStartElement(u"r");
-        if (entry.runs[i].font)
-            StylesPartBuilder::writeFont(xml, *entry.runs[i].font, u"rPr", u"rFont");
+        if (entry.runs()[i].font)
+            StylesPartBuilder::writeFont(xml, *entry.runs()[i].font, u"rPr", u"rFont");
         writeTextElement(xml, u"t", text.substr(start, end > start ? end - start : 0));
         xml.writeEndElement();
     }

@@ -8,7 +8,7 @@
 
 namespace wtarvel {
 
-struct StringTableEntry;
+class StringTableEntry;
 
 // "xl/sharedStrings.xml": the strings the worksheets met, in that order.
 // Also home of the text rules that every cell text follows.

@@ -72,10 +72,10 @@ WorksheetPartBuilder::WorksheetPartBuilder(XlsxWriter& writer, RelationshipList&
 
 CellArea WorksheetPartBuilder::usedArea(const Sheet& sheet) {
     CellArea area;
-    for (const auto& [index, row] : sheet.rows()) {
-        area.bottom = std::max(area.bottom, index);
+    for (const SheetRow& row : sheet.rows()) {
+        area.bottom = std::max(area.bottom, row.index());
         if (!row.cells().empty())
-            area.right = std::max(area.right, row.cells().rbegin()->first);
+            area.right = std::max(area.right, row.cells().back().column());
     }
     for (const MergedArea& merged : sheet.mergedCells()) {
         area.right = std::max(area.right, merged.right);
@@ -281,8 +281,13 @@ void WorksheetPartBuilder::writeRows(XmlWriter& xml, const CellArea& used) {
     const ColumnWidthConverter& converter = writer().columnWidthConverter();
     const CellStyle* plain = writer().defaultStyle().get();
 
+    // Rows mostly share one height: its text is made once.
+    int heightPixels = -1;
+    std::u16string heightText;
+
     xml.writeStartElement(u"sheetData");
-    for (const auto& [index, row] : sheet_.rows()) {
+    for (const SheetRow& row : sheet_.rows()) {
+        const int index = row.index();
         if (index < used.top)
             continue;
         if (index > used.bottom)
@@ -294,17 +299,23 @@ void WorksheetPartBuilder::writeRows(XmlWriter& xml, const CellArea& used) {
         if (!row.defaultSize()) {
             if (row.isCustomSize())
                 xml.writeAttributeBoolean(u"customHeight", true);
-            xml.writeAttributeFloat(
-                u"ht", static_cast<float>(converter.pixelsToPoints(std::max(row.size(), 1))));
+            const int pixels = std::max(row.size(), 1);
+            if (pixels != heightPixels) {
+                heightPixels = pixels;
+                const std::string text =
+                    XmlWriter::formatFloat(static_cast<float>(converter.pixelsToPoints(pixels)));
+                heightText.assign(text.begin(), text.end());
+            }
+            xml.writeAttributeString(u"ht", heightText);
         }
         if (row.style().get() != plain) {
             xml.writeAttributeBoolean(u"customFormat", true);
             xml.writeAttributeInteger(u"s", styleIndex(row.style().get()));
         }
-        for (const auto& [column, cell] : row.cells()) {
+        for (const Cell& cell : row.cells()) {
             // A reference beyond "XFD" cannot be written; such cells are
             // outside the clamped sheet.
-            if (column < 0 || column > CellReference::MaxColumn)
+            if (cell.column() < 0 || cell.column() > CellReference::MaxColumn)
                 continue;
             writeCell(xml, index, cell);
         }
