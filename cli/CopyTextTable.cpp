@@ -371,18 +371,18 @@ CopyTextTable CopyTextTable::fromFile(const QString& path) {
     return CopyTextTable(std::move(text), name);
 }
 
-void CopyTextTable::readRow(int row, std::vector<std::optional<std::u16string>>& values) {
+void CopyTextTable::readRow(int row, std::vector<std::optional<std::u16string_view>>& values) {
     values.resize(captions_.size());
+    rowTexts_.resize(captions_.size());
     RowScanner scanner(*this, lineEnd_, rowStarts_[static_cast<std::size_t>(row)], 0);
     scanner.next([&](int index, std::string_view bytes, bool isNull, long) {
-        std::optional<std::u16string>& value = values[static_cast<std::size_t>(index)];
+        const auto column = static_cast<std::size_t>(index);
         if (isNull) {
-            value.reset();
+            values[column].reset();
             return;
         }
-        if (!value)
-            value.emplace();
-        assignUtf16(*value, bytes);
+        assignUtf16(rowTexts_[column], bytes);
+        values[column] = rowTexts_[column];
     });
 }
 

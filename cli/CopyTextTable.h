@@ -39,7 +39,7 @@ class CopyTextTable : public TableSource {
         return captions_[static_cast<std::size_t>(column)];
     }
     int rowCount() const override { return static_cast<int>(rowStarts_.size()); }
-    void readRow(int row, std::vector<std::optional<std::u16string>>& values) override;
+    void readRow(int row, std::vector<std::optional<std::u16string_view>>& values) override;
 
   private:
     enum class LineEnd { Unknown, Lf, Cr, CrLf };
@@ -51,7 +51,8 @@ class CopyTextTable : public TableSource {
     std::string fileName_;
     LineEnd lineEnd_ = LineEnd::Unknown;
     std::vector<std::u16string> captions_;
-    std::vector<std::size_t> rowStarts_; // where each record's line starts
+    std::vector<std::size_t> rowStarts_;   // where each record's line starts
+    std::vector<std::u16string> rowTexts_; // the texts of the row read last
 };
 
 } // namespace wtarvel::cli

@@ -11,10 +11,12 @@ using Row = std::vector<std::optional<std::u16string>>;
 
 std::vector<Row> rowsOf(CopyTextTable& table) {
     std::vector<Row> rows;
-    Row values;
+    std::vector<std::optional<std::u16string_view>> values;
     for (int i = 0; i < table.rowCount(); ++i) {
         table.readRow(i, values);
-        rows.push_back(values);
+        Row& row = rows.emplace_back();
+        for (const auto& value : values)
+            row.push_back(value ? std::optional<std::u16string>(*value) : std::nullopt);
     }
     return rows;
 }

@@ -111,13 +111,17 @@ void TableSheetExport::write(SheetBuilder& builder, const std::u16string& sheetN
         builder.setCellValue(column, 0, Value(table.caption(column)));
         builder.setCellStyle(CellRect{column, 0, column + 1, 1}, headerIndex);
     }
-    std::vector<std::optional<std::u16string>> values;
+    std::vector<std::optional<std::u16string_view>> values;
     for (int record = 0; record < records; ++record) {
         table.readRow(record, values);
         const int row = record + 1;
         for (int column = 0; column < columns; ++column) {
-            std::optional<std::u16string>& value = values[static_cast<std::size_t>(column)];
-            builder.setCellValue(column, row, value ? Value(std::move(*value)) : Value::null());
+            const std::optional<std::u16string_view>& value =
+                values[static_cast<std::size_t>(column)];
+            if (value)
+                builder.setCellValue(column, row, *value);
+            else
+                builder.setCellValue(column, row, Value::null());
             builder.setCellStyle(CellRect{column, row, column + 1, row + 1},
                                  recordIndex[record % 2]);
         }

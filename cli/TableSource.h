@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wtarvel::cli {
@@ -16,8 +17,9 @@ class TableSource {
     virtual std::u16string caption(int column) const = 0;
     virtual int rowCount() const = 0;
     // The row's values in column order (std::nullopt for a null); `values`
-    // is resized to the column count.
-    virtual void readRow(int row, std::vector<std::optional<std::u16string>>& values) = 0;
+    // is resized to the column count. The texts stay valid until the next
+    // call.
+    virtual void readRow(int row, std::vector<std::optional<std::u16string_view>>& values) = 0;
 };
 
 } // namespace wtarvel::cli

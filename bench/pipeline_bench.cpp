@@ -1,0 +1,593 @@
+// The whole export pipeline against libxlsxwriter and against zlib alone.
+//
+// An article-like table (names of 20 to 60 characters, mostly unique; labels
+// of 40 to 200 characters, half with a line break, 30% one of 50 common
+// labels; a handful of units; 13-digit codes, empty in 10%; 40 groups, empty
+// in 5%), generated from a fixed seed, is written
+//   ours:          through the sheet builder with the article grid's call
+//                  sequence (TableSheetExport) and committed to a file,
+//   libxlsxwriter: by libxlsxwriter (default mode, shared strings) with the
+//                  same cells, looks, widths and heights,
+//   deflate:       as the XML parts our writer produced, deflated by zlib
+//                  alone at the level our writer uses.
+// Each measurement runs in a child process of its own, so that its peak
+// resident memory is its own: the child generates its input (not timed),
+// notes its resident size, runs the timed work and reports its time and peak.
+// The three alternate run by run; medians are printed with the ratios.
+// Targets: ours <= 0.4 x libxlsxwriter's time, <= 1.3 x the deflate time,
+// and no more memory than libxlsxwriter (above the input both hold).
+//
+// Usage: wtarvel_bench_pipeline [rows [runs [folder]]]
+//        (default 1000000 rows, 5 runs, a fresh folder under the temporary
+//        folder, removed at the end)
+//        wtarvel_bench_pipeline --profile ours|libxlsxwriter ROWS FILE
+//        (one writer alone, in this process, for a profiler)
+
+#include "cli/TableSheetExport.h"
+#include "cli/TableSource.h"
+#include "export/sheet/SheetBuilder.h"
+#include "export/sheet/WorkbookEnvironment.h"
+#include "export/xlsx/XlsxWorkbookWriter.h"
+#include "export/zip/Stream.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+#include <xlsxwriter.h>
+#include <zlib.h>
+
+namespace {
+
+using namespace wtarvel;
+using Clock = std::chrono::steady_clock;
+
+// ---------------------------------------------------------------- the data
+
+// A small, fast generator whose sequence is the same everywhere.
+class Random {
+  public:
+    explicit Random(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t next() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+    int between(int low, int high) { return low + below(high - low + 1); }
+    bool chance(int percent) { return below(100) < percent; }
+
+  private:
+    std::uint64_t state_;
+};
+
+constexpr std::u16string_view Syllables[] = {
+    u"ba", u"ca", u"de", u"fi", u"lo", u"mu", u"ne", u"pi", u"ra", u"so", u"tu", u"vi",
+    u"za", u"șu", u"ță", u"ăr", u"în", u"st", u"ex", u"or", u"an", u"el", u"gr", u"pl"};
+
+// Words of two to four syllables, with the odd size or number, up to
+// exactly `length` characters.
+std::u16string words(Random& random, int length) {
+    std::u16string text;
+    while (static_cast<int>(text.size()) < length) {
+        if (!text.empty())
+            text += u' ';
+        if (random.chance(10)) {
+            text += u"M" + std::u16string(1, static_cast<char16_t>(u'0' + random.below(10)));
+            continue;
+        }
+        const int count = random.between(2, 4);
+        for (int i = 0; i < count; ++i)
+            text += Syllables[static_cast<std::size_t>(random.below(std::size(Syllables)))];
+    }
+    text.resize(static_cast<std::size_t>(length));
+    if (text.back() == u' ')
+        text.back() = u'x';
+    return text;
+}
+
+std::u16string label(Random& random) {
+    std::u16string text = words(random, random.between(40, 200));
+    if (random.chance(50)) {
+        // A line break between two words, as the label box stores it.
+        const std::size_t space = text.find(u' ', text.size() / 2);
+        if (space != std::u16string::npos)
+            text.replace(space, 1, u"\r\n");
+    }
+    return text;
+}
+
+// The table as cells referring to one text store: repeated values (common
+// labels, units, groups) share their text. Null cells have length -1.
+struct Table {
+    static constexpr int Columns = 5;
+    struct Cell {
+        std::uint32_t offset = 0;
+        std::int32_t length = -1;
+    };
+    std::u16string text;
+    std::vector<Cell> cells; // row by row
+    int rows = 0;
+
+    Cell add(std::u16string_view value) {
+        Cell cell{static_cast<std::uint32_t>(text.size()), static_cast<std::int32_t>(value.size())};
+        text += value;
+        return cell;
+    }
+    const Cell& at(int row, int column) const {
+        return cells[static_cast<std::size_t>(row) * Columns + static_cast<std::size_t>(column)];
+    }
+};
+
+const std::u16string Captions[Table::Columns] = {u"articol", u"categorie", u"um", u"cod_bare",
+                                                 u"grupa_articol"};
+
+Table generate(int rows) {
+    Random random(20250415);
+    Table table;
+    table.rows = rows;
+    table.cells.reserve(static_cast<std::size_t>(rows) * Table::Columns);
+
+    std::vector<Table::Cell> common;
+    for (int i = 0; i < 50; ++i)
+        common.push_back(table.add(label(random)));
+    std::vector<Table::Cell> units;
+    for (std::u16string_view unit : {u"buc", u"kg", u"m", u"l", u"set", u"cut", u"pach"})
+        units.push_back(table.add(unit));
+    std::vector<Table::Cell> groups;
+    for (int i = 0; i < 40; ++i)
+        groups.push_back(table.add(u"Grupa " + words(random, random.between(6, 20))));
+
+    for (int row = 0; row < rows; ++row) {
+        // Names: now and then one that an earlier article has already.
+        if (row > 0 && random.chance(3))
+            table.cells.push_back(
+                table.cells[static_cast<std::size_t>(random.below(row)) * Table::Columns]);
+        else
+            table.cells.push_back(table.add(words(random, random.between(20, 60))));
+        table.cells.push_back(random.chance(30) ? common[static_cast<std::size_t>(random.below(50))]
+                                                : table.add(label(random)));
+        table.cells.push_back(units[static_cast<std::size_t>(random.below(7))]);
+        if (random.chance(10)) {
+            table.cells.push_back({});
+        } else {
+            char16_t code[13] = {u'5', u'9', u'4'};
+            for (int i = 3; i < 13; ++i)
+                code[i] = static_cast<char16_t>(u'0' + random.below(10));
+            table.cells.push_back(table.add(std::u16string_view(code, 13)));
+        }
+        table.cells.push_back(
+            random.chance(5) ? Table::Cell{} : groups[static_cast<std::size_t>(random.below(40))]);
+    }
+    return table;
+}
+
+std::string utf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size() * 3 / 2);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// ------------------------------------------------------------ measurements
+
+struct Measurement {
+    double seconds = 0;    // wall clock
+    double cpuSeconds = 0; // user and system time, less disturbed by other load
+    long peakKiB = 0;      // peak resident size of the child
+    long inputKiB = 0;     // resident size once the input was ready
+};
+
+double cpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+long residentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return 0;
+}
+
+// Runs `work` in a child process. `prepare` runs first (not timed); then the
+// child notes its resident size and times `work`.
+Measurement inChild(const std::function<void()>& prepare, const std::function<void()>& work) {
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        std::perror("pipe");
+        std::exit(1);
+    }
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        std::perror("fork");
+        std::exit(1);
+    }
+    if (child == 0) {
+        ::close(channel[0]);
+        Measurement m;
+        try {
+            prepare();
+            m.inputKiB = residentKiB();
+            const double cpuStart = cpuSeconds();
+            const Clock::time_point start = Clock::now();
+            work();
+            m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            m.cpuSeconds = cpuSeconds() - cpuStart;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "failed: %s\n", e.what());
+            std::_Exit(1);
+        }
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        m.peakKiB = usage.ru_maxrss;
+        if (::write(channel[1], &m, sizeof m) != static_cast<ssize_t>(sizeof m))
+            std::_Exit(1);
+        std::_Exit(0);
+    }
+    ::close(channel[1]);
+    Measurement m;
+    const ssize_t got = ::read(channel[0], &m, sizeof m);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (got != static_cast<ssize_t>(sizeof m) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "a measurement failed\n");
+        std::exit(1);
+    }
+    return m;
+}
+
+// --------------------------------------------------------------- ours
+
+class FixedEnvironment : public WorkbookEnvironment {
+  public:
+    std::u16string userDisplayName() const override { return u"Bench"; }
+    std::u16string userLogonName() const override { return u"bench"; }
+    UtcTime currentUtcTime() const override {
+        return std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    }
+};
+
+class GeneratedSource : public cli::TableSource {
+  public:
+    explicit GeneratedSource(const Table& table) : table_(table) {}
+    int columnCount() const override { return Table::Columns; }
+    std::u16string caption(int column) const override {
+        return Captions[static_cast<std::size_t>(column)];
+    }
+    int rowCount() const override { return table_.rows; }
+    void readRow(int row, std::vector<std::optional<std::u16string_view>>& values) override {
+        values.resize(Table::Columns);
+        for (int column = 0; column < Table::Columns; ++column) {
+            const Table::Cell& cell = table_.at(row, column);
+            auto& value = values[static_cast<std::size_t>(column)];
+            if (cell.length < 0)
+                value.reset();
+            else
+                value = std::u16string_view(table_.text)
+                            .substr(cell.offset, static_cast<std::size_t>(cell.length));
+        }
+    }
+
+  private:
+    const Table& table_;
+};
+
+void writeOurs(const Table& table, const std::string& path) {
+    FixedEnvironment environment;
+    FileStream file(path);
+    XlsxWorkbookWriter writer(file);
+    SheetBuilder builder(writer, environment);
+    GeneratedSource source(table);
+    cli::TableSheetExport::write(builder, u"articole", source);
+    file.close();
+}
+
+// ------------------------------------------------------------ libxlsxwriter
+
+// The table in UTF-8, each text ending in a NUL; UINT32_MAX for null.
+struct Utf8Table {
+    std::string text;
+    std::vector<std::uint32_t> cells;
+    int rows = 0;
+};
+
+Utf8Table toUtf8(const Table& table) {
+    Utf8Table out;
+    out.rows = table.rows;
+    out.cells.reserve(table.cells.size());
+    // Shared texts stay shared.
+    std::vector<std::uint32_t> converted(table.text.size() + 1, UINT32_MAX);
+    for (const Table::Cell& cell : table.cells) {
+        if (cell.length < 0) {
+            out.cells.push_back(UINT32_MAX);
+            continue;
+        }
+        std::uint32_t& at = converted[cell.offset];
+        if (at == UINT32_MAX) {
+            at = static_cast<std::uint32_t>(out.text.size());
+            out.text += utf8(std::u16string_view(table.text)
+                                 .substr(cell.offset, static_cast<std::size_t>(cell.length)));
+            out.text += '\0';
+        }
+        out.cells.push_back(at);
+    }
+    return out;
+}
+
+lxw_color_t lxwColor(Color color) {
+    // 0x00BBGGRR to 0xRRGGBB.
+    return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
+}
+
+lxw_format* lxwFormat(lxw_workbook* workbook, const ExportCellStyle& look) {
+    lxw_format* format = workbook_add_format(workbook);
+    const std::string font = utf8(look.fontName);
+    format_set_font_name(format, font.c_str());
+    format_set_font_size(format, look.fontSize);
+    format_set_font_color(format, lxwColor(look.fontColor));
+    if (look.fontStyle.contains(FontStyle::fsBold))
+        format_set_bold(format);
+    format_set_font_charset(format, static_cast<std::uint8_t>(look.fontCharset));
+    format_set_pattern(format, LXW_PATTERN_SOLID);
+    format_set_bg_color(format, lxwColor(look.brushBkColor));
+    if (!look.borders[0].isDefault) {
+        format_set_border(format, LXW_BORDER_THIN);
+        format_set_border_color(format, lxwColor(look.borders[0].color));
+    }
+    format_set_align(format, LXW_ALIGN_LEFT);
+    format_set_align(format, LXW_ALIGN_VERTICAL_TOP);
+    format_set_text_wrap(format);
+    return format;
+}
+
+void writeLibxlsxwriter(const Utf8Table& table, const std::string& path) {
+    using cli::TableSheetExport;
+    lxw_workbook* workbook = workbook_new(path.c_str());
+    if (!workbook)
+        throw std::runtime_error("libxlsxwriter cannot create " + path);
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "articole");
+    lxw_format* plain = lxwFormat(workbook, TableSheetExport::defaultLook());
+    lxw_format* header = lxwFormat(workbook, TableSheetExport::headerLook());
+    lxw_format* rowFormats[2] = {lxwFormat(workbook, TableSheetExport::evenRowLook()),
+                                 lxwFormat(workbook, TableSheetExport::oddRowLook())};
+
+    for (int column = 0; column < Table::Columns; ++column)
+        worksheet_set_column_pixels(
+            sheet, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column),
+            static_cast<std::uint32_t>(TableSheetExport::columnWidth(column)), plain);
+    worksheet_set_column_pixels(
+        sheet, Table::Columns, LXW_COL_MAX - 1,
+        static_cast<std::uint32_t>(TableSheetExport::columnWidth(Table::Columns)), plain);
+    for (int column = 0; column < Table::Columns; ++column) {
+        const std::string caption = utf8(Captions[static_cast<std::size_t>(column)]);
+        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(column), caption.c_str(), header);
+    }
+    worksheet_set_row_pixels(sheet, 0, TableSheetExport::RowHeight, plain);
+    for (int record = 0; record < table.rows; ++record) {
+        const lxw_row_t row = static_cast<lxw_row_t>(record + 1);
+        worksheet_set_row_pixels(sheet, row, TableSheetExport::RowHeight, plain);
+        lxw_format* format = rowFormats[record % 2];
+        for (int column = 0; column < Table::Columns; ++column) {
+            const std::uint32_t at = table.cells[static_cast<std::size_t>(record) * Table::Columns +
+                                                 static_cast<std::size_t>(column)];
+            if (at == UINT32_MAX)
+                worksheet_write_blank(sheet, row, static_cast<lxw_col_t>(column), format);
+            else
+                worksheet_write_string(sheet, row, static_cast<lxw_col_t>(column),
+                                       table.text.c_str() + at, format);
+        }
+    }
+    worksheet_gridlines(sheet, LXW_SHOW_SCREEN_GRIDLINES);
+    const lxw_error error = workbook_close(workbook);
+    if (error != LXW_NO_ERROR)
+        throw std::runtime_error(std::string("libxlsxwriter: ") + lxw_strerror(error));
+}
+
+// ------------------------------------------------------------ deflate only
+
+std::uint32_t le(const std::string& bytes, std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+// The inflated entries of a ZIP archive, in stored order.
+std::vector<std::string> xmlParts(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string zip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t end = zip.size() - 22;
+    const std::uint32_t count = le(zip, end + 10, 2);
+    std::size_t at = le(zip, end + 16, 4);
+    std::vector<std::string> parts;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t packed = le(zip, at + 20, 4);
+        const std::uint32_t size = le(zip, at + 24, 4);
+        const std::uint32_t local = le(zip, at + 42, 4);
+        const std::size_t data = local + 30 + le(zip, local + 26, 2) + le(zip, local + 28, 2);
+        std::string part(size, '\0');
+        z_stream z{};
+        inflateInit2(&z, -15);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zip.data() + data));
+        z.avail_in = packed;
+        z.next_out = reinterpret_cast<Bytef*>(part.data());
+        z.avail_out = size;
+        const int result = inflate(&z, Z_FINISH);
+        inflateEnd(&z);
+        if (result != Z_STREAM_END)
+            throw std::runtime_error("cannot inflate an entry of " + path);
+        parts.push_back(std::move(part));
+        at += 46 + le(zip, at + 28, 2) + le(zip, at + 30, 2) + le(zip, at + 32, 2);
+    }
+    return parts;
+}
+
+// Deflates each part as the writer does (default level, zlib window and
+// memory settings) into a buffer that is reused.
+void deflateParts(const std::vector<std::string>& parts) {
+    std::vector<unsigned char> out(1 << 20);
+    for (const std::string& part : parts) {
+        z_stream z{};
+        deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
+        z.avail_in = static_cast<uInt>(part.size());
+        int result = Z_OK;
+        while (result != Z_STREAM_END) {
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            result = deflate(&z, Z_FINISH);
+        }
+        deflateEnd(&z);
+    }
+}
+
+// ------------------------------------------------------------------- main
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Series {
+    std::vector<double> seconds;
+    std::vector<double> cpuSeconds;
+    std::vector<double> peakMiB;
+    std::vector<double> aboveInputMiB;
+
+    void add(const Measurement& m) {
+        seconds.push_back(m.seconds);
+        cpuSeconds.push_back(m.cpuSeconds);
+        peakMiB.push_back(m.peakKiB / 1024.0);
+        aboveInputMiB.push_back((m.peakKiB - m.inputKiB) / 1024.0);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "--profile") == 0) {
+        const Table table = generate(std::atoi(argv[3]));
+        if (std::strcmp(argv[2], "ours") == 0)
+            writeOurs(table, argv[4]);
+        else
+            writeLibxlsxwriter(toUtf8(table), argv[4]);
+        return 0;
+    }
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    const bool ownFolder = argc <= 3;
+    std::filesystem::path folder;
+    if (ownFolder) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "wtarvel-pipeline-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            std::perror("mkdtemp");
+            return 1;
+        }
+        folder = pattern;
+    } else {
+        folder = argv[3];
+    }
+    const std::string ours = (folder / "ours.xlsx").string();
+    const std::string theirs = (folder / "libxlsxwriter.xlsx").string();
+    if (rows < 1 || runs < 1) {
+        std::fprintf(stderr, "usage: %s [rows [runs [folder]]]\n", argv[0]);
+        return 2;
+    }
+
+    std::printf("%d rows x %d text columns, %d runs, files in %s\n", rows, Table::Columns, runs,
+                folder.string().c_str());
+    Series oursSeries, theirSeries, deflateSeries;
+    for (int run = 0; run < runs; ++run) {
+        Table table;
+        oursSeries.add(inChild([&] { table = generate(rows); }, [&] { writeOurs(table, ours); }));
+        Utf8Table utf8Table;
+        theirSeries.add(inChild([&] { utf8Table = toUtf8(generate(rows)); },
+                                [&] { writeLibxlsxwriter(utf8Table, theirs); }));
+        std::vector<std::string> parts;
+        deflateSeries.add(inChild([&] { parts = xmlParts(ours); }, [&] { deflateParts(parts); }));
+        std::printf("run %d: ours %.2f s, libxlsxwriter %.2f s, deflate %.2f s\n", run + 1,
+                    oursSeries.seconds.back(), theirSeries.seconds.back(),
+                    deflateSeries.seconds.back());
+        std::fflush(stdout);
+    }
+
+    std::uintmax_t xmlBytes = 0;
+    for (const std::string& part : xmlParts(ours))
+        xmlBytes += part.size();
+    std::printf("\nfiles: ours %.1f MiB (XML %.1f MiB), libxlsxwriter %.1f MiB\n",
+                std::filesystem::file_size(ours) / 1048576.0, xmlBytes / 1048576.0,
+                std::filesystem::file_size(theirs) / 1048576.0);
+    std::printf("\nmedians          time s    CPU s   peak MiB   above input MiB\n");
+    const auto line = [](const char* name, const Series& s, bool memory) {
+        std::printf("%-15s %7.2f %8.2f", name, median(s.seconds), median(s.cpuSeconds));
+        if (memory)
+            std::printf(" %10.0f %17.0f", median(s.peakMiB), median(s.aboveInputMiB));
+        std::printf("\n");
+    };
+    line("ours", oursSeries, true);
+    line("libxlsxwriter", theirSeries, true);
+    line("deflate only", deflateSeries, false);
+
+    const auto ratio = [](const Series& a, const Series& b, std::vector<double> Series::*what) {
+        return median(a.*what) / median(b.*what);
+    };
+    std::printf("\n                               time  (CPU)\n");
+    std::printf("ours / libxlsxwriter time      %5.2f (%5.2f)  target <= 0.40\n",
+                ratio(oursSeries, theirSeries, &Series::seconds),
+                ratio(oursSeries, theirSeries, &Series::cpuSeconds));
+    std::printf("ours / deflate only time       %5.2f (%5.2f)  target <= 1.30\n",
+                ratio(oursSeries, deflateSeries, &Series::seconds),
+                ratio(oursSeries, deflateSeries, &Series::cpuSeconds));
+    std::printf("libxlsxwriter / deflate only   %5.2f (%5.2f)\n",
+                ratio(theirSeries, deflateSeries, &Series::seconds),
+                ratio(theirSeries, deflateSeries, &Series::cpuSeconds));
+    std::printf("ours / libxlsxwriter memory    %5.2f  above the input; target <= 1.00\n",
+                ratio(oursSeries, theirSeries, &Series::aboveInputMiB));
+    std::printf("ours / libxlsxwriter peak      %5.2f  whole process\n",
+                ratio(oursSeries, theirSeries, &Series::peakMiB));
+
+    if (ownFolder)
+        std::filesystem::remove_all(folder);
+    return 0;
+}
