@@ -121,11 +121,13 @@ SheetRow& Sheet::row(int index) {
     lastRow_ = static_cast<std::size_t>(it - rows_.begin());
     if (it != rows_.end() && it->index() == index)
         return *it;
-    if (it == rows_.begin()) {
-        rows_.emplace_front(index, defaultRowHeight_, workbook_->defaultCellStyle());
-        return rows_.front();
-    }
     return *rows_.emplace(it, index, defaultRowHeight_, workbook_->defaultCellStyle());
+}
+
+void Sheet::setRowCountHint(int count) {
+    constexpr int MaxRows = 1048576;
+    if (count > 0)
+        rows_.reserve(static_cast<std::size_t>(std::min(count, MaxRows)));
 }
 
 const SheetRow* Sheet::findRow(int index) const {
@@ -134,7 +136,7 @@ const SheetRow* Sheet::findRow(int index) const {
 }
 
 Cell& Sheet::cell(int column, int row) {
-    return this->row(row).cell(column, workbook_->defaultCellStyle(), cellsPerRowHint_);
+    return this->row(row).cell(column, workbook_->defaultCellStyle(), cellArena_, cellsPerRowHint_);
 }
 
 const Cell* Sheet::findCell(int column, int row) const {

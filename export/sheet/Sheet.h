@@ -1,11 +1,12 @@
 #pragma once
 
 #include "export/sheet/CellArea.h"
+#include "export/sheet/CellArena.h"
 #include "export/sheet/CellPosition.h"
+#include "export/sheet/LargeBlockAllocator.h"
 #include "export/sheet/SheetColumn.h"
 #include "export/sheet/SheetRow.h"
 
-#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,10 +49,12 @@ class Sheet {
     SheetColumn& column(int index); // created on first use
     const SheetColumn* findColumn(int index) const;
 
+    using RowList = std::vector<SheetRow, LargeBlockAllocator<SheetRow>>;
+
     // In ascending index order.
-    const std::deque<SheetRow>& rows() const { return rows_; }
-    // Created on first use. Creating a row before the last one (rare: rows
-    // come in order) may move the rows after it.
+    const RowList& rows() const { return rows_; }
+    // Created on first use. Creating a row may move the other rows, so a
+    // reference to a row lasts until the next row is created.
     SheetRow& row(int index);
     const SheetRow* findRow(int index) const;
 
@@ -60,6 +63,9 @@ class Sheet {
     Cell& cell(int column, int row);
     // How many cells a row will likely get: a row's cells are given that
     // much room at once. 0 (the initial value) leaves it to the row.
+    // How many rows the sheet will likely get: room for them is made at
+    // once (for at most as many as a spreadsheet holds).
+    void setRowCountHint(int count);
     void setCellsPerRowHint(int count) {
         cellsPerRowHint_ = count > 0 ? static_cast<std::size_t>(count) : 0;
     }
@@ -100,9 +106,11 @@ class Sheet {
     bool visible_ = true;
     std::map<int, SheetColumn> columns_;
     // A sheet may have a million rows, met in order, each many times: a
-    // sorted deque (rows are never removed) with the position of the row met
-    // last.
-    std::deque<SheetRow> rows_;
+    // sorted array (rows are never removed) with the position of the row met
+    // last. The cells of the rows take their room from the arena, which
+    // therefore goes after them.
+    CellArena cellArena_;
+    RowList rows_;
     std::size_t lastRow_ = 0;
     std::size_t cellsPerRowHint_ = 0;
     std::vector<MergedArea> mergedCells_;

@@ -206,9 +206,10 @@ ExportCellStyle SheetBuilder::getStyle(int index) const {
     return registered(index);
 }
 
-void SheetBuilder::setRange(int columnCount, int, bool) {
-    // Nothing of the workbook changes; rows just get room for their cells
-    // at once.
+void SheetBuilder::setRange(int columnCount, int rowCount, bool) {
+    // Nothing of the workbook changes; the sheet just makes room for the
+    // rows and their cells at once.
+    sheet().setRowCountHint(rowCount);
     sheet().setCellsPerRowHint(columnCount);
 }
 

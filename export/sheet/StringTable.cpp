@@ -1,12 +1,11 @@
 #include "export/sheet/StringTable.h"
 
+#include "export/sheet/LargeBlockAllocator.h"
+
 #include <cstdint>
 #include <functional>
 #include <new>
 #include <utility>
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace wtarvel {
 
@@ -15,9 +14,8 @@ namespace {
 constexpr std::size_t InitialCapacity = 1024;
 
 // Chunks are aligned to their size, so an entry finds its chunk from its own
-// address. Two MiB is a huge page of the usual machines: the system can back
-// a chunk with one page instead of five hundred.
-constexpr std::size_t ChunkSize = std::size_t{2} << 20;
+// address.
+constexpr std::size_t ChunkSize = largeBlocks::HugePageSize;
 // Larger entries get blocks of their own.
 constexpr std::size_t MaxChunkedEntry = 64 << 10;
 constexpr std::size_t BlockAlignment = alignof(StringTableEntry);
@@ -45,12 +43,11 @@ StringTable::~StringTable() {
 }
 
 void StringTable::detachAll() {
-    for (StringTableEntry* entry : slots_) {
-        if (entry)
-            entry->table_ = nullptr;
+    for (const Slot& slot : slots_) {
+        if (slot.entry)
+            slot.entry->table_ = nullptr;
     }
     slots_ = {};
-    hashes_ = {};
     freeIds_ = {};
     count_ = 0;
     retireChunk();
@@ -62,11 +59,7 @@ void* StringTable::allocateBlock(std::size_t size) {
     size = (size + BlockAlignment - 1) & ~(BlockAlignment - 1);
     if (!chunk_ || chunkUsed_ + size > ChunkSize) {
         retireChunk();
-        void* memory = ::operator new(ChunkSize, std::align_val_t(ChunkSize));
-#ifdef __linux__
-        ::madvise(memory, ChunkSize, MADV_HUGEPAGE); // a hint; refusal changes nothing
-#endif
-        chunk_ = new (memory) Chunk();
+        chunk_ = new (largeBlocks::allocate(ChunkSize)) Chunk();
         chunkUsed_ = sizeof(Chunk);
     }
     void* block = reinterpret_cast<char*>(chunk_) + chunkUsed_;
@@ -82,7 +75,7 @@ void StringTable::retireChunk() {
     chunk->retired = true;
     if (chunk->liveEntries == 0) {
         chunk->~Chunk();
-        ::operator delete(static_cast<void*>(chunk), std::align_val_t(ChunkSize));
+        largeBlocks::free(chunk, ChunkSize);
     }
 }
 
@@ -91,7 +84,7 @@ void StringTable::releaseBlock(StringTableEntry* entry) {
         reinterpret_cast<Chunk*>(reinterpret_cast<std::uintptr_t>(entry) & ~(ChunkSize - 1));
     if (--chunk->liveEntries == 0 && chunk->retired) {
         chunk->~Chunk();
-        ::operator delete(static_cast<void*>(chunk), std::align_val_t(ChunkSize));
+        largeBlocks::free(chunk, ChunkSize);
     }
 }
 
@@ -104,10 +97,10 @@ PoolRef<StringTableEntry> StringTable::intern(std::u16string_view text,
     const std::uint32_t hash = hashOf(text, runs);
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
-    for (; slots_[i]; i = (i + 1) & mask) {
-        if (hashes_[i] != hash)
+    for (; slots_[i].entry; i = (i + 1) & mask) {
+        if (slots_[i].hash != hash)
             continue;
-        StringTableEntry* entry = slots_[i];
+        StringTableEntry* entry = slots_[i].entry;
         if (entry->isFormatted() == (runs != nullptr) && entry->text() == text &&
             (!runs || entry->runs() == *runs))
             return PoolRef<StringTableEntry>(entry);
@@ -125,8 +118,7 @@ PoolRef<StringTableEntry> StringTable::intern(std::u16string_view text,
     if (ownBlock)
         block = ::operator new(size);
     StringTableEntry* entry = StringTableEntry::create(block, ownBlock, text, runs, hash, id, this);
-    slots_[i] = entry;
-    hashes_[i] = hash;
+    slots_[i] = Slot{entry, hash};
     ++count_;
     return PoolRef<StringTableEntry>(entry);
 }
@@ -134,20 +126,19 @@ PoolRef<StringTableEntry> StringTable::intern(std::u16string_view text,
 void StringTable::dispose(StringTableEntry* entry) {
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = entry->hash_ & mask;
-    while (slots_[i] != entry)
+    while (slots_[i].entry != entry)
         i = (i + 1) & mask;
     // Backward-shift deletion keeps every probe sequence unbroken: later
     // entries of the cluster move into the gap when it lies on their way.
-    for (std::size_t j = (i + 1) & mask; slots_[j]; j = (j + 1) & mask) {
-        const std::size_t home = hashes_[j] & mask;
+    for (std::size_t j = (i + 1) & mask; slots_[j].entry; j = (j + 1) & mask) {
+        const std::size_t home = slots_[j].hash & mask;
         const bool homeInGap = i <= j ? (home <= i || home > j) : (home <= i && home > j);
         if (homeInGap) {
             slots_[i] = slots_[j];
-            hashes_[i] = hashes_[j];
             i = j;
         }
     }
-    slots_[i] = nullptr;
+    slots_[i] = Slot{};
     --count_;
     freeIds_.push_back(entry->id_);
     StringTableEntry::destroy(entry);
@@ -155,20 +146,17 @@ void StringTable::dispose(StringTableEntry* entry) {
 
 void StringTable::grow() {
     const std::size_t capacity = slots_.empty() ? InitialCapacity : slots_.size() * 2;
-    std::vector<StringTableEntry*> slots(capacity, nullptr);
-    std::vector<std::uint32_t> hashes(capacity, 0);
+    std::vector<Slot, LargeBlockAllocator<Slot>> slots(capacity);
     const std::size_t mask = capacity - 1;
-    for (std::size_t k = 0; k < slots_.size(); ++k) {
-        if (!slots_[k])
+    for (const Slot& slot : slots_) {
+        if (!slot.entry)
             continue;
-        std::size_t i = hashes_[k] & mask;
-        while (slots[i])
+        std::size_t i = slot.hash & mask;
+        while (slots[i].entry)
             i = (i + 1) & mask;
-        slots[i] = slots_[k];
-        hashes[i] = hashes_[k];
+        slots[i] = slot;
     }
     slots_ = std::move(slots);
-    hashes_ = std::move(hashes);
 }
 
 } // namespace wtarvel

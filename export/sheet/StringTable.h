@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/sheet/LargeBlockAllocator.h"
 #include "export/sheet/StringTableEntry.h"
 
 #include <cstddef>
@@ -54,8 +55,12 @@ class StringTable {
     // The entry in a chunk's block is gone.
     static void releaseBlock(StringTableEntry* entry);
 
-    std::vector<StringTableEntry*> slots_; // a power of two of them, or none; null: free
-    std::vector<std::uint32_t> hashes_;    // the hash of each slot's entry
+    // An entry with its hash, side by side so that a probe reads one place.
+    struct Slot {
+        StringTableEntry* entry = nullptr; // null: free
+        std::uint32_t hash = 0;
+    };
+    std::vector<Slot, LargeBlockAllocator<Slot>> slots_; // a power of two of them, or none
     std::size_t count_ = 0;
     std::uint32_t nextId_ = 0;
     std::vector<std::uint32_t> freeIds_;
