@@ -210,8 +210,8 @@ ExpectedValue ExpectedValue::text(std::u16string_view text) {
     static constexpr char Hex[] = "0123456789abcdef";
     ExpectedValue value;
     for (unsigned char byte : utf8(text)) {
-        value.spec += Hex[byte >> 4];
-        value.spec += Hex[byte & 0xF];
+        value.encoded += Hex[byte >> 4];
+        value.encoded += Hex[byte & 0xF];
     }
     return value;
 }
@@ -236,7 +236,7 @@ CheckResult runXlsxCheck(const std::filesystem::path& package,
         const std::filesystem::path list = package.string() + ".values";
         std::ofstream out(list, std::ios::binary);
         for (const auto& [ref, value] : values)
-            out << ref << '\t' << value.spec << '\n';
+            out << ref << '\t' << value.encoded << '\n';
         arguments.insert(arguments.end(), {"--values", list.string()});
     }
     return runPythonTool("xlsxcheck.py", arguments);

@@ -65,7 +65,7 @@ struct ExpectedValue {
     static ExpectedValue boolean(bool value) { return {value ? "B:1" : "B:0"}; }
     static ExpectedValue error(const std::string& text) { return {"E:" + text}; }
 
-    std::string spec; // as xlsxcheck.py --values reads it
+    std::string encoded; // as xlsxcheck.py --values reads it
 };
 
 // Runs tests/tools/xlsxcheck.py on the package; every listed cell must hold
