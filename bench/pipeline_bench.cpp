@@ -23,6 +23,7 @@
 //        wtarvel_bench_pipeline --profile ours|libxlsxwriter ROWS FILE
 //        (one writer alone, in this process, for a profiler)
 
+#include "bench/ChildMeasurement.h"
 #include "cli/TableSheetExport.h"
 #include "cli/TableSource.h"
 #include "export/sheet/SheetBuilder.h"
@@ -40,9 +41,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 #include <xlsxwriter.h>
 #include <zlib.h>
@@ -50,7 +48,7 @@
 namespace {
 
 using namespace wtarvel;
-using Clock = std::chrono::steady_clock;
+using namespace wtarvel::bench;
 
 // ---------------------------------------------------------------- the data
 
@@ -198,81 +196,6 @@ std::string utf8(std::u16string_view text) {
         }
     }
     return out;
-}
-
-// ------------------------------------------------------------ measurements
-
-struct Measurement {
-    double seconds = 0;    // wall clock
-    double cpuSeconds = 0; // user and system time, less disturbed by other load
-    long peakKiB = 0;      // peak resident size of the child
-    long inputKiB = 0;     // resident size once the input was ready
-};
-
-double cpuSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-long residentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    }
-    return 0;
-}
-
-// Runs `work` in a child process. `prepare` runs first (not timed); then the
-// child notes its resident size and times `work`.
-Measurement inChild(const std::function<void()>& prepare, const std::function<void()>& work) {
-    int channel[2];
-    if (::pipe(channel) != 0) {
-        std::perror("pipe");
-        std::exit(1);
-    }
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0) {
-        std::perror("fork");
-        std::exit(1);
-    }
-    if (child == 0) {
-        ::close(channel[0]);
-        Measurement m;
-        try {
-            prepare();
-            m.inputKiB = residentKiB();
-            const double cpuStart = cpuSeconds();
-            const Clock::time_point start = Clock::now();
-            work();
-            m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-            m.cpuSeconds = cpuSeconds() - cpuStart;
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "failed: %s\n", e.what());
-            std::_Exit(1);
-        }
-        rusage usage{};
-        ::getrusage(RUSAGE_SELF, &usage);
-        m.peakKiB = usage.ru_maxrss;
-        if (::write(channel[1], &m, sizeof m) != static_cast<ssize_t>(sizeof m))
-            std::_Exit(1);
-        std::_Exit(0);
-    }
-    ::close(channel[1]);
-    Measurement m;
-    const ssize_t got = ::read(channel[0], &m, sizeof m);
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (got != static_cast<ssize_t>(sizeof m) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "a measurement failed\n");
-        std::exit(1);
-    }
-    return m;
 }
 
 // --------------------------------------------------------------- ours
@@ -481,26 +404,6 @@ void deflateParts(const std::vector<std::string>& parts) {
 }
 
 // ------------------------------------------------------------------- main
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-struct Series {
-    std::vector<double> seconds;
-    std::vector<double> cpuSeconds;
-    std::vector<double> peakMiB;
-    std::vector<double> aboveInputMiB;
-
-    void add(const Measurement& m) {
-        seconds.push_back(m.seconds);
-        cpuSeconds.push_back(m.cpuSeconds);
-        peakMiB.push_back(m.peakKiB / 1024.0);
-        aboveInputMiB.push_back((m.peakKiB - m.inputKiB) / 1024.0);
-    }
-};
 
 } // namespace
 
