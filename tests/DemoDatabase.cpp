@@ -1,9 +1,12 @@
 // Prints the SQL of the sample databases that scripts/demo loads:
 //   wtarvel-demo-database registry COMPANY_PORT   the registry "tez_mob"
 //   wtarvel-demo-database company                 the company "tez_demo"
+//   wtarvel-demo-database articles COUNT          the generated articles, COUNT
+//                                                 of them instead of those held
 // The tables come from the product's own table definitions, so the sample
 // always matches what the tool expects.
 #include "data/TableDefinitions.h"
+#include "tests/support/GeneratedArticles.h"
 #include "tests/support/SqlFixtures.h"
 
 #include <QCryptographicHash>
@@ -122,6 +125,23 @@ QString companySql() {
     return sql + articlesSql();
 }
 
+// Replaces the generated articles by `count` new ones; the sample articles
+// stay.
+QString generatedArticlesReplacedSql(int count) {
+    QString sql =
+        "DELETE FROM articol WHERE " + wtarvel::test::generatedArticlesCondition() + ";\n";
+    if (count > 0)
+        sql += wtarvel::test::generatedArticlesSql(count);
+    return sql + "ANALYZE articol;\n";
+}
+
+// A count of articles, or -1 when the text is not a whole number from 0 on.
+int articleCount(const char* text) {
+    bool ok = false;
+    const int count = QByteArray(text).toInt(&ok);
+    return ok && count >= 0 ? count : -1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -131,13 +151,17 @@ int main(int argc, char* argv[]) {
         sql = registrySql(QString::fromLocal8Bit(argv[2]));
     else if (what == "company" && argc == 2)
         sql = companySql();
+    else if (what == "articles" && argc == 3 && articleCount(argv[2]) >= 0)
+        sql = generatedArticlesReplacedSql(articleCount(argv[2]));
     else if (what == "credentials" && argc == 2) {
         std::printf("company=%s\nuser=%s\npassword=%s\ndatabase=%s\n", companyName, operatorName,
                     operatorPassword, companyDatabase);
         return 0;
     } else {
-        std::fputs("usage: wtarvel-demo-database registry COMPANY_PORT | company | credentials\n",
-                   stderr);
+        std::fputs(
+            "usage: wtarvel-demo-database registry COMPANY_PORT | company | articles COUNT | "
+            "credentials\n",
+            stderr);
         return 2;
     }
     std::fputs(("BEGIN;\n" + sql + "COMMIT;\n").toUtf8().constData(), stdout);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace wtarvel::test {
+
+// SQL that adds `count` generated articles to an existing articol table, made
+// by the server itself (a million rows in seconds, no client round trips).
+// They look like a large shop's: names of 25 to 60 characters from some sixty
+// products, twelve brands and ten sizes, each ending in its own code
+// " (G0000001)"; labels of 40 to 110 characters, half on several lines; six
+// units; 13-digit barcodes, NULL in one row of ten; 48 groups, NULL in one
+// row of twenty; one row of twenty-five discontinued. The same count always
+// gives the same rows.
+QString generatedArticlesSql(int count);
+
+// A condition true for exactly the generated articles.
+QString generatedArticlesCondition();
+
+} // namespace wtarvel::test
