@@ -71,8 +71,7 @@ void Connection::setDisconnectedMode(bool on) {
     if (on == m_disconnectedMode)
         return;
     m_disconnectedMode = on;
-    if (on)
-        close();
+    releaseUnlessHeld();
 }
 
 void Connection::setPassFile(const QString& path) {
@@ -154,11 +153,12 @@ void Connection::open() {
     std::unique_ptr<PGconn, Deleter> connection(
         PQconnectdbParams(keywords.data(), values.data(), 0));
     if (!connection)
-        throw DatabaseError(QStringLiteral("out of memory"));
+        throw DatabaseError(QStringLiteral("out of memory"), QString(), true);
     if (PQstatus(connection.get()) != CONNECTION_OK)
-        throw DatabaseError(clientMessage(PQerrorMessage(connection.get())));
+        throw DatabaseError(clientMessage(PQerrorMessage(connection.get())), QString(), true);
     PQsetNoticeProcessor(connection.get(), ignoreNotice, nullptr);
     m_connection = std::move(connection);
+    ++m_session;
 }
 
 void Connection::close() {
@@ -178,8 +178,8 @@ PgResult Connection::execute(const QString& sql,
         // Text parameters travel as C strings: a U+0000 would silently cut
         // the value, so refuse it as the server refuses it in text.
         if (encoded.back().contains('\0'))
-            throw DatabaseError(
-                QStringLiteral("invalid byte sequence for encoding \"UTF8\": 0x00"));
+            throw DatabaseError(QStringLiteral("invalid byte sequence for encoding \"UTF8\": 0x00"),
+                                QStringLiteral("22021"));
     }
     std::vector<const char*> values;
     values.reserve(parameters.size());
@@ -189,10 +189,7 @@ PgResult Connection::execute(const QString& sql,
     open();
     struct Release {
         Connection& connection;
-        ~Release() {
-            if (connection.m_disconnectedMode)
-                connection.close();
-        }
+        ~Release() { connection.releaseUnlessHeld(); }
     } release{*this};
 
     PgResult result(PQexecParams(m_connection.get(), sql.toUtf8().constData(),
@@ -203,9 +200,25 @@ PgResult Connection::execute(const QString& sql,
         return result;
     const QString message = clientMessage(result ? PQresultErrorMessage(result.get())
                                                  : PQerrorMessage(m_connection.get()));
-    if (PQstatus(m_connection.get()) != CONNECTION_OK)
-        close(); // lost: the next statement connects afresh
-    throw DatabaseError(message);
+    const char* sqlState = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+    const bool lost = PQstatus(m_connection.get()) != CONNECTION_OK;
+    if (lost)
+        close(); // the next statement connects afresh
+    throw DatabaseError(message, sqlState ? QString::fromLatin1(sqlState) : QString(), lost);
+}
+
+void Connection::releaseUnlessHeld() {
+    if (m_disconnectedMode && m_holds == 0)
+        close();
+}
+
+Connection::Hold::Hold(Connection& connection) : m_connection(connection) {
+    ++m_connection.m_holds;
+}
+
+Connection::Hold::~Hold() {
+    --m_connection.m_holds;
+    m_connection.releaseUnlessHeld();
 }
 
 } // namespace wtarvel

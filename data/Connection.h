@@ -4,12 +4,15 @@
 #include "data/SslMode.h"
 
 #include <QString>
+#include <cstdint>
 #include <libpq-fe.h>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace wtarvel {
+
+class Transaction;
 
 // One PostgreSQL connection with its settings. It is not connected when
 // created; it connects when a statement needs it (or on open()) and never asks
@@ -68,12 +71,31 @@ class Connection {
 
     // Runs one SQL statement; values are sent as text parameters $1, $2, ...
     // (nullopt: NULL), never spliced into the text. Connects when needed, and
-    // in disconnected mode releases the connection afterwards. Throws
-    // DatabaseError with the client's or server's message.
+    // in disconnected mode releases the connection afterwards unless it is
+    // held. Throws DatabaseError with the client's or server's message, its
+    // SQLSTATE, and connectionLost() when the connection is gone afterwards
+    // (also when it could not be made).
     PgResult execute(const QString& sql, const std::vector<std::optional<QString>>& parameters);
 
+    // While one lives, disconnected mode does not release the connection
+    // after a statement: statements that must share one session (a
+    // transaction) keep it. The last one going releases it in disconnected
+    // mode. It must not outlive the connection.
+    class Hold {
+      public:
+        explicit Hold(Connection& connection);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+      private:
+        Connection& m_connection;
+    };
+
   private:
+    friend class Transaction; // compares sessions
     void checkPassFile(const QString& path) const;
+    void releaseUnlessHeld();
 
     struct Deleter {
         void operator()(PGconn* connection) const { PQfinish(connection); }
@@ -88,6 +110,10 @@ class Connection {
     bool m_disconnectedMode = false;
     QString m_passFile;
     std::unique_ptr<PGconn, Deleter> m_connection;
+    int m_holds = 0;
+    // Counts the connects made: a transaction that began in one session
+    // never runs its statements in a later one.
+    std::uint64_t m_session = 0;
 };
 
 } // namespace wtarvel

@@ -261,3 +261,49 @@ TEST(Connection, SqlErrorCarriesTheServersMessage) {
     EXPECT_TRUE(connection.isOpen());
     EXPECT_EQ(queryText(connection, QStringLiteral("select 1")), u"1");
 }
+
+TEST(Connection, ErrorsCarryTheSqlStateAndWhetherTheConnectionWasLost) {
+    WTARVEL_REQUIRE_PG_SERVER();
+    struct Case {
+        const char* what;
+        std::function<void(Connection&)> action;
+        const char* sqlState; // nullptr: whatever the client read
+        bool lost;
+    } cases[] = {
+        {"unknown table", [](Connection& c) { c.execute(QStringLiteral("select * from nt"), {}); },
+         "42P01", false},
+        {"division by zero", [](Connection& c) { c.execute(QStringLiteral("select 1/0"), {}); },
+         "22012", false},
+        {"U+0000 in a value",
+         [](Connection& c) { c.execute(QStringLiteral("select $1"), {QString(QChar(0))}); },
+         "22021", false},
+        {"a connect the server refuses",
+         [](Connection& c) {
+             c.setPort(std::stoi(pgTestServer()->portNoTls)); // no TLS there, required here
+             c.execute(QStringLiteral("select 1"), {});
+         },
+         "", true},
+        {"the session ended by the server",
+         [](Connection& c) {
+             c.execute(QStringLiteral("select pg_terminate_backend(pg_backend_pid())"), {});
+         },
+         // Over TLS the client reads only the closed connection, not the
+         // server's last message with its SQLSTATE.
+         nullptr, true},
+    };
+    for (const Case& c : cases) {
+        Connection connection(QStringLiteral("conTez"));
+        pointAtTestServer(connection);
+        connection.open();
+        try {
+            c.action(connection);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const DatabaseError& e) {
+            if (c.sqlState) {
+                EXPECT_EQ(e.sqlState().toStdString(), c.sqlState) << c.what;
+            }
+            EXPECT_EQ(e.connectionLost(), c.lost) << c.what;
+        }
+        EXPECT_EQ(connection.isOpen(), !c.lost) << c.what;
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <stdexcept>
+#include <utility>
 
 namespace wtarvel {
 
@@ -13,10 +14,23 @@ class DataError : public std::runtime_error {
     QString message() const { return QString::fromUtf8(what()); }
 };
 
-// The database client's or server's own message.
+// The database client's or server's own message, with the server's SQLSTATE
+// (empty when there is none, as for a failed connect) and whether the
+// connection was lost, so that a caller can tell a refused value from a
+// network failure without reading the text.
 class DatabaseError : public DataError {
   public:
-    using DataError::DataError;
+    explicit DatabaseError(const QString& message, QString sqlState = QString(),
+                           bool connectionLost = false)
+        : DataError(message), m_sqlState(std::move(sqlState)), m_connectionLost(connectionLost) {}
+
+    // Five characters, "23505" for a unique violation.
+    const QString& sqlState() const { return m_sqlState; }
+    bool connectionLost() const { return m_connectionLost; }
+
+  private:
+    QString m_sqlState;
+    bool m_connectionLost;
 };
 
 // A declared field that does not match the result, or a read the field
