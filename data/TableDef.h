@@ -25,6 +25,10 @@ struct TableDef {
     std::vector<ColumnDef> columns;
 };
 
+// A name as an SQL identifier, always quoted ("" doubled): exact spelling,
+// and no clash with a reserved word.
+QString sqlIdentifier(const QString& name);
+
 // CREATE TABLE "name" (\n  "column" type[ NOT NULL],\n  ...\n) for a
 // definition.
 QString createTableSql(const TableDef& table);

@@ -258,4 +258,12 @@ const std::vector<const TableDef*>& tableDefinitions() {
     return tables;
 }
 
+const QStringList& dsArticoleSql() {
+    static const QStringList lines{
+        u"select articol,"_s,        u"       categorie,"_s,    u"       um,"_s,
+        u"       cod_bare,"_s,       u"       grupa_articol"_s, u"from articol"_s,
+        u"where not discontinued"_s, u"order by articol"_s,     u";"_s};
+    return lines;
+}
+
 } // namespace wtarvel

@@ -2,6 +2,7 @@
 
 #include "data/TableDef.h"
 
+#include <QStringList>
 #include <vector>
 
 namespace wtarvel {
@@ -26,5 +27,9 @@ const TableDef& articolTable();
 
 // All six, in the order above.
 const std::vector<const TableDef*>& tableDefinitions();
+
+// The article query's text (dsArticole), one line an item; its declared
+// fields are articolTable()'s declared columns.
+const QStringList& dsArticoleSql();
 
 } // namespace wtarvel
