@@ -1,0 +1,154 @@
+#pragma once
+
+#include "data/CellText.h"
+#include "data/Statement.h"
+#include "data/TableDef.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace wtarvel {
+
+class Connection;
+
+// A query whose rows belong to one table and are written back to it: the
+// select runs as a Statement (same field checks and messages), every row is
+// fetched on open, and one record at a time can be edited, inserted or
+// deleted. Each write is parameterised, runs in a transaction of its own and
+// is committed only when it touched exactly one row of the table.
+//
+// A written row is found by the table's primary key, read from the catalog
+// when the query opens; when the table has none (or its key has a column the
+// query does not select) by the original values of every declared field,
+// NULL-safe. On every failure the record keeps its state and the values
+// typed.
+class UpdatableQuery {
+  public:
+    enum class State { Browse, Edit, Insert };
+
+    // fields: the declared fields in order (ColumnDef::declared only);
+    // tableName: the table the rows are written to.
+    UpdatableQuery(QString name, Connection& connection, const QStringList& sqlLines,
+                   QString tableName, const TableDef& fields);
+    UpdatableQuery(const UpdatableQuery&) = delete;
+    UpdatableQuery& operator=(const UpdatableQuery&) = delete;
+
+    const QString& name() const;
+    const QString& tableName() const;
+    // The select, with its declared fields.
+    const Statement& statement() const;
+
+    int fieldCount() const;
+    const ColumnDef& fieldDef(int field) const;
+    // The field's full name: name() + column name ("dsArticolearticol").
+    QString fieldName(int field) const;
+    // -1 for a column that is not declared (compared without case).
+    int fieldIndex(const QString& columnName) const;
+
+    // Opens unless open: runs the select, checks the fields, reads the
+    // table's primary key. A failure leaves the query closed.
+    void open();
+    // Posts a pending edit or insert first (a failed post throws and nothing
+    // is run), then runs the select again. A failure keeps the records held
+    // before. Throws on a closed query.
+    void refresh();
+    // Drops a pending change, the records and the key.
+    void close();
+    bool isOpen() const;
+
+    // Every record in data set order: the fetched rows in the server's order,
+    // then inserted records in the order they were posted or started.
+    const std::vector<RecordId>& records() const;
+    int recordCount() const;
+    bool contains(RecordId record) const;
+    // The value the record shows now: the pending value for the record being
+    // edited or inserted, else the last value read or written.
+    CellText cell(RecordId record, int field) const;
+    // cell() as text; nullopt for NULL.
+    std::optional<QString> value(RecordId record, int field) const;
+
+    State state() const;
+    // The record being edited or inserted; meaningful unless Browse.
+    RecordId editRecord() const;
+    // Starts editing a record. The same record again changes nothing; another
+    // record posts the pending change first (a failed post throws and nothing
+    // changes).
+    void edit(RecordId record);
+    // Starts a new, empty record (added at the end of records()), after
+    // posting a pending change first.
+    RecordId insert();
+    // Sets a value of the record being edited or inserted (edit() first).
+    void setValue(int field, std::optional<QString> value);
+    // Whether the pending value differs from the one read.
+    bool isModified(int field) const;
+    // Writes the pending change: an insert of every non-NULL value, or an
+    // update of the changed fields only (nothing to write: no statement).
+    // Throws DataError "Field '<column>' must have a value" for an empty or
+    // NULL NOT NULL field, "Update failed. Found <n> records" when the write
+    // did not touch exactly one row (rolled back), or the server's error.
+    void post();
+    // Drops the pending change; a record being inserted disappears.
+    void cancel();
+    // Deletes a record from the table and from records(); a record being
+    // inserted is only dropped. Same errors as post().
+    void remove(RecordId record);
+
+    // The primary key's columns in key order, as read on open; empty when
+    // rows are found by every declared field.
+    const QStringList& keyFields() const;
+
+  private:
+    // A record's values in field order as UTF-8 text; nullopt: NULL.
+    using Values = std::vector<std::optional<std::string>>;
+    using Parameters = std::vector<std::optional<QString>>;
+    // Bits of m_rowFlags. A fetched row with neither is read straight from
+    // the result.
+    enum RowFlag : std::uint8_t { HasOverlay = 1, BeingEdited = 2 };
+
+    CellText fetchedCell(RecordId record, int field) const;
+    CellText heldCell(RecordId record, int field) const;
+    Values recordValues(RecordId record) const;
+    void requireOpen() const;
+    void requireEditing() const;
+    void requireRecord(RecordId record) const;
+    void checkRequired() const;
+    // "col" = $n / "col" IS NULL for every identifying field, appending the
+    // values to parameters.
+    QString rowCondition(const Values& original, Parameters& parameters) const;
+    QString returningList() const;
+    // Runs one write in a transaction of its own and commits it only when it
+    // touched exactly one row; returns that row's values when the write
+    // returns them.
+    Values writeOneRow(const QString& sql, const Parameters& parameters);
+    // Takes the statement's rows as the records, numbered afresh.
+    void holdFetchedRows();
+    void endChange();
+
+    Statement m_statement;
+    QString m_tableName;
+    std::vector<ColumnDef> m_fields;
+    bool m_open = false;
+    QStringList m_keyFields;
+    std::vector<int> m_identifyingFields;
+    std::vector<int> m_resultColumns; // each field's column in the statement's result
+
+    // Fetched rows stay in the statement's result; only posted edits and
+    // posted inserts are held apart, in the overlay.
+    RecordId m_fetchedCount = 0;
+    std::vector<std::uint8_t> m_rowFlags; // one per fetched row
+    std::vector<RecordId> m_records;      // ascending: ids are only ever appended
+    std::unordered_map<RecordId, Values> m_overlay;
+    RecordId m_nextId = 0;
+
+    State m_state = State::Browse;
+    RecordId m_editRecord = 0;
+    Values m_pending;
+    Values m_original; // as shown when the change started; finds the row
+};
+
+} // namespace wtarvel
