@@ -107,8 +107,10 @@ QString companySql() {
     for (const TableDef* table : tableDefinitions())
         if (table != &mFirmaTable())
             sql += createTableSql(*table) + ";\n";
-    // Edits in the article window are written back by key.
-    sql += "ALTER TABLE articol ADD PRIMARY KEY (articol);\n";
+    // Edits in the article window are written back by key; an article added
+    // there is not discontinued (the window does not show that column).
+    sql += "ALTER TABLE articol ADD PRIMARY KEY (articol);\n"
+           "ALTER TABLE articol ALTER discontinued SET DEFAULT false;\n";
     const QString digest = QString::fromLatin1(
         QCryptographicHash::hash(QByteArray(operatorPassword), QCryptographicHash::Sha256).toHex());
     sql += insertRowStatement(emitentTable(), {{"emitent", sqlLiteral(operatorName)},
