@@ -1,0 +1,58 @@
+#pragma once
+
+#include "data/CellText.h"
+
+#include <QString>
+#include <string>
+#include <vector>
+
+namespace wtarvel {
+
+// One filter-row condition, compiled once when it is typed and then tried on
+// every record. A value with "%" (any run of characters, also none) or "_"
+// (exactly one character) is a pattern over the whole cell text, with no
+// escape character; any other value must equal the whole cell text. Both
+// sides are compared folded as RomanianText folds them; a NULL cell reads
+// as empty text.
+//
+// matches() reuses scratch buffers of the pattern, so that no record costs
+// an allocation: one pattern must not be used by two threads at once.
+class FilterPattern {
+  public:
+    explicit FilterPattern(const QString& value);
+
+    const QString& value() const { return m_value; }
+    bool matches(CellText cell) const;
+
+  private:
+    // The pattern's text between two "%", folded. "_" is kept as a marker
+    // that no folded text contains.
+    template <typename Unit> struct Segment {
+        std::basic_string<Unit> units;
+        bool hasWildcard = false;
+    };
+
+    template <typename Unit>
+    static bool matchSegments(std::basic_string_view<Unit> text,
+                              const std::vector<Segment<Unit>>& segments, bool hasPercent,
+                              std::size_t minLength);
+    bool matchesGeneral(std::string_view text) const;
+
+    QString m_value;
+    bool m_hasPercent = false;
+    // Characters the pattern needs at least.
+    std::size_t m_minLength = 0;
+    // Separated by "%": the first segment is anchored at the start, the
+    // last at the end (the same one without "%").
+    std::vector<Segment<char32_t>> m_segments;
+    // The same as bytes, for text that is all ASCII; unused when a literal
+    // character of the pattern is not ASCII, since such text then cannot
+    // match.
+    std::vector<Segment<char>> m_asciiSegments;
+    bool m_asciiPossible = false;
+
+    mutable std::vector<char> m_asciiBuffer;
+    mutable std::vector<char32_t> m_buffer;
+};
+
+} // namespace wtarvel
