@@ -1,0 +1,257 @@
+#pragma once
+
+#include "data/CellText.h"
+#include "labels/FilterPattern.h"
+#include "labels/RecordSource.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace wtarvel {
+
+// What the grid shows of a data set's records, without any widget: the
+// filter-row conditions, the sort order, the grouping with its group rows
+// and their expanded state, the rows in view order and the current row. The
+// window, its export and the command line all arrange the rows through it.
+//
+// Records are the data set's RecordIds; the engine reads their values from
+// a RecordSource and never changes them. Filtering, sorting and grouping are
+// applied again whenever one of them changes or reset() hands over new
+// records; an edited record keeps its place until then.
+class GridViewEngine {
+  public:
+    struct SortKey {
+        int column;
+        bool descending = false;
+        bool operator==(const SortKey&) const = default;
+    };
+
+    // One row of the view: a group row or a data row.
+    struct Row {
+        int group = -1;      // the group row's group, -1 for a data row
+        RecordId record = 0; // the data row's record
+        bool isGroup() const { return group >= 0; }
+    };
+
+    // A group of the grouping tree. Level 0 groups by the first grouping
+    // column. The records of a group are the contiguous range
+    // [firstRecord, firstRecord + recordCount) of filteredRecords().
+    struct Group {
+        int parent = -1; // -1 at level 0
+        int level = 0;
+        int indexInParent = 0;
+        int firstChild = -1; // subgroups (not at the last level): contiguous
+        int childCount = 0;
+        int firstRecord = 0;
+        int recordCount = 0;
+        bool expanded = false;
+        bool lastOfSiblings = false;
+    };
+
+    GridViewEngine(const RecordSource& source, int columnCount);
+
+    int columnCount() const;
+
+    // New records (after open or refresh), in data set order; filtering,
+    // sorting and grouping apply again, expanded groups stay expanded (by
+    // their values), the current row moves to the first row.
+    void reset(std::vector<RecordId> records);
+    // A record added by the operator: it is shown before the data row at
+    // viewRow (at the end for rowCount() or a group row's end), without
+    // filtering or sorting it. The current row stays on what it shows.
+    void insertRecord(RecordId record, int viewRow);
+    // A record deleted from the data set. When its row was current, the row
+    // that takes its place becomes current.
+    void removeRecord(RecordId record);
+    // A record whose values were edited (or first set, after an insert): it
+    // keeps its place for now, and the next filtering, sorting or grouping
+    // places it by its new values. The order of all records is kept from one
+    // filter change to the next, so it must hear of edits.
+    void recordChanged(RecordId record);
+
+    // The filter row: one condition per column; all must hold. A value with
+    // "%" (any run of characters) or "_" (one character) is a pattern over the
+    // whole cell text, any other value must equal the whole cell text; upper
+    // and lower case count as equal, Romanian letters included (the cedilla
+    // forms ş/ţ as ș/ț). An empty value removes the condition. NULL cells
+    // read as empty text.
+    void setFilter(int column, const QString& value);
+    QString filter(int column) const;
+    void clearFilters();
+
+    // Sort by these columns in order: stable, Romanian order without case
+    // first (ă after a, ș after s), NULL first ascending. Empty: data set
+    // order.
+    void setSortKeys(std::vector<SortKey> keys);
+    const std::vector<SortKey>& sortKeys() const;
+
+    // Group by these columns in order (none: no grouping). Groups are ordered
+    // by their value ascending (Romanian order, NULL first) and start
+    // collapsed; the records inside keep the sort order.
+    void setGrouping(std::vector<int> columns);
+    const std::vector<int>& grouping() const;
+
+    // The records that pass the filter, in view order (grouped: group by
+    // group), whatever is collapsed.
+    const std::vector<RecordId>& filteredRecords() const;
+    // All records held (the data set's), in data set order.
+    int totalRecordCount() const;
+
+    // The grouping tree; empty when not grouped. Top-level groups are
+    // 0 .. topLevelGroupCount() - 1.
+    const std::vector<Group>& groups() const;
+    int topLevelGroupCount() const;
+    // The group row's text as the grid shows it: "<caption> : <value>".
+    QString groupText(int group, const QString& columnCaption) const;
+    // The value the group's rows share in its grouping column: that of its
+    // first record (values equal but for case or cedillas share a group).
+    CellText groupValue(int group) const;
+
+    // Expanded states are remembered by the groups' values for the groupings
+    // that follow; expandAll() and collapseAll() also set the state of
+    // groups yet to come. Collapsing around the current row makes the group's
+    // row current.
+    void setExpanded(int group, bool expanded);
+    void expandAll();
+    void collapseAll();
+
+    // The visible rows in view order: group rows, and data rows whose groups
+    // are all expanded.
+    int rowCount() const;
+    // Throws std::out_of_range outside 0 .. rowCount() - 1.
+    Row row(int viewRow) const;
+    // Level of a view row: a group row's level; a data row's is the number
+    // of grouping columns.
+    int level(int viewRow) const;
+    // View row of a record, or of a group's row; -1 when hidden or filtered
+    // out.
+    int viewRowOfRecord(RecordId record) const;
+    int viewRowOfGroup(int group) const;
+
+    // The current row (-1 when there is no row). Moving into a collapsed
+    // group's record expands its groups. A new filter, sort order or
+    // grouping keeps the current record, or group row (by its values), as
+    // long as it is still there, else moves to the first row.
+    int currentRow() const;
+    // viewRow is clamped to the rows.
+    void setCurrentRow(int viewRow);
+    // A record that is filtered out changes nothing.
+    void setCurrentRecord(RecordId record);
+    // "[RecordIndex] of [RecordCount]": the current data row's 1-based
+    // position among filteredRecords() (a group row counts as its first
+    // record), and their number; "0 of 0" with no records.
+    QString positionText() const;
+
+  private:
+    // Which row is current, kept by what it shows rather than by its view
+    // row, which changes as groups expand and collapse.
+    struct Current {
+        bool isGroup = false;
+        int group = -1;
+        RecordId record = 0;
+    };
+    // The current row as a group value path, to find it again after the
+    // groups are built anew.
+    struct CurrentMemory {
+        std::optional<Current> current;
+        int groupLevel = -1;
+        std::uint64_t groupPathHash = 0;
+        std::string groupPathKey;
+    };
+
+    void checkColumn(int column) const;
+    void checkGroup(int group) const;
+
+    // The order of all records: by group values (one level after the other),
+    // then by the sort keys, then in data set order. Kept until the records,
+    // the sort keys, the grouping or a record's values change.
+    void arrange();
+    // Data set positions in sorted order.
+    std::vector<std::uint32_t> sortedPositions() const;
+    // Ranks each record's value in column (by data set position) among the
+    // distinct values (folded; NULL apart) in group order; valueHashes
+    // receives each rank's hash.
+    void rankGroupValues(int column, std::vector<std::uint32_t>& ranks,
+                         std::vector<std::uint64_t>& valueHashes) const;
+
+    // Filters the arrangement into m_filtered and builds the groups.
+    void refilter();
+    void applyAgain(bool rearrange);
+    static void linkGroups(std::vector<Group>& groups, int& topLevelGroupCount);
+    void removeEmptyGroups();
+    int lastLeafOf(int group) const;
+    int leafOfPosition(int position) const;
+
+    // Expanded state, remembered by group value path: every group has the
+    // default state unless its path is among the exceptions.
+    std::string groupPathKey(int group) const;
+    std::uint64_t groupPathHashFromValues(RecordId record, int level) const;
+    static std::uint64_t extendPathHash(std::uint64_t parentHash, int column,
+                                        std::uint64_t valueHash);
+    static std::uint64_t valueHash(CellText value);
+    bool isRememberedExpanded(int group) const;
+    void rememberExpanded(int group, bool expanded);
+    void expandGroup(int group, bool expanded);
+
+    CurrentMemory rememberCurrent() const;
+    void restoreCurrent(const CurrentMemory& memory);
+    void moveToFirstRow();
+    // Moves the current row out of collapsed groups onto the row that shows
+    // it: the outermost collapsed group around it.
+    void settleCurrent();
+
+    void invalidateIndexes();
+    void ensureRows() const;
+    void appendGroupRows(int group) const;
+    void ensurePositions() const;
+    // Position in m_filtered, -1 when filtered out or not held.
+    int positionOf(RecordId record) const;
+
+    const RecordSource& m_source;
+    int m_columnCount;
+
+    std::vector<RecordId> m_records;
+    std::vector<std::optional<FilterPattern>> m_filters;
+    std::vector<SortKey> m_sortKeys;
+    std::vector<int> m_grouping;
+
+    bool m_arrangementStale = true;
+    // Data set positions in the order of the arrangement; empty while that is
+    // the data set order.
+    std::vector<std::uint32_t> m_arranged;
+    // [level][index in the arrangement]: the rank of the record's value in
+    // that level's grouping column.
+    std::vector<std::vector<std::uint32_t>> m_groupRanks;
+    // [level][rank]: valueHash() of that value.
+    std::vector<std::vector<std::uint64_t>> m_rankValueHashes;
+
+    std::vector<RecordId> m_filtered;
+    // Groups level by level (so that siblings are contiguous), each level in
+    // view order; the last level's groups ("leaves") hold the data rows.
+    std::vector<Group> m_groups;
+    // Parallel to m_groups: the record whose values the group shows, and the
+    // hash of the group's value path.
+    std::vector<RecordId> m_groupValueRecords;
+    std::vector<std::uint64_t> m_groupPathHashes;
+    int m_topLevelGroupCount = 0;
+    int m_firstLeaf = 0;
+
+    bool m_expandedByDefault = false;
+    std::unordered_multimap<std::uint64_t, std::string> m_expandedExceptions;
+
+    std::optional<Current> m_current;
+
+    // Built on demand after changes.
+    mutable bool m_rowsValid = false;
+    mutable std::vector<Row> m_visibleRows; // grouped only
+    mutable std::vector<int> m_groupViewRows;
+    mutable bool m_positionsValid = false;
+    mutable std::vector<int> m_densePositions; // by RecordId
+    mutable std::unordered_map<RecordId, int> m_sparsePositions;
+};
+
+} // namespace wtarvel
