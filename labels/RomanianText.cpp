@@ -265,12 +265,21 @@ std::size_t RomanianText::sortKey(std::string_view text, SortKeyPosition& positi
     const unsigned char* const begin = bytesOf(text);
     const unsigned char* const end = begin + text.size();
     const unsigned char* p = begin + std::min(position.offset, text.size());
+    // Locals: out may alias anything, which would reload them every byte.
+    const std::uint8_t* const codes = t.prefixCode.data();
+    int made = position.made;
     std::size_t count = 0;
     while (count < maxBytes && p < end) {
         // Every ASCII character has a byte of its own.
-        if (*p < 0x80 && position.made == 0) {
-            out[count++] = t.prefixCode[*p++];
-            continue;
+        if (made == 0) {
+            const std::size_t n = std::min(maxBytes - count, std::size_t(end - p));
+            std::size_t i = 0;
+            for (; i < n && p[i] < 0x80; ++i)
+                out[count + i] = codes[p[i]];
+            count += i;
+            p += i;
+            if (count == maxBytes || p == end)
+                break;
         }
         const unsigned char* const start = p;
         const char32_t c = decodeNext(p, end);
@@ -282,15 +291,16 @@ std::size_t RomanianText::sortKey(std::string_view text, SortKeyPosition& positi
             for (int shift = 21; shift >= 0; shift -= 7)
                 key[length++] = std::uint8_t(0x80 | ((w >> shift) & 0x7F));
         }
-        while (position.made < length && count < maxBytes)
-            out[count++] = key[position.made++];
-        if (position.made < length) {
+        while (made < length && count < maxBytes)
+            out[count++] = key[made++];
+        if (made < length) {
             p = start;
             break;
         }
-        position.made = 0;
+        made = 0;
     }
     position.offset = std::size_t(p - begin);
+    position.made = made;
     return count;
 }
 
