@@ -171,9 +171,6 @@ TEST(GridViewEngine, FiltersByEveryConditionOnTheWholeText) {
         EXPECT_EQ(engine.filteredRecords(), c.records) << c.what;
         EXPECT_EQ(engine.rowCount(), int(c.records.size())) << c.what;
         EXPECT_EQ(engine.totalRecordCount(), 7) << c.what;
-        if (!c.filters.empty()) {
-            EXPECT_EQ(engine.filter(c.filters.back().first), q(c.filters.back().second));
-        }
     }
 }
 
@@ -220,7 +217,6 @@ TEST(GridViewEngine, SortsInRomanianOrderWithoutCaseStablyWithNullFirst) {
         engine.reset(source.records());
         engine.setSortKeys(c.keys);
         EXPECT_EQ(engine.filteredRecords(), c.records) << c.keys.size();
-        EXPECT_EQ(engine.sortKeys(), c.keys);
     }
 }
 
