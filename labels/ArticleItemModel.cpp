@@ -1,0 +1,231 @@
+#include "labels/ArticleItemModel.h"
+
+#include "platform/EventHandler.h"
+
+#include <algorithm>
+
+namespace wtarvel {
+
+namespace {
+
+// An index's internal id is the group whose child it is, plus one (0: a
+// top-level row): so parent() needs no search.
+quintptr parentId(int group) {
+    return static_cast<quintptr>(group + 1);
+}
+
+} // namespace
+
+ArticleItemModel::ArticleItemModel(ArticleList& list, QObject* parent)
+    : QAbstractItemModel(parent), m_list(list) {}
+
+template <typename Change> void ArticleItemModel::rearrange(Change&& change) {
+    struct Reset {
+        ArticleItemModel& model;
+        ~Reset() { model.endResetModel(); }
+    };
+    beginResetModel();
+    Reset reset{*this};
+    change();
+}
+
+void ArticleItemModel::cauta() {
+    rearrange([this] { m_list.cauta(); });
+}
+
+void ArticleItemModel::setFilter(int column, const QString& value) {
+    rearrange([&] { m_list.view().setFilter(column, value); });
+}
+
+void ArticleItemModel::setSortKeys(std::vector<GridViewEngine::SortKey> keys) {
+    rearrange([&] { m_list.view().setSortKeys(std::move(keys)); });
+}
+
+void ArticleItemModel::setGrouping(std::vector<int> columns) {
+    rearrange([&] { m_list.view().setGrouping(std::move(columns)); });
+}
+
+void ArticleItemModel::insert() {
+    rearrange([this] { m_list.insert(); });
+}
+
+void ArticleItemModel::deleteCurrent() {
+    rearrange([this] { m_list.deleteCurrent(); });
+}
+
+void ArticleItemModel::cancel() {
+    const UpdatableQuery& query = m_list.dsArticole();
+    if (query.state() == UpdatableQuery::State::Insert) {
+        rearrange([this] { m_list.cancel(); });
+        return;
+    }
+    const bool editing = query.state() == UpdatableQuery::State::Edit;
+    const RecordId record = query.editRecord();
+    m_list.cancel();
+    if (editing)
+        emitRecordChanged(record);
+}
+
+void ArticleItemModel::post() {
+    const RecordId record = m_list.dsArticole().editRecord();
+    const bool pending = m_list.dsArticole().state() != UpdatableQuery::State::Browse;
+    m_list.post();
+    if (pending)
+        emitRecordChanged(record);
+}
+
+bool ArticleItemModel::groupHasSubgroups(int group) const {
+    const GridViewEngine& view = m_list.view();
+    return view.groups()[static_cast<std::size_t>(group)].level + 1 <
+           static_cast<int>(view.grouping().size());
+}
+
+int ArticleItemModel::groupOfParent(const QModelIndex& parent) const {
+    return parent.isValid() ? groupAt(parent) : -1;
+}
+
+int ArticleItemModel::groupAt(const QModelIndex& index) const {
+    if (!index.isValid())
+        return -1;
+    const GridViewEngine& view = m_list.view();
+    const int parentGroup = static_cast<int>(index.internalId()) - 1;
+    if (parentGroup < 0)
+        return view.grouping().empty() ? -1 : index.row();
+    if (!groupHasSubgroups(parentGroup))
+        return -1;
+    return view.groups()[static_cast<std::size_t>(parentGroup)].firstChild + index.row();
+}
+
+std::optional<RecordId> ArticleItemModel::recordAt(const QModelIndex& index) const {
+    if (!index.isValid() || groupAt(index) >= 0)
+        return std::nullopt;
+    const GridViewEngine& view = m_list.view();
+    const int parentGroup = static_cast<int>(index.internalId()) - 1;
+    const int first =
+        parentGroup < 0 ? 0 : view.groups()[static_cast<std::size_t>(parentGroup)].firstRecord;
+    return view.filteredRecords()[static_cast<std::size_t>(first + index.row())];
+}
+
+QModelIndex ArticleItemModel::indexOfGroup(int group) const {
+    if (group < 0)
+        return {};
+    const GridViewEngine::Group& g = m_list.view().groups()[static_cast<std::size_t>(group)];
+    return createIndex(g.indexInParent, 0, parentId(g.parent));
+}
+
+QModelIndex ArticleItemModel::indexOfRecord(RecordId record) const {
+    const GridViewEngine& view = m_list.view();
+    const std::vector<RecordId>& records = view.filteredRecords();
+    const auto found = std::find(records.begin(), records.end(), record);
+    if (found == records.end())
+        return {};
+    const int position = static_cast<int>(found - records.begin());
+    if (view.grouping().empty())
+        return createIndex(position, 0, parentId(-1));
+    const std::vector<GridViewEngine::Group>& groups = view.groups();
+    for (int group = 0; group < static_cast<int>(groups.size()); ++group) {
+        const GridViewEngine::Group& g = groups[static_cast<std::size_t>(group)];
+        if (!groupHasSubgroups(group) && position >= g.firstRecord &&
+            position < g.firstRecord + g.recordCount)
+            return createIndex(position - g.firstRecord, 0, parentId(group));
+    }
+    return {};
+}
+
+QModelIndex ArticleItemModel::index(int row, int column, const QModelIndex& parent) const {
+    if (!hasIndex(row, column, parent))
+        return {};
+    return createIndex(row, column, parentId(groupOfParent(parent)));
+}
+
+QModelIndex ArticleItemModel::parent(const QModelIndex& child) const {
+    if (!child.isValid())
+        return {};
+    return indexOfGroup(static_cast<int>(child.internalId()) - 1);
+}
+
+int ArticleItemModel::rowCount(const QModelIndex& parent) const {
+    const GridViewEngine& view = m_list.view();
+    if (!parent.isValid())
+        return view.grouping().empty() ? static_cast<int>(view.filteredRecords().size())
+                                       : view.topLevelGroupCount();
+    if (parent.column() != 0)
+        return 0;
+    const int group = groupAt(parent);
+    if (group < 0)
+        return 0;
+    const GridViewEngine::Group& g = view.groups()[static_cast<std::size_t>(group)];
+    return groupHasSubgroups(group) ? g.childCount : g.recordCount;
+}
+
+int ArticleItemModel::columnCount(const QModelIndex&) const {
+    return m_list.columnCount();
+}
+
+QVariant ArticleItemModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    const int group = groupAt(index);
+    if (group >= 0) {
+        if (index.column() != 0 || role != Qt::DisplayRole)
+            return {};
+        const GridViewEngine& view = m_list.view();
+        const int level = view.groups()[static_cast<std::size_t>(group)].level;
+        return view.groupText(group,
+                              m_list.columnName(view.grouping()[static_cast<std::size_t>(level)]));
+    }
+    const CellText value = m_list.cell(*recordAt(index), index.column());
+    if (value.isNull)
+        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    return QString::fromUtf8(value.utf8.data(), static_cast<qsizetype>(value.utf8.size()));
+}
+
+bool ArticleItemModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    const std::optional<RecordId> record = recordAt(index);
+    if (role != Qt::EditRole || !record)
+        return false;
+    // A cleared cell holds no value, as the required-value check expects.
+    const QString text = value.toString();
+    std::optional<QString> newValue = text.isEmpty() ? std::nullopt : std::optional(text);
+    bool done = false;
+    // Called from the view's editor: an error goes to the error display
+    // instead of unwinding through the view.
+    platform::runHandler([&] {
+        const std::optional<RecordId> pending =
+            m_list.dsArticole().state() != UpdatableQuery::State::Browse
+                ? std::optional(m_list.dsArticole().editRecord())
+                : std::nullopt;
+        m_list.setCurrentRecord(*record);
+        if (pending && *pending != *record)
+            emitRecordChanged(*pending); // posted on leaving it
+        m_list.setValue(index.column(), std::move(newValue));
+        done = true;
+    });
+    if (done)
+        emitRecordChanged(*record);
+    return done;
+}
+
+Qt::ItemFlags ArticleItemModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (groupAt(index) < 0)
+        flags |= Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
+    return flags;
+}
+
+QVariant ArticleItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= m_list.columnCount())
+        return {};
+    return m_list.columnName(section);
+}
+
+void ArticleItemModel::emitRecordChanged(RecordId record) {
+    const QModelIndex first = indexOfRecord(record);
+    if (first.isValid())
+        emit dataChanged(first, first.siblingAtColumn(columnCount() - 1));
+}
+
+} // namespace wtarvel

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "data/UpdatableQuery.h"
+#include "labels/GridViewEngine.h"
+#include "labels/RecordSource.h"
+
+#include <QString>
+#include <optional>
+
+namespace wtarvel {
+
+class Connection;
+
+// The article list behind the article labels window, without the window:
+// the updatable query dsArticole on conTez and the grid's view of its
+// records. Its columns are the query's declared fields in order (articol,
+// categorie, um, cod_bare, grupa_articol). The window, its export and the
+// command line all work through it.
+//
+// Editing follows the view's current row: a change is made to the current
+// record, and moving to another row, inserting, deleting or Cauta posts it
+// first; when that post fails, its error passes and nothing else happens.
+class ArticleList : private RecordSource {
+  public:
+    explicit ArticleList(Connection& conTez);
+    ArticleList(const ArticleList&) = delete;
+    ArticleList& operator=(const ArticleList&) = delete;
+
+    UpdatableQuery& dsArticole() { return m_dsArticole; }
+    const UpdatableQuery& dsArticole() const { return m_dsArticole; }
+    GridViewEngine& view() { return m_view; }
+    const GridViewEngine& view() const { return m_view; }
+
+    int columnCount() const { return m_dsArticole.fieldCount(); }
+    // The column's name, which is also its header text ("articol").
+    const QString& columnName(int column) const;
+    // -1 for a name that is not one of the columns (compared exactly).
+    int columnIndex(const QString& name) const;
+    // The value the grid shows: the pending one for the record being edited.
+    CellText cell(RecordId record, int column) const override;
+
+    // Cauta: opens the query when it is closed; otherwise posts a pending
+    // change and runs it again. The view keeps its filter, sorting, grouping
+    // and expanded groups, and the current row stays on the same article
+    // when it is still listed (else the first row). A failure leaves the list
+    // as it was.
+    void cauta();
+
+    // The record of the current row; nullopt for none or a group row.
+    std::optional<RecordId> currentRecord() const;
+    // Moves the current row, posting a pending change of another record
+    // first.
+    void setCurrentRow(int viewRow);
+    // The same for a record that passes the filter (its groups expand).
+    void setCurrentRecord(RecordId record);
+
+    // Sets a value of the current record, starting to edit it. Throws when
+    // there is no current record.
+    void setValue(int column, std::optional<QString> value);
+    void post();
+    void cancel();
+    // A new, empty record before the current row (at the end when there is
+    // none), made the current row.
+    void insert();
+    // Deletes the current record from the table and the list (the window
+    // asks first).
+    void deleteCurrent();
+
+  private:
+    // Posts a pending change unless it is the record's.
+    void postUnless(std::optional<RecordId> record);
+    void restoreCurrent(const std::vector<std::optional<QString>>& key);
+    std::vector<std::optional<QString>> keyOf(RecordId record) const;
+    std::vector<int> keyColumns() const;
+
+    UpdatableQuery m_dsArticole;
+    GridViewEngine m_view;
+};
+
+} // namespace wtarvel

@@ -1,0 +1,261 @@
+// The article list and its item model against the throwaway test server:
+// Cauta, editing through the current row, and the model's structure checked
+// by Qt's model tester through every kind of change.
+#include "data/Connection.h"
+#include "data/DataError.h"
+#include "data/TableDefinitions.h"
+#include "labels/ArticleItemModel.h"
+#include "labels/ArticleList.h"
+#include "tests/support/DataTestSupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+using namespace wtarvel;
+using namespace wtarvel::test;
+
+namespace {
+
+enum Column { Articol, Categorie, Um, CodBare, GrupaArticol };
+
+class ArticleListTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WTARVEL_REQUIRE_PG_SERVER();
+        database = testDatabaseName("wt_labels");
+        pgRecreateDatabase(database);
+        execAsRole(database, createTableSql(articolTable()).toStdString() +
+                                 ";\nALTER TABLE articol ADD PRIMARY KEY (articol);\n"
+                                 "ALTER TABLE articol ALTER discontinued SET DEFAULT false;\n");
+        addArticle("Bere blonda", "Bere\nblonda", "buc", "5940000000017", "Bauturi");
+        addArticle("apa plata", "Apa", "l", "", "Bauturi");
+        addArticle("Ăvădanie", NULL, "kg", "", "Bacanie");
+        addArticle("Faina", "Faina alba", "kg", "5940000000031", "Bacanie");
+        addArticle("Sare", "Sare iodata", "kg", "", "");
+        addArticle("Scos din uz", "x", "buc", "", "Bacanie", "true");
+        const Settings settings = testServerSettings();
+        conTez.setUser(QString::fromStdString(pgTestServer()->role));
+        conTez.setServer(settings.registryHost);
+        conTez.setPort(settings.registryPort);
+        conTez.setDatabase(QString::fromStdString(database));
+        conTez.setPassFile(settings.passFile);
+        conTez.setSslMode(SslMode::Prefer);
+        conTez.setDisconnectedMode(true);
+    }
+
+    // Empty texts stand for NULL.
+    void addArticle(const char* articol, const char* categorie, const char* um, const char* codBare,
+                    const char* grupa, const char* discontinued = "false") {
+        const auto literal = [](const char* text) {
+            return text && *text ? sqlLiteral(QString::fromUtf8(text)).toStdString()
+                                 : std::string("NULL");
+        };
+        execAsRole(database, insertRowSql(articolTable(), {{"articol", literal(articol)},
+                                                           {"categorie", literal(categorie)},
+                                                           {"um", literal(um)},
+                                                           {"cod_bare", literal(codBare)},
+                                                           {"grupa_articol", literal(grupa)},
+                                                           {"discontinued", discontinued}}));
+    }
+
+    std::string categorieInDatabase(const char* articol) {
+        PgConnPtr connection =
+            pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
+        const char* values[] = {articol};
+        PGresult* result = PQexecParams(connection.get(),
+                                        "select coalesce(categorie, '<null>') from articol "
+                                        "where articol = $1",
+                                        1, nullptr, values, nullptr, nullptr, 0);
+        std::string text = PQntuples(result) == 1 ? PQgetvalue(result, 0, 0) : "<no row>";
+        PQclear(result);
+        return text;
+    }
+
+    // The articol of every visible row, group rows as "[text]".
+    std::vector<std::string> shown() const {
+        std::vector<std::string> rows;
+        const GridViewEngine& view = list.view();
+        for (int row = 0; row < view.rowCount(); ++row) {
+            const GridViewEngine::Row r = view.row(row);
+            if (r.isGroup())
+                rows.push_back(
+                    "[" +
+                    view.groupText(r.group,
+                                   list.columnName(view.grouping()[static_cast<std::size_t>(
+                                       view.groups()[static_cast<std::size_t>(r.group)].level)]))
+                        .toStdString() +
+                    "]");
+            else
+                rows.push_back(
+                    list.dsArticole().value(r.record, Articol).value_or("").toStdString());
+        }
+        return rows;
+    }
+
+    int rowOf(const char* articol) const {
+        const std::vector<std::string> rows = shown();
+        const auto found = std::find(rows.begin(), rows.end(), articol);
+        return found == rows.end() ? -1 : static_cast<int>(found - rows.begin());
+    }
+
+    std::string error(const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const DataError& e) {
+            return e.what();
+        }
+        return "no error";
+    }
+
+    std::string database;
+    Connection conTez{QStringLiteral("conTez")};
+    ArticleList list{conTez};
+};
+
+using Rows = std::vector<std::string>;
+
+} // namespace
+
+TEST_F(ArticleListTest, CautaOpensThenRefreshesKeepingTheViewAndTheCurrentArticle) {
+    EXPECT_EQ(list.view().rowCount(), 0);
+    EXPECT_EQ(list.view().positionText(), u"0 of 0");
+    list.cauta();
+    // The server's order (the test cluster's collation is C); discontinued
+    // rows are not listed.
+    EXPECT_EQ(shown(), (Rows{"Bere blonda", "Faina", "Sare", "apa plata", "Ăvădanie"}));
+    EXPECT_EQ(list.view().positionText(), u"1 of 5");
+
+    list.view().setFilter(Um, QStringLiteral("KG"));
+    list.view().setSortKeys({{Articol, true}});
+    list.setCurrentRow(rowOf("Faina"));
+    addArticle("Fasole", "Fasole", "kg", "", "Bacanie");
+    list.cauta();
+    EXPECT_EQ(shown(), (Rows{"Sare", "Fasole", "Faina", "Ăvădanie"}));
+    EXPECT_EQ(list.view().filter(Um), u"KG");
+    EXPECT_EQ(list.view().currentRow(), rowOf("Faina"));
+    EXPECT_EQ(list.view().positionText(), u"3 of 4");
+}
+
+TEST_F(ArticleListTest, PendingChangesArePostedByMovingOnAndByCauta) {
+    list.cauta();
+    list.setCurrentRow(rowOf("Faina"));
+    list.setValue(Categorie, QStringLiteral("Faina alba\n000"));
+    EXPECT_EQ(categorieInDatabase("Faina"), "Faina alba");
+    list.setCurrentRow(rowOf("Sare"));
+    EXPECT_EQ(categorieInDatabase("Faina"), "Faina alba\n000");
+
+    list.setValue(Categorie, QStringLiteral("Sare grunjoasa"));
+    list.cauta();
+    EXPECT_EQ(categorieInDatabase("Sare"), "Sare grunjoasa");
+    EXPECT_EQ(list.dsArticole().state(), UpdatableQuery::State::Browse);
+    EXPECT_EQ(list.view().currentRow(), rowOf("Sare"));
+
+    // A post that fails keeps the row current, in edit mode, with its text.
+    list.setValue(Um, QStringLiteral("bucati"));
+    EXPECT_NE(error([&] { list.setCurrentRow(0); }), "no error");
+    EXPECT_EQ(list.view().currentRow(), rowOf("Sare"));
+    EXPECT_EQ(list.dsArticole().state(), UpdatableQuery::State::Edit);
+    EXPECT_EQ(list.dsArticole().value(*list.currentRecord(), Um), u"bucati");
+}
+
+TEST_F(ArticleListTest, InsertWithoutArticolStopsCauta) {
+    list.cauta();
+    list.setCurrentRow(rowOf("Sare"));
+    list.insert();
+    EXPECT_EQ(shown(), (Rows{"Bere blonda", "Faina", "", "Sare", "apa plata", "Ăvădanie"}));
+    EXPECT_EQ(list.view().currentRow(), 2);
+    list.setValue(Um, QStringLiteral("buc"));
+    addArticle("Zahar", "Zahar", "kg", "", "Bacanie");
+    EXPECT_EQ(error([&] { list.cauta(); }), "Field 'articol' must have a value");
+    EXPECT_EQ(shown(), (Rows{"Bere blonda", "Faina", "", "Sare", "apa plata", "Ăvădanie"}));
+    EXPECT_EQ(list.dsArticole().state(), UpdatableQuery::State::Insert);
+
+    list.setValue(Articol, QStringLiteral("Orez"));
+    list.cauta();
+    EXPECT_EQ(rowOf("Orez"), 2);
+    EXPECT_EQ(rowOf("Zahar"), 4);
+    EXPECT_EQ(list.view().currentRow(), rowOf("Orez"));
+}
+
+TEST_F(ArticleListTest, CancelAndDelete) {
+    list.cauta();
+    list.setCurrentRow(rowOf("Faina"));
+    list.insert();
+    list.cancel();
+    EXPECT_EQ(shown(), (Rows{"Bere blonda", "Faina", "Sare", "apa plata", "Ăvădanie"}));
+
+    list.setCurrentRow(rowOf("Sare"));
+    list.setValue(Categorie, QStringLiteral("changed"));
+    list.cancel();
+    EXPECT_EQ(list.dsArticole().value(*list.currentRecord(), Categorie), u"Sare iodata");
+
+    list.deleteCurrent();
+    EXPECT_EQ(shown(), (Rows{"Bere blonda", "Faina", "apa plata", "Ăvădanie"}));
+    EXPECT_EQ(categorieInDatabase("Sare"), "<no row>");
+}
+
+TEST_F(ArticleListTest, ItemModelKeepsItsStructureThroughEveryChange) {
+    int argc = 1;
+    char name[] = "labels_test";
+    char* argv[] = {name};
+    QCoreApplication application(argc, argv);
+    ArticleItemModel model(list);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+    EXPECT_EQ(model.rowCount(), 0);
+    model.cauta();
+    ASSERT_EQ(model.rowCount(), 5);
+    EXPECT_EQ(model.headerData(GrupaArticol, Qt::Horizontal).toString(), u"grupa_articol");
+    EXPECT_EQ(model.index(0, Categorie).data().toString(), u"Bere\nblonda");
+    // NULL shows as empty text and edits as no value.
+    const QModelIndex nullCell = model.index(4, Categorie);
+    EXPECT_EQ(nullCell.data().toString(), u"");
+    EXPECT_FALSE(nullCell.data(Qt::EditRole).isValid());
+
+    // An "a" followed by something: every article but "Bere blonda".
+    model.setFilter(Articol, QStringLiteral("%a_%"));
+    EXPECT_EQ(model.rowCount(), 4);
+    model.setSortKeys({{Categorie, false}});
+    model.setGrouping({GrupaArticol, Um});
+    // Groups: NULL first, then Bacanie and Bauturi; each with its units.
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.index(0, 0).data().toString(), u"grupa_articol : ");
+    const QModelIndex bacanie = model.index(1, 0);
+    const QModelIndex bauturi = model.index(2, 0);
+    EXPECT_EQ(bauturi.data().toString(), u"grupa_articol : Bauturi");
+    ASSERT_EQ(model.rowCount(bauturi), 1);
+    const QModelIndex litri = model.index(0, 0, bauturi);
+    EXPECT_EQ(litri.data().toString(), u"um : l");
+    ASSERT_EQ(model.rowCount(litri), 1);
+    const QModelIndex apa = model.index(0, Articol, litri);
+    EXPECT_EQ(apa.data().toString(), u"apa plata");
+    EXPECT_EQ(model.parent(apa), litri);
+    EXPECT_EQ(model.indexOfRecord(*model.recordAt(apa)), apa.siblingAtColumn(0));
+    EXPECT_FALSE(model.flags(litri).testFlag(Qt::ItemIsEditable));
+    // Sorted by categorie inside the group, NULL first.
+    const QModelIndex kilograme = model.index(0, 0, bacanie);
+    ASSERT_EQ(model.rowCount(kilograme), 2);
+    EXPECT_EQ(model.index(0, Articol, kilograme).data().toString(), u"Ăvădanie");
+    const QModelIndex faina = model.index(1, Categorie, kilograme);
+
+    // An edit through the model is posted when another record is edited.
+    ASSERT_TRUE(model.setData(apa.siblingAtColumn(Categorie), QStringLiteral("Apa plata 2 l")));
+    EXPECT_EQ(apa.siblingAtColumn(Categorie).data().toString(), u"Apa plata 2 l");
+    EXPECT_EQ(categorieInDatabase("apa plata"), "Apa");
+    ASSERT_TRUE(model.setData(faina, QString()));
+    EXPECT_EQ(categorieInDatabase("apa plata"), "Apa plata 2 l");
+    model.post();
+    EXPECT_EQ(categorieInDatabase("Faina"), "<null>");
+
+    model.insert();
+    model.cancel();
+    model.setGrouping({});
+    model.setFilter(Articol, QString());
+    EXPECT_EQ(model.rowCount(), 5);
+    list.setCurrentRow(0);
+    model.deleteCurrent();
+    EXPECT_EQ(model.rowCount(), 4);
+    model.cauta();
+    EXPECT_EQ(model.rowCount(), 4);
+}
