@@ -92,6 +92,7 @@ void Series::add(const Measurement& m) {
     cpuSeconds.push_back(m.cpuSeconds);
     peakMiB.push_back(m.peakKiB / 1024.0);
     aboveInputMiB.push_back((m.peakKiB - m.inputKiB) / 1024.0);
+    inputMiB.push_back(m.inputKiB / 1024.0);
     afterMiB.push_back(m.afterKiB / 1024.0);
 }
 

@@ -34,6 +34,7 @@ struct Series {
     std::vector<double> cpuSeconds;
     std::vector<double> peakMiB;
     std::vector<double> aboveInputMiB;
+    std::vector<double> inputMiB; // resident after `prepare`
     std::vector<double> afterMiB; // resident after the work
 
     void add(const Measurement& m);

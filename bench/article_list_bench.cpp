@@ -1,0 +1,225 @@
+// The article list at a million articles, against a bare libpq program.
+//
+// A database of generated articles (tests/support/GeneratedArticles) is made
+// once on the server that scripts/bench starts, then:
+//   load:   Cauta (dsArticole opened on a connection set up like conTez, and
+//           the view filled), against a bare libpq program that runs the same
+//           query and touches every value; each in a child process of its
+//           own, alternating run by run, with the resident memory each holds
+//           after it;
+//   view:   in one loaded list, a filter keystroke ("%ab%" on articol, then
+//           clearing it), sorting by categorie, grouping by grupa_articol;
+//   post:   one changed categorie posted, on conTez in disconnected mode (a
+//           connection made for every write, as the tool runs) and on a
+//           connection kept open (the write alone).
+// Medians are printed with the ratios and the targets.
+//
+// Usage: scripts/bench wtarvel_bench_articles [records [runs]]
+//        (default 1000000 records, 5 runs)
+
+#include "bench/ChildMeasurement.h"
+#include "data/Connection.h"
+#include "data/TableDefinitions.h"
+#include "labels/ArticleList.h"
+#include "tests/support/DataTestSupport.h"
+#include "tests/support/GeneratedArticles.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace wtarvel;
+using namespace wtarvel::bench;
+using namespace wtarvel::test;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string database = "wt_bench_articles";
+
+std::string scalar(const std::string& sql) {
+    PgConnPtr connection =
+        pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
+    PGresult* result = PQexec(connection.get(), sql.c_str());
+    std::string value = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1
+                            ? PQgetvalue(result, 0, 0)
+                            : "";
+    PQclear(result);
+    return value;
+}
+
+// Makes the database unless it already holds the generated articles.
+void prepareDatabase(int records) {
+    const std::string wanted = std::to_string(records);
+    try {
+        if (scalar("select count(*) from articol") == wanted)
+            return;
+    } catch (const std::exception&) {
+        // no database yet
+    }
+    std::printf("generating %d articles ...\n", records);
+    std::fflush(stdout);
+    pgRecreateDatabase(database);
+    execAsRole(database, createTableSql(articolTable()).toStdString() +
+                             ";\nALTER TABLE articol ADD PRIMARY KEY (articol);\n" +
+                             generatedArticlesSql(records).toStdString());
+    pgAdminExec(database, "VACUUM ANALYZE articol");
+}
+
+// conTez as sign-in leaves it, pointed at the benchmark database.
+void setUpConTez(Connection& conTez) {
+    const Settings settings = testServerSettings();
+    conTez.setUser(QString::fromStdString(pgTestServer()->role));
+    conTez.setServer(settings.registryHost);
+    conTez.setPort(settings.registryPort);
+    conTez.setDatabase(QString::fromStdString(database));
+    conTez.setPassFile(settings.passFile);
+    conTez.setSslMode(SslMode::Prefer);
+    conTez.setDisconnectedMode(true);
+}
+
+// The bare program: the same query, every value touched; the result is
+// returned, so that it is held when the memory is measured, as the list holds
+// its rows.
+PGresult* bareFetch() {
+    const PgTestServer& server = *pgTestServer();
+    const char* keys[] = {"host", "port", "user", "dbname", "sslmode", "passfile", nullptr};
+    const char* values[] = {server.host.c_str(),
+                            server.port.c_str(),
+                            server.role.c_str(),
+                            database.c_str(),
+                            "prefer",
+                            server.passFile.c_str(),
+                            nullptr};
+    PgConnPtr connection(PQconnectdbParams(keys, values, 0));
+    if (PQstatus(connection.get()) != CONNECTION_OK)
+        throw std::runtime_error(PQerrorMessage(connection.get()));
+    const std::string sql = dsArticoleSql().join(u'\n').toStdString();
+    PGresult* result =
+        PQexecParams(connection.get(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    if (PQresultStatus(result) != PGRES_TUPLES_OK)
+        throw std::runtime_error(PQresultErrorMessage(result));
+    connection.reset(); // released, as conTez releases it
+    std::size_t touched = 0;
+    for (int row = 0; row < PQntuples(result); ++row)
+        for (int column = 0; column < PQnfields(result); ++column)
+            touched += static_cast<std::size_t>(PQgetlength(result, row, column)) +
+                       static_cast<unsigned char>(PQgetvalue(result, row, column)[0]);
+    if (touched == 0)
+        std::puts("no values");
+    return result;
+}
+
+double secondsOf(const std::function<void()>& work) {
+    const Clock::time_point start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct ViewTimes {
+    std::vector<double> filter, clearFilter, sort, group, postDisconnected, postOpen;
+};
+
+// The view's operations and posts, in one loaded list.
+ViewTimes viewTimes(int runs) {
+    Connection conTez(QStringLiteral("conTez"));
+    setUpConTez(conTez);
+    ArticleList list(conTez);
+    list.cauta();
+    GridViewEngine& view = list.view();
+    ViewTimes times;
+    for (int run = 0; run < runs; ++run) {
+        times.filter.push_back(secondsOf([&] { view.setFilter(0, QStringLiteral("%ab%")); }));
+        times.clearFilter.push_back(secondsOf([&] { view.setFilter(0, QString()); }));
+        times.sort.push_back(secondsOf([&] { view.setSortKeys({{1, false}}); }));
+        view.setSortKeys({});
+        times.group.push_back(secondsOf([&] { view.setGrouping({4}); }));
+        view.setGrouping({});
+    }
+    list.setCurrentRow(view.rowCount() / 2);
+    const std::optional<QString> original = list.dsArticole().value(*list.currentRecord(), 1);
+    const auto postOnce = [&](int round) {
+        list.setValue(1, original.value_or(QString()) + QStringLiteral(" #%1").arg(round));
+        list.post();
+    };
+    for (int round = 0; round < 4 * runs; ++round)
+        times.postDisconnected.push_back(secondsOf([&] { postOnce(round); }));
+    conTez.setDisconnectedMode(false);
+    for (int round = 0; round < 4 * runs; ++round)
+        times.postOpen.push_back(secondsOf([&] { postOnce(round); }));
+    list.setValue(1, original);
+    list.post();
+    return times;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    if (records < 1 || runs < 1 || !pgTestServer()) {
+        std::fprintf(stderr, "usage: scripts/bench %s [records [runs]]\n", argv[0]);
+        return 2;
+    }
+    prepareDatabase(records);
+
+    Series ours, bare;
+    for (int run = 0; run < runs; ++run) {
+        Connection* conTez = nullptr;
+        ArticleList* list = nullptr;
+        ours.add(inChild(
+            [&] {
+                conTez = new Connection(QStringLiteral("conTez"));
+                setUpConTez(*conTez);
+                list = new ArticleList(*conTez);
+            },
+            [&] { list->cauta(); }));
+        PGresult* held = nullptr;
+        bare.add(inChild([] {}, [&] { held = bareFetch(); }));
+        std::printf("run %d: Cauta %.2f s, bare fetch %.2f s\n", run + 1, ours.seconds.back(),
+                    bare.seconds.back());
+        std::fflush(stdout);
+    }
+
+    inChild(
+        [] {},
+        [&] {
+            const ViewTimes times = viewTimes(runs);
+            const auto ms = [](const std::vector<double>& values) { return median(values) * 1000; };
+            std::printf("\n%d records, medians of %d runs (%d posts)\n", records, runs, 4 * runs);
+            std::printf("filter keystroke %%ab%% on articol   %8.1f ms   target <= 100 ms\n",
+                        ms(times.filter));
+            std::printf("clearing that filter               %8.1f ms   target <= 100 ms\n",
+                        ms(times.clearFilter));
+            std::printf("sort by categorie                  %8.1f ms   target <= 1000 ms\n",
+                        ms(times.sort));
+            std::printf("group by grupa_articol             %8.1f ms   target <= 1000 ms\n",
+                        ms(times.group));
+            std::printf("post, disconnected mode            %8.1f ms   target <= 10 ms\n",
+                        ms(times.postDisconnected));
+            std::printf("post, connection kept open         %8.1f ms\n", ms(times.postOpen));
+            std::fflush(stdout);
+        });
+
+    std::vector<double> oursHeld, bareHeld;
+    std::printf("\nload           time s    CPU s   resident after MiB   held MiB\n");
+    const auto line = [](const char* name, const Series& s, std::vector<double>& held,
+                         const std::vector<double>& input) {
+        for (std::size_t i = 0; i < s.afterMiB.size(); ++i)
+            held.push_back(s.afterMiB[i] - input[i]);
+        std::printf("%-13s %7.2f %8.2f %20.0f %10.0f\n", name, median(s.seconds),
+                    median(s.cpuSeconds), median(s.afterMiB), median(held));
+    };
+    line("Cauta", ours, oursHeld, ours.inputMiB);
+    line("bare fetch", bare, bareHeld, bare.inputMiB);
+    std::printf("\nCauta / bare fetch time      %5.2f (CPU %5.2f)   target <= 1.5\n",
+                median(ours.seconds) / median(bare.seconds),
+                median(ours.cpuSeconds) / median(bare.cpuSeconds));
+    std::printf("Cauta / bare fetch memory    %5.2f   held after the load; target <= 1.5\n",
+                median(oursHeld) / median(bareHeld));
+    return 0;
+}
