@@ -2,8 +2,6 @@
 
 #include "platform/EventHandler.h"
 
-#include <algorithm>
-
 namespace wtarvel {
 
 namespace {
@@ -115,21 +113,14 @@ QModelIndex ArticleItemModel::indexOfGroup(int group) const {
 
 QModelIndex ArticleItemModel::indexOfRecord(RecordId record) const {
     const GridViewEngine& view = m_list.view();
-    const std::vector<RecordId>& records = view.filteredRecords();
-    const auto found = std::find(records.begin(), records.end(), record);
-    if (found == records.end())
+    const int position = view.filteredPosition(record);
+    if (position < 0)
         return {};
-    const int position = static_cast<int>(found - records.begin());
-    if (view.grouping().empty())
+    const int group = view.groupOfRecord(record);
+    if (group < 0)
         return createIndex(position, 0, parentId(-1));
-    const std::vector<GridViewEngine::Group>& groups = view.groups();
-    for (int group = 0; group < static_cast<int>(groups.size()); ++group) {
-        const GridViewEngine::Group& g = groups[static_cast<std::size_t>(group)];
-        if (!groupHasSubgroups(group) && position >= g.firstRecord &&
-            position < g.firstRecord + g.recordCount)
-            return createIndex(position - g.firstRecord, 0, parentId(group));
-    }
-    return {};
+    return createIndex(position - view.groups()[static_cast<std::size_t>(group)].firstRecord, 0,
+                       parentId(group));
 }
 
 QModelIndex ArticleItemModel::index(int row, int column, const QModelIndex& parent) const {

@@ -3,7 +3,6 @@
 #include "data/DataError.h"
 #include "data/TableDefinitions.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace wtarvel {
@@ -25,6 +24,11 @@ ArticleList::ArticleList(Connection& conTez)
 
 const QString& ArticleList::columnName(int column) const {
     return m_dsArticole.fieldDef(column).name;
+}
+
+ArticleList::EditorKind ArticleList::editorKind(int column) const {
+    return m_dsArticole.fieldDef(column).type == FieldType::WideMemo ? EditorKind::Memo
+                                                                     : EditorKind::Mask;
 }
 
 int ArticleList::columnIndex(const QString& name) const {
@@ -84,9 +88,7 @@ void ArticleList::restoreCurrent(const std::vector<std::optional<QString>>& key)
             same = value.isNull == !key[i].has_value() && value.utf8 == wanted[i];
         }
         if (same) {
-            const std::vector<RecordId>& listed = m_view.filteredRecords();
-            if (std::find(listed.begin(), listed.end(), record) != listed.end())
-                m_view.setCurrentRecord(record);
+            m_view.setCurrentRecord(record); // nothing when it is filtered out
             return;
         }
     }

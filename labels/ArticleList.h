@@ -34,6 +34,11 @@ class ArticleList : private RecordSource {
     int columnCount() const { return m_dsArticole.fieldCount(); }
     // The column's name, which is also its header text ("articol").
     const QString& columnName(int column) const;
+    // How the grid edits a column, which also tells the export how to take
+    // its values: a mask editor for bounded text (the value itself), a memo
+    // editor for long text (the text it shows).
+    enum class EditorKind { Mask, Memo };
+    EditorKind editorKind(int column) const;
     // -1 for a name that is not one of the columns (compared exactly).
     int columnIndex(const QString& name) const;
     // The value the grid shows: the pending one for the record being edited.

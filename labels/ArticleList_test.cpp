@@ -120,6 +120,11 @@ using Rows = std::vector<std::string>;
 TEST_F(ArticleListTest, CautaOpensThenRefreshesKeepingTheViewAndTheCurrentArticle) {
     EXPECT_EQ(list.view().rowCount(), 0);
     EXPECT_EQ(list.view().positionText(), u"0 of 0");
+    // Only the long text has the memo editor.
+    for (int column = 0; column < list.columnCount(); ++column)
+        EXPECT_EQ(list.editorKind(column), column == Categorie ? ArticleList::EditorKind::Memo
+                                                               : ArticleList::EditorKind::Mask)
+            << column;
     list.cauta();
     // The server's order (the test cluster's collation is C); discontinued
     // rows are not listed.

@@ -895,6 +895,15 @@ int GridViewEngine::level(int viewRow) const {
     return r.isGroup() ? m_groups[r.group].level : int(m_grouping.size());
 }
 
+int GridViewEngine::filteredPosition(RecordId record) const {
+    return positionOf(record);
+}
+
+int GridViewEngine::groupOfRecord(RecordId record) const {
+    const int position = positionOf(record);
+    return position < 0 || m_grouping.empty() ? -1 : leafOfPosition(position);
+}
+
 int GridViewEngine::viewRowOfRecord(RecordId record) const {
     const int position = positionOf(record);
     if (position < 0 || m_grouping.empty())

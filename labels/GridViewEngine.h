@@ -127,6 +127,12 @@ class GridViewEngine {
     // Level of a view row: a group row's level; a data row's is the number
     // of grouping columns.
     int level(int viewRow) const;
+    // A record's place in filteredRecords(); -1 when filtered out.
+    int filteredPosition(RecordId record) const;
+    // The last-level group that holds a record (its parent row); -1 when the
+    // view is not grouped or the record is filtered out. A data row is the
+    // last of its siblings when it is its group's last record.
+    int groupOfRecord(RecordId record) const;
     // View row of a record, or of a group's row; -1 when hidden or filtered
     // out.
     int viewRowOfRecord(RecordId record) const;

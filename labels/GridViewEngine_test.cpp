@@ -80,8 +80,22 @@ void expectConsistent(const GridViewEngine& engine, const RecordSource& source) 
     for (int g = 0; g < int(groupRows.size()); ++g)
         EXPECT_EQ(engine.viewRowOfGroup(g), groupRows[g]) << g;
     int visibleRecords = 0;
-    for (const RecordId record : engine.filteredRecords())
+    for (int position = 0; position < int(engine.filteredRecords().size()); ++position) {
+        const RecordId record = engine.filteredRecords()[position];
         visibleRecords += engine.viewRowOfRecord(record) >= 0;
+        EXPECT_EQ(engine.filteredPosition(record), position);
+        // The record's group is the leaf whose range holds it.
+        const int group = engine.groupOfRecord(record);
+        if (engine.grouping().empty()) {
+            EXPECT_EQ(group, -1);
+            continue;
+        }
+        ASSERT_GE(group, 0);
+        const Group& leaf = engine.groups()[group];
+        EXPECT_EQ(leaf.childCount, 0);
+        EXPECT_GE(position, leaf.firstRecord);
+        EXPECT_LT(position, leaf.firstRecord + leaf.recordCount);
+    }
     int visibleGroups =
         int(std::count_if(groupRows.begin(), groupRows.end(), [](int row) { return row >= 0; }));
     EXPECT_EQ(visibleGroups + visibleRecords, engine.rowCount());
