@@ -11,8 +11,9 @@
 //           clearing it), sorting by categorie, grouping by grupa_articol;
 //   post:   one changed categorie posted, on conTez in disconnected mode (a
 //           connection made for every write, as the tool runs) and on a
-//           connection kept open (the write alone).
-// Medians are printed with the ratios and the targets.
+//           connection kept open (the write alone); and connecting alone.
+// A warm-up run comes first; medians are printed with the ratios and the
+// targets.
 //
 // Usage: scripts/bench wtarvel_bench_articles [records [runs]]
 //        (default 1000000 records, 5 runs)
@@ -121,7 +122,7 @@ double secondsOf(const std::function<void()>& work) {
 }
 
 struct ViewTimes {
-    std::vector<double> filter, clearFilter, sort, group, postDisconnected, postOpen;
+    std::vector<double> filter, clearFilter, sort, group, postDisconnected, postOpen, connect;
 };
 
 // The view's operations and posts, in one loaded list.
@@ -148,6 +149,11 @@ ViewTimes viewTimes(int runs) {
     };
     for (int round = 0; round < 4 * runs; ++round)
         times.postDisconnected.push_back(secondsOf([&] { postOnce(round); }));
+    for (int round = 0; round < 4 * runs; ++round)
+        times.connect.push_back(secondsOf([&] {
+            conTez.open();
+            conTez.close();
+        }));
     conTez.setDisconnectedMode(false);
     for (int round = 0; round < 4 * runs; ++round)
         times.postOpen.push_back(secondsOf([&] { postOnce(round); }));
@@ -168,7 +174,8 @@ int main(int argc, char** argv) {
     prepareDatabase(records);
 
     Series ours, bare;
-    for (int run = 0; run < runs; ++run) {
+    // Run 0 warms the server's and the system's caches and is not counted.
+    for (int run = 0; run <= runs; ++run) {
         Connection* conTez = nullptr;
         ArticleList* list = nullptr;
         ours.add(inChild(
@@ -180,8 +187,10 @@ int main(int argc, char** argv) {
             [&] { list->cauta(); }));
         PGresult* held = nullptr;
         bare.add(inChild([] {}, [&] { held = bareFetch(); }));
-        std::printf("run %d: Cauta %.2f s, bare fetch %.2f s\n", run + 1, ours.seconds.back(),
-                    bare.seconds.back());
+        std::printf("%s %d: Cauta %.2f s, bare fetch %.2f s\n", run ? "run" : "warm-up", run,
+                    ours.seconds.back(), bare.seconds.back());
+        if (run == 0)
+            ours = bare = Series();
         std::fflush(stdout);
     }
 
@@ -202,6 +211,7 @@ int main(int argc, char** argv) {
             std::printf("post, disconnected mode            %8.1f ms   target <= 10 ms\n",
                         ms(times.postDisconnected));
             std::printf("post, connection kept open         %8.1f ms\n", ms(times.postOpen));
+            std::printf("connecting alone (TLS, password)   %8.1f ms\n", ms(times.connect));
             std::fflush(stdout);
         });
 
