@@ -73,12 +73,7 @@ void prepareDatabase(int records) {
 
 // conTez as sign-in leaves it, pointed at the benchmark database.
 void setUpConTez(Connection& conTez) {
-    const Settings settings = testServerSettings();
-    conTez.setUser(QString::fromStdString(pgTestServer()->role));
-    conTez.setServer(settings.registryHost);
-    conTez.setPort(settings.registryPort);
-    conTez.setDatabase(QString::fromStdString(database));
-    conTez.setPassFile(settings.passFile);
+    pointAtTestDatabase(conTez, database);
     conTez.setSslMode(SslMode::Prefer);
     conTez.setDisconnectedMode(true);
 }

@@ -16,12 +16,7 @@ namespace {
 // A connection set up as the module sets up the registry connection, on the
 // TLS server's "postgres" database.
 void pointAtTestServer(Connection& connection) {
-    const Settings settings = testServerSettings();
-    connection.setUser(QString::fromStdString(pgTestServer()->role));
-    connection.setServer(settings.registryHost);
-    connection.setPort(settings.registryPort);
-    connection.setDatabase(QStringLiteral("postgres"));
-    connection.setPassFile(settings.passFile);
+    pointAtTestDatabase(connection, "postgres");
     connection.setSslMode(SslMode::Require);
 }
 
@@ -29,16 +24,6 @@ void pointAtTestServer(Connection& connection) {
 QString queryText(Connection& connection, const QString& sql) {
     const PgResult result = connection.execute(sql, {});
     return result.text(0, 0);
-}
-
-std::string expectDataError(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const DataError& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "no error";
-    return std::string();
 }
 
 } // namespace
@@ -130,7 +115,7 @@ TEST(Connection, TlsModeOfAnOpenConnectionIsRefused) {
     Connection connection(QStringLiteral("conTezMob"));
     pointAtTestServer(connection);
     connection.open();
-    EXPECT_EQ(expectDataError([&] { connection.setSslMode(SslMode::Prefer); }),
+    EXPECT_EQ(dataErrorOf([&] { connection.setSslMode(SslMode::Prefer); }),
               "conTezMob: Cannot perform this operation on an opened connection");
     EXPECT_EQ(connection.sslMode(), SslMode::Require);
     EXPECT_TRUE(connection.isOpen());
@@ -228,7 +213,7 @@ TEST(Connection, PasswordFileWithoutAnEntryGivesTheClientsMessage) {
     Connection connection(QStringLiteral("conTezMob"));
     pointAtTestServer(connection);
     connection.setPassFile(empty);
-    EXPECT_EQ(expectDataError([&] { connection.open(); }),
+    EXPECT_EQ(dataErrorOf([&] { connection.open(); }),
               "connection to server at \"" + pgTestServer()->host + "\", port " +
                   pgTestServer()->port + " failed: fe_sendauth: no password supplied");
 }
@@ -253,7 +238,7 @@ TEST(Connection, SqlErrorCarriesTheServersMessage) {
     WTARVEL_REQUIRE_PG_SERVER();
     Connection connection(QStringLiteral("conTez"));
     pointAtTestServer(connection);
-    EXPECT_EQ(expectDataError(
+    EXPECT_EQ(dataErrorOf(
                   [&] { connection.execute(QStringLiteral("select *\nfrom no_such_table"), {}); }),
               "ERROR:  relation \"no_such_table\" does not exist\nLINE 2: from no_such_table\n"
               "             ^");

@@ -17,12 +17,7 @@ class StatementTest : public ::testing::Test {
   protected:
     void SetUp() override {
         WTARVEL_REQUIRE_PG_SERVER();
-        const Settings settings = testServerSettings();
-        connection.setUser(QString::fromStdString(pgTestServer()->role));
-        connection.setServer(settings.registryHost);
-        connection.setPort(settings.registryPort);
-        connection.setDatabase(QStringLiteral("postgres"));
-        connection.setPassFile(settings.passFile);
+        pointAtTestDatabase(connection, "postgres");
     }
 
     // A fresh database of this test's own, with the tables given.

@@ -66,12 +66,7 @@ TEST(TableDefinitions, CreateRealTables) {
         execAsRole(database, createTableSql(*table).toStdString());
 
     Connection connection(QStringLiteral("conTez"));
-    const Settings settings = testServerSettings();
-    connection.setUser(QString::fromStdString(pgTestServer()->role));
-    connection.setServer(settings.registryHost);
-    connection.setPort(settings.registryPort);
-    connection.setDatabase(QString::fromStdString(database));
-    connection.setPassFile(settings.passFile);
+    pointAtTestDatabase(connection, database);
     for (const TableDef* table : tableDefinitions()) {
         const PgResult result =
             connection.execute(QStringLiteral("select column_name, data_type,"

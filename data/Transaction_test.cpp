@@ -20,12 +20,7 @@ class TransactionTest : public ::testing::Test {
         database = testDatabaseName("wt_tx");
         pgRecreateDatabase(database);
         execAsRole(database, "CREATE TABLE t (v text UNIQUE);");
-        const Settings settings = testServerSettings();
-        connection.setUser(QString::fromStdString(pgTestServer()->role));
-        connection.setServer(settings.registryHost);
-        connection.setPort(settings.registryPort);
-        connection.setDatabase(QString::fromStdString(database));
-        connection.setPassFile(settings.passFile);
+        pointAtTestDatabase(connection, database);
         connection.setDisconnectedMode(true); // as conTez
     }
 

@@ -41,12 +41,7 @@ class UpdatableQueryTest : public ::testing::Test {
         database = testDatabaseName("wt_uq");
         pgRecreateDatabase(database);
         createArticol();
-        const Settings settings = testServerSettings();
-        connection.setUser(QString::fromStdString(pgTestServer()->role));
-        connection.setServer(settings.registryHost);
-        connection.setPort(settings.registryPort);
-        connection.setDatabase(QString::fromStdString(database));
-        connection.setPassFile(settings.passFile);
+        pointAtTestDatabase(connection, database);
         connection.setSslMode(SslMode::Require);
         connection.setDisconnectedMode(true); // as conTez
     }
@@ -95,17 +90,6 @@ class UpdatableQueryTest : public ::testing::Test {
     std::optional<std::string> shownValue(RecordId record, int field) const {
         const std::optional<QString> value = dsArticole.value(record, field);
         return value ? std::optional<std::string>(value->toStdString()) : std::nullopt;
-    }
-
-    // The message of the DataError an action throws.
-    static std::string dataError(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const DataError& e) {
-            return e.what();
-        }
-        ADD_FAILURE() << "no error";
-        return std::string();
     }
 
     static std::vector<RecordId> ids(std::initializer_list<RecordId> list) { return list; }
@@ -181,11 +165,11 @@ TEST_F(UpdatableQueryTest, FailedOpenLeavesTheQueryClosed) {
     };
     for (const Case& c : cases) {
         createArticol(c.sql);
-        EXPECT_EQ(dataError([&] { dsArticole.open(); }), c.message) << c.what;
+        EXPECT_EQ(dataErrorOf([&] { dsArticole.open(); }), c.message) << c.what;
         EXPECT_FALSE(dsArticole.isOpen()) << c.what;
         EXPECT_FALSE(dsArticole.statement().isOpen()) << c.what;
         EXPECT_EQ(dsArticole.recordCount(), 0) << c.what;
-        EXPECT_EQ(dataError([&] { dsArticole.insert(); }),
+        EXPECT_EQ(dataErrorOf([&] { dsArticole.insert(); }),
                   "dsArticole: Cannot perform this operation on a closed dataset")
             << c.what;
     }
@@ -312,7 +296,7 @@ TEST_F(UpdatableQueryTest, KeyFindsARowThatOthersChangedMeanwhile) {
         dsArticole.setValue(Um, QStringLiteral("kg"));
         run("UPDATE articol SET cod_bare = 'theirs';");
         if (c.message) {
-            EXPECT_EQ(dataError([&] { dsArticole.post(); }), c.message) << c.what;
+            EXPECT_EQ(dataErrorOf([&] { dsArticole.post(); }), c.message) << c.what;
             EXPECT_EQ(dsArticole.state(), UpdatableQuery::State::Edit) << c.what;
             EXPECT_EQ(shownValue(0, Um), "kg") << c.what;
         } else {
@@ -387,7 +371,7 @@ TEST_F(UpdatableQueryTest, WriteThatDoesNotFindExactlyOneRowChangesNothing) {
         if (c.deletedMeanwhile)
             run("DELETE FROM articol;");
         const PgRows before = tableRows();
-        EXPECT_EQ(dataError([&] {
+        EXPECT_EQ(dataErrorOf([&] {
                       if (c.remove)
                           dsArticole.remove(0);
                       else
@@ -434,7 +418,7 @@ TEST_F(UpdatableQueryTest, RequiredValuesAreCheckedBeforeAnyWrite) {
         addArticle("theirs");
         const PgRows before = tableRows();
         const std::vector<RecordId> records = dsArticole.records();
-        EXPECT_EQ(dataError([&] { dsArticole.refresh(); }), c.message) << c.articol;
+        EXPECT_EQ(dataErrorOf([&] { dsArticole.refresh(); }), c.message) << c.articol;
         EXPECT_EQ(dsArticole.records(), records);
         EXPECT_EQ(dsArticole.state(),
                   c.inserting ? UpdatableQuery::State::Insert : UpdatableQuery::State::Edit);
@@ -650,7 +634,7 @@ TEST_F(UpdatableQueryTest, RefreshPostsThePendingChangeAndKeepsEverythingWhenItF
     const std::vector<RecordId> records = dsArticole.records();
     const std::vector<Row> rows = shownRows();
     run("ALTER TABLE articol RENAME COLUMN cod_bare TO ean;");
-    EXPECT_EQ(dataError([&] { dsArticole.refresh(); }),
+    EXPECT_EQ(dataErrorOf([&] { dsArticole.refresh(); }),
               "ERROR:  column \"cod_bare\" does not exist\nLINE 4:        cod_bare,\n"
               "               ^");
     EXPECT_TRUE(dsArticole.isOpen());

@@ -34,12 +34,7 @@ class ArticleListTest : public ::testing::Test {
         addArticle("Faina", "Faina alba", "kg", "5940000000031", "Bacanie");
         addArticle("Sare", "Sare iodata", "kg", "", "");
         addArticle("Scos din uz", "x", "buc", "", "Bacanie", "true");
-        const Settings settings = testServerSettings();
-        conTez.setUser(QString::fromStdString(pgTestServer()->role));
-        conTez.setServer(settings.registryHost);
-        conTez.setPort(settings.registryPort);
-        conTez.setDatabase(QString::fromStdString(database));
-        conTez.setPassFile(settings.passFile);
+        pointAtTestDatabase(conTez, database);
         conTez.setSslMode(SslMode::Prefer);
         conTez.setDisconnectedMode(true);
     }
@@ -99,15 +94,6 @@ class ArticleListTest : public ::testing::Test {
         return found == rows.end() ? -1 : static_cast<int>(found - rows.begin());
     }
 
-    std::string error(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const DataError& e) {
-            return e.what();
-        }
-        return "no error";
-    }
-
     std::string database;
     Connection conTez{QStringLiteral("conTez")};
     ArticleList list{conTez};
@@ -158,7 +144,8 @@ TEST_F(ArticleListTest, PendingChangesArePostedByMovingOnAndByCauta) {
 
     // A post that fails keeps the row current, in edit mode, with its text.
     list.setValue(Um, QStringLiteral("bucati"));
-    EXPECT_NE(error([&] { list.setCurrentRow(0); }), "no error");
+    EXPECT_EQ(dataErrorOf([&] { list.setCurrentRow(0); }),
+              "ERROR:  value too long for type character varying(5)");
     EXPECT_EQ(list.view().currentRow(), rowOf("Sare"));
     EXPECT_EQ(list.dsArticole().state(), UpdatableQuery::State::Edit);
     EXPECT_EQ(list.dsArticole().value(*list.currentRecord(), Um), u"bucati");
@@ -172,7 +159,7 @@ TEST_F(ArticleListTest, InsertWithoutArticolStopsCauta) {
     EXPECT_EQ(list.view().currentRow(), 2);
     list.setValue(Um, QStringLiteral("buc"));
     addArticle("Zahar", "Zahar", "kg", "", "Bacanie");
-    EXPECT_EQ(error([&] { list.cauta(); }), "Field 'articol' must have a value");
+    EXPECT_EQ(dataErrorOf([&] { list.cauta(); }), "Field 'articol' must have a value");
     EXPECT_EQ(shown(), (Rows{"Bere blonda", "Faina", "", "Sare", "apa plata", "Ăvădanie"}));
     EXPECT_EQ(list.dsArticole().state(), UpdatableQuery::State::Insert);
 

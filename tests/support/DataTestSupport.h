@@ -2,6 +2,8 @@
 
 // Fixtures for the tests of the data layer and of what is built on it.
 
+#include "data/Connection.h"
+#include "data/DataError.h"
 #include "data/Settings.h"
 #include "data/TableDef.h"
 #include "tests/support/PgTestServer.h"
@@ -45,6 +47,30 @@ inline Settings testServerSettings() {
     settings.registryPort = std::stoi(server.port);
     settings.passFile = QString::fromStdString(server.passFile);
     return settings;
+}
+
+// Points a connection at a database of the TLS test server, as the product
+// role with the test password file; TLS and disconnected modes stay as they
+// are.
+inline void pointAtTestDatabase(Connection& connection, const std::string& database) {
+    const Settings settings = testServerSettings();
+    connection.setUser(QString::fromStdString(pgTestServer()->role));
+    connection.setServer(settings.registryHost);
+    connection.setPort(settings.registryPort);
+    connection.setDatabase(QString::fromStdString(database));
+    connection.setPassFile(settings.passFile);
+}
+
+// The message of the DataError an action throws; a test failure when it
+// throws none.
+inline std::string dataErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const DataError& e) {
+        return e.what();
+    }
+    ADD_FAILURE() << "no error";
+    return std::string();
 }
 
 // Runs SQL in a database as the product role, so that it owns what it
