@@ -11,6 +11,8 @@ std::unique_ptr<QWidget> createArticleWindow() {
     window->setWindowTitle("frmEticheteArticole");
     window->setFont(QFont("Segoe UI", 9));
     window->resize(1082, 522);
+    // Closing the main window ends the program, also while this one is open.
+    window->setAttribute(Qt::WA_QuitOnClose, false);
     return window;
 }
 

@@ -187,6 +187,43 @@ TEST_F(AppWindowTest, ClosingTheDialogLeavesTheWindowSignedOutAndLoginShowsItAga
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(AppWindowTest, TheWindowSystemShowingTheDialogAgainKeepsWhatWasTypedAndEscapeKeepsIt) {
+    LoginFile::set(loginFile, QStringLiteral("Remembered SRL"), QStringLiteral("ana"));
+    start();
+    pressLogin([&](TfrmLogin& dialog) {
+        EXPECT_EQ(dialog.Edit1->text(), "Remembered SRL");
+        typeInto(dialog.Edit1, QStringLiteral("Typed SRL"));
+        // After a minimise, or as after a desktop switch.
+        dialog.showMinimized();
+        dialog.showNormal();
+        QShowEvent shownAgain;
+        QApplication::sendEvent(&dialog, &shownAgain);
+        EXPECT_EQ(dialog.Edit1->text(), "Typed SRL");
+        QTest::keyClick(dialog.Edit1, Qt::Key_Escape);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.Edit1->text(), "Typed SRL");
+    });
+    EXPECT_TRUE(errors.empty());
+    // Shown by Login again, it reads the file again.
+    pressLogin([&](TfrmLogin& dialog) { EXPECT_EQ(dialog.Edit1->text(), "Remembered SRL"); });
+}
+
+TEST_F(AppWindowTest, ClosingTheMainWindowEndsTheProgramWhileTheArticleWindowIsOpen) {
+    LoginFile::set(loginFile, q(sample::shaCompany), q(sample::shaUser));
+    start();
+    pressLogin([&](TfrmLogin& dialog) {
+        typeText(dialog.Edit3, q(sample::shaPassword));
+        QTest::keyClick(dialog.Edit3, Qt::Key_Return);
+    });
+    QTest::mouseClick(windows->frmMenuTarvel().ButtonEticheteArt, Qt::LeftButton);
+    ASSERT_TRUE(windows->frmEticheteArticole().isVisible());
+    // The program's event loop ends (0) when the main window closes; a loop
+    // still running after a while is ended with 1.
+    QTimer::singleShot(0, [&] { windows->frmMenuTarvel().close(); });
+    QTimer::singleShot(3000, [] { QApplication::exit(1); });
+    EXPECT_EQ(QApplication::exec(), 0);
+}
+
 TEST_F(AppWindowTest, AnUnreadableLoginFileIsReportedAndTheBoxesStayUsable) {
     QFile file(loginFile);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -4,6 +4,7 @@
 #include "platform/EventHandler.h"
 #include "platform/WaitCursor.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProxyStyle>
@@ -96,10 +97,26 @@ TfrmLogin::TfrmLogin(TdmCon& dmCon, const QString& applicationName, const QStrin
             [this] { platform::runHandler([this] { Button1Click(); }); });
 }
 
+int TfrmLogin::exec() {
+    loadOnShow_ = true;
+    return QDialog::exec();
+}
+
 void TfrmLogin::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (!loadOnShow_)
+        return;
+    loadOnShow_ = false;
     Edit3->setFocus();
     platform::runHandler([this] { FormShow(); });
+}
+
+void TfrmLogin::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TfrmLogin::FormShow() {

@@ -31,14 +31,24 @@ class TfrmLogin : public QDialog {
     QLineEdit* Edit3; // password, bound to nothing
     QPushButton* Button1;
 
+    // Shows the dialog modally, loading the remembered login first: only when
+    // the program shows it, never when the window system shows it again
+    // (after a minimise or a desktop switch), which would drop what was
+    // typed.
+    int exec() override;
+
   protected:
     void showEvent(QShowEvent* event) override;
+    // The dialog has no Cancel button: Escape does not close it, only the
+    // close box does.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void FormShow();
     void Button1Click();
     void showCurrentRow();
 
+    bool loadOnShow_ = false; // set by exec() for the show it causes
     TdmCon& dmCon_;
     QString applicationName_;
     QString loginFilePath_;
