@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <vector>
+
+class QAbstractItemModel;
+class QHeaderView;
+class QLineEdit;
+
+namespace wtarvel {
+
+// The filter row of a grid: one line edit per column of a header, kept over
+// its column through resizing, moving, hiding and horizontal scrolling. What
+// is typed is reported at once.
+class FilterRow : public QWidget {
+    Q_OBJECT
+  public:
+    // header: the grid's horizontal header, whose model gives the columns.
+    FilterRow(QHeaderView* header, QWidget* parent);
+
+    // The editor of a logical column (nullptr outside the columns).
+    QLineEdit* editor(int logicalIndex) const;
+    // Shows a text without reporting it (a value picked elsewhere, or the
+    // state kept by the grid).
+    void setText(int logicalIndex, const QString& text);
+    // Places the editors over their sections again.
+    void placeEditors();
+
+    QSize sizeHint() const override;
+
+  signals:
+    void filterEdited(int logicalIndex, const QString& text);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+  private:
+    // One editor per column of the header's current model.
+    void syncEditors();
+    void watchModel();
+    void nameEditors();
+
+    QHeaderView* m_header;
+    QPointer<QAbstractItemModel> m_model;
+    std::vector<QLineEdit*> m_editors; // by logical column
+    int m_rowHeight;
+};
+
+} // namespace wtarvel

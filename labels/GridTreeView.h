@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QTreeView>
+
+namespace wtarvel {
+
+class FilterRow;
+class GridHeaderView;
+
+// The article grid's rows: a tree view (group rows hold their rows) with a
+// GridHeaderView, the filter row between the header and the rows, and an
+// indicator column at the left edge that marks the current row and whether
+// it is being edited or inserted.
+class GridTreeView : public QTreeView {
+    Q_OBJECT
+  public:
+    enum class RowState { Browse, Edit, Insert };
+
+    explicit GridTreeView(QWidget* parent = nullptr);
+
+    GridHeaderView* gridHeader() const;
+    FilterRow* filterRow() const;
+    // The mark of the current row in the indicator column.
+    void setCurrentRowState(RowState state);
+    RowState currentRowState() const;
+    // The indicator column's width in pixels.
+    static int indicatorWidth();
+
+  protected:
+    void updateGeometries() override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+  private:
+    class IndicatorColumn;
+
+    // The current row's band in the indicator column's coordinates (empty
+    // without a visible current row).
+    QRect indicatorRowRect() const;
+    // The base's layout, then the filter row and the indicator column taken
+    // out of the rows' area.
+    void placeAroundRows();
+
+    GridHeaderView* m_header;
+    FilterRow* m_filterRow;
+    IndicatorColumn* m_indicator;
+    RowState m_rowState = RowState::Browse;
+    bool m_placing = false; // inside updateGeometries()
+};
+
+} // namespace wtarvel

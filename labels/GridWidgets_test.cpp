@@ -1,0 +1,470 @@
+// The article grid's widgets on their own, over a small model with the
+// article list's columns: the filter row kept over its sections, the
+// header's clicks, drags and menu, the group-by box's drops and the rows'
+// margins with the indicator column.
+#include "labels/FilterRow.h"
+#include "labels/GridHeaderView.h"
+#include "labels/GridTreeView.h"
+#include "labels/GroupByBox.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace wtarvel;
+
+namespace {
+
+const QStringList captions = {"articol", "categorie", "um", "cod_bare", "grupa_articol"};
+
+class GridWidgetsTest : public ::testing::Test {
+  public:
+    // Also starts a case of a table afresh.
+    void SetUp() override {
+        view.reset();
+        model.clear();
+        model.setColumnCount(int(captions.size()));
+        model.setHorizontalHeaderLabels(captions);
+        for (int row = 0; row < 40; ++row) {
+            QList<QStandardItem*> items;
+            for (int column = 0; column < captions.size(); ++column)
+                items.append(new QStandardItem(QString("r%1c%2").arg(row).arg(column)));
+            model.appendRow(items);
+        }
+        view = std::make_unique<GridTreeView>();
+        view->setModel(&model);
+        view->resize(700, 300);
+        for (int column = 0; column < captions.size(); ++column)
+            view->setColumnWidth(column, 110);
+        view->show();
+        settle();
+    }
+
+    static void settle() { QApplication::processEvents(); }
+
+    GridHeaderView* header() const { return view->gridHeader(); }
+    QWidget* headerViewport() const { return header()->viewport(); }
+
+    // The middle of a section, in the header's viewport.
+    QPoint sectionMiddle(int logicalIndex) const {
+        return {header()->sectionViewportPosition(logicalIndex) +
+                    header()->sectionSize(logicalIndex) / 3,
+                headerViewport()->height() / 2};
+    }
+
+    void sendMouse(QEvent::Type type, const QPoint& pos, Qt::MouseButton button,
+                   Qt::MouseButtons buttons) {
+        QMouseEvent event(type, pos, headerViewport()->mapToGlobal(pos), button, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(headerViewport(), &event);
+    }
+
+    // Each editor over its section, in the view's coordinates.
+    void expectEditorsOverSections() const {
+        ASSERT_EQ(header()->count(), model.columnCount());
+        EXPECT_EQ(view->filterRow()->editor(header()->count()), nullptr);
+        for (int logicalIndex = 0; logicalIndex < header()->count(); ++logicalIndex) {
+            SCOPED_TRACE(logicalIndex);
+            QLineEdit* edit = view->filterRow()->editor(logicalIndex);
+            ASSERT_NE(edit, nullptr);
+            if (header()->isSectionHidden(logicalIndex)) {
+                EXPECT_FALSE(edit->isVisible());
+                continue;
+            }
+            EXPECT_TRUE(edit->isVisible());
+            const QPoint section = headerViewport()->mapTo(
+                view.get(), QPoint(header()->sectionViewportPosition(logicalIndex), 0));
+            const QRect editor(edit->mapTo(view.get(), QPoint(0, 0)), edit->size());
+            EXPECT_EQ(editor.left(), section.x());
+            EXPECT_EQ(editor.width(), header()->sectionSize(logicalIndex));
+            EXPECT_EQ(editor.top(), header()->geometry().bottom() + 1);
+        }
+    }
+
+    QStandardItemModel model;
+    std::unique_ptr<GridTreeView> view;
+};
+
+TEST_F(GridWidgetsTest, FilterEditorsStayOverTheirSections) {
+    struct Case {
+        const char* name;
+        std::function<void(GridWidgetsTest&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"as shown", [](GridWidgetsTest&) {}},
+        {"section resized", [](GridWidgetsTest& t) { t.header()->resizeSection(1, 170); }},
+        {"section moved", [](GridWidgetsTest& t) { t.header()->moveSection(0, 3); }},
+        {"section hidden", [](GridWidgetsTest& t) { t.header()->hideSection(2); }},
+        {"scrolled",
+         [](GridWidgetsTest& t) {
+             t.view->resize(260, 300);
+             settle();
+             ASSERT_GT(t.view->horizontalScrollBar()->maximum(), 150);
+             t.view->horizontalScrollBar()->setValue(150);
+         }},
+        {"column inserted",
+         [](GridWidgetsTest& t) {
+             t.model.insertColumn(1);
+             t.model.setHeaderData(1, Qt::Horizontal, "extra");
+         }},
+        {"model reset",
+         [](GridWidgetsTest& t) {
+             t.model.clear();
+             t.model.setHorizontalHeaderLabels({"a", "b"});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.change(*this);
+        settle();
+        expectEditorsOverSections();
+    }
+}
+
+TEST_F(GridWidgetsTest, TypingReportsTheLogicalColumnAndSetTextDoesNot) {
+    header()->moveSection(3, 0); // visual and logical indexes differ
+    settle();
+    FilterRow* row = view->filterRow();
+    QSignalSpy edited(row, &FilterRow::filterEdited);
+    QLineEdit* edit = row->editor(3);
+    edit->setFocus();
+    QTest::keyClicks(edit, "59%");
+    ASSERT_EQ(edited.count(), 3);
+    EXPECT_EQ(edited.last().at(0).toInt(), 3);
+    EXPECT_EQ(edited.last().at(1).toString(), "59%");
+
+    row->setText(1, "kg");
+    row->setText(3, QString());
+    EXPECT_EQ(edited.count(), 3);
+    EXPECT_EQ(row->editor(1)->text(), "kg");
+    EXPECT_EQ(edit->text(), QString());
+}
+
+TEST_F(GridWidgetsTest, FilterEditorsAreNamedAfterTheirColumnsInTheFilterBoxLook) {
+    for (int logicalIndex = 0; logicalIndex < captions.size(); ++logicalIndex) {
+        QLineEdit* edit = view->filterRow()->editor(logicalIndex);
+        EXPECT_EQ(edit->accessibleName(), "Filter " + captions[logicalIndex]);
+        EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(255, 255, 225));
+    }
+    model.setHeaderData(2, Qt::Horizontal, "unitate");
+    EXPECT_EQ(view->filterRow()->editor(2)->accessibleName(), "Filter unitate");
+}
+
+TEST_F(GridWidgetsTest, AClickSortsOrOpensTheFilterWithoutTouchingTheArrow) {
+    header()->setSortIndicator(1, Qt::AscendingOrder);
+    struct Case {
+        const char* name;
+        QPoint pos;
+        int sorts;
+        int filters;
+    };
+    const QPoint button = header()->filterButtonRect(1).center();
+    ASSERT_FALSE(button.isNull());
+    const std::vector<Case> cases = {
+        {"section middle", sectionMiddle(1), 1, 0},
+        {"filter button", button, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy sorts(header(), &GridHeaderView::sortRequested);
+        QSignalSpy filters(header(), &GridHeaderView::filterButtonClicked);
+        QTest::mouseClick(headerViewport(), Qt::LeftButton, Qt::NoModifier, c.pos);
+        ASSERT_EQ(sorts.count(), c.sorts);
+        ASSERT_EQ(filters.count(), c.filters);
+        if (c.sorts) {
+            EXPECT_EQ(sorts.first().at(0).toInt(), 1);
+        }
+        if (c.filters) {
+            EXPECT_EQ(filters.first().at(0).toInt(), 1);
+            const QPoint corner(header()->sectionViewportPosition(1), headerViewport()->height());
+            EXPECT_EQ(filters.first().at(1).toPoint(), headerViewport()->mapToGlobal(corner));
+        }
+        EXPECT_EQ(header()->sortIndicatorSection(), 1);
+        EXPECT_EQ(header()->sortIndicatorOrder(), Qt::AscendingOrder);
+        EXPECT_EQ(header()->visualIndex(1), 1);
+    }
+}
+
+TEST_F(GridWidgetsTest, DraggingASectionMovesItAndDraggingItOutLeavesTheHeaderAsItWas) {
+    struct Case {
+        const char* name;
+        QPoint to;
+        int visualAfter; // of the dragged section; 1: not moved, dragged out
+    };
+    const int out = headerViewport()->height() + 3 * QApplication::startDragDistance();
+    const std::vector<Case> cases = {
+        {"along the header", sectionMiddle(3) + QPoint(header()->sectionSize(3) / 2, 0), 3},
+        {"out below", sectionMiddle(1) + QPoint(0, out), 1},
+        {"out above", sectionMiddle(1) - QPoint(0, out), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        QSignalSpy sorts(header(), &GridHeaderView::sortRequested);
+        QSignalSpy moves(header(), &QHeaderView::sectionMoved);
+        const QPoint from = sectionMiddle(1);
+        sendMouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        // Step by step, as a hand moves: first past the drag distance.
+        const QPoint step = (c.to - from) / 4;
+        for (int i = 1; i <= 4; ++i)
+            sendMouse(QEvent::MouseMove, from + step * i, Qt::NoButton, Qt::LeftButton);
+        sendMouse(QEvent::MouseButtonRelease, c.to, Qt::LeftButton, Qt::NoButton);
+        // A drag out carries the column (the platform here ends it at once;
+        // the finished drag lives until the event loop runs).
+        const auto* drag = header()->findChild<QDrag*>();
+        ASSERT_EQ(drag != nullptr, c.visualAfter == 1);
+        if (drag) {
+            EXPECT_EQ(GridHeaderView::columnFromMimeData(drag->mimeData()), 1);
+        }
+        EXPECT_EQ(header()->visualIndex(1), c.visualAfter);
+        EXPECT_EQ(moves.count(), c.visualAfter == 1 ? 0 : 1);
+        EXPECT_EQ(sorts.count(), 0);
+        // The header takes plain clicks again.
+        QTest::mouseClick(headerViewport(), Qt::LeftButton, Qt::NoModifier, sectionMiddle(2));
+        EXPECT_EQ(sorts.count(), 1);
+    }
+}
+
+TEST_F(GridWidgetsTest, TheContextMenuGroupsAndUngroups) {
+    QSignalSpy groups(header(), &GridHeaderView::groupRequested);
+    QSignalSpy ungroups(header(), &GridHeaderView::ungroupRequested);
+    const std::unique_ptr<QMenu> menu(header()->createContextMenu(2));
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts.append(action->text());
+    ASSERT_EQ(texts, QStringList({"Group by this column", "Ungroup"}));
+
+    menu->actions().at(0)->trigger();
+    ASSERT_EQ(groups.count(), 1);
+    EXPECT_EQ(groups.first().at(0).toInt(), 2);
+    EXPECT_EQ(ungroups.count(), 0);
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(ungroups.count(), 1);
+    EXPECT_EQ(groups.count(), 1);
+
+    const std::unique_ptr<QMenu> outside(header()->createContextMenu(-1));
+    EXPECT_FALSE(outside->actions().at(0)->isEnabled());
+    EXPECT_TRUE(outside->actions().at(1)->isEnabled());
+}
+
+TEST_F(GridWidgetsTest, ColumnMimeDataCarriesTheLogicalColumn) {
+    const std::unique_ptr<QMimeData> data(GridHeaderView::createColumnMimeData(4));
+    EXPECT_EQ(data->formats(), QStringList({"application/x-wtarvel-grid-column"}));
+    EXPECT_EQ(GridHeaderView::columnFromMimeData(data.get()), 4);
+    QMimeData text;
+    text.setText("4");
+    EXPECT_EQ(GridHeaderView::columnFromMimeData(&text), -1);
+}
+
+class GroupByBoxTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        box.resize(500, box.sizeHint().height());
+        box.show();
+        QApplication::processEvents();
+    }
+
+    // Drags data over the box and drops it at x; whether the box took it.
+    bool drop(const QMimeData& data, int x) {
+        const QPoint pos(x, box.height() / 2);
+        QDragEnterEvent enter(pos, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&box, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDragMoveEvent move(pos, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&box, &move);
+        QDropEvent dropped(QPointF(pos), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&box, &dropped);
+        return dropped.isAccepted();
+    }
+
+    GroupByBox box;
+};
+
+TEST_F(GroupByBoxTest, ADroppedHeaderTakesTheLevelWhereItFalls) {
+    const QList<QPair<int, QString>> grouped = {{0, "articol"}, {2, "um"}};
+    struct Case {
+        const char* name;
+        QList<QPair<int, QString>> grouping;
+        int column;
+        std::function<int(const GroupByBox&)> x;
+        int level;
+    };
+    const std::vector<Case> cases = {
+        {"empty box", {}, 3, [](const GroupByBox&) { return 100; }, 0},
+        {"before the first", grouped, 3, [](const GroupByBox& b) { return b.chipRect(0).left(); },
+         0},
+        {"between", grouped, 3, [](const GroupByBox& b) { return b.chipRect(0).right() + 3; }, 1},
+        {"on the second's right half", grouped, 3,
+         [](const GroupByBox& b) { return b.chipRect(1).right() - 1; }, 2},
+        {"after the last", grouped, 4, [](const GroupByBox& b) { return b.width() - 5; }, 2},
+        {"first chip moved to the end", grouped, 0,
+         [](const GroupByBox& b) { return b.width() - 5; }, 1},
+        {"second chip moved to the front", grouped, 2, [](const GroupByBox&) { return 1; }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.setGrouping(c.grouping);
+        QSignalSpy groups(&box, &GroupByBox::groupRequested);
+        const std::unique_ptr<QMimeData> data(GridHeaderView::createColumnMimeData(c.column));
+        EXPECT_TRUE(drop(*data, c.x(box)));
+        ASSERT_EQ(groups.count(), 1);
+        EXPECT_EQ(groups.first().at(0).toInt(), c.column);
+        EXPECT_EQ(groups.first().at(1).toInt(), c.level);
+    }
+}
+
+TEST_F(GroupByBoxTest, OtherDataIsRefused) {
+    QSignalSpy groups(&box, &GroupByBox::groupRequested);
+    QMimeData text;
+    text.setText("1");
+    EXPECT_FALSE(drop(text, 50));
+    EXPECT_EQ(groups.count(), 0);
+}
+
+TEST_F(GroupByBoxTest, AChipLetGoOutsideTheBoxIsUngrouped) {
+    struct Case {
+        const char* name;
+        QPoint end; // where the pointer is when the drag ends
+        bool ungrouped;
+    };
+    const std::vector<Case> cases = {
+        {"below the box", QPoint(100, 3 * 28), true},
+        {"left of the box", QPoint(-40, 10), true},
+        {"back in the box", QPoint(300, 10), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.setGrouping({{0, "articol"}, {3, "cod_bare"}});
+        QSignalSpy ungroups(&box, &GroupByBox::ungroupRequested);
+        const QPoint chip = box.chipRect(1).center();
+        QCursor::setPos(box.mapToGlobal(c.end));
+        QMouseEvent press(QEvent::MouseButtonPress, chip, box.mapToGlobal(chip), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&box, &press);
+        const QPoint moved = chip + QPoint(0, 2 * QApplication::startDragDistance());
+        QMouseEvent move(QEvent::MouseMove, moved, box.mapToGlobal(moved), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&box, &move);
+        ASSERT_EQ(ungroups.count(), c.ungrouped ? 1 : 0);
+        if (c.ungrouped) {
+            EXPECT_EQ(ungroups.first().at(0).toInt(), 3);
+        }
+    }
+}
+
+TEST_F(GroupByBoxTest, ChipsStandInGroupingOrderWithoutOverlapping) {
+    box.setGrouping({{4, "grupa_articol"}, {0, "articol"}, {1, "categorie"}});
+    EXPECT_TRUE(box.chipRect(3).isNull());
+    for (int level = 0; level < 3; ++level) {
+        SCOPED_TRACE(level);
+        const QRect chip = box.chipRect(level);
+        EXPECT_TRUE(box.rect().contains(chip));
+        if (level > 0) {
+            EXPECT_GT(chip.left(), box.chipRect(level - 1).right());
+            EXPECT_GE(chip.top(), box.chipRect(level - 1).top());
+        }
+    }
+}
+
+TEST_F(GridWidgetsTest, FilterRowAndIndicatorColumnSitBetweenHeaderAndRows) {
+    const QRect rows = view->viewport()->geometry();
+    const QRect headerRect = header()->geometry();
+    const QRect filter = view->filterRow()->geometry();
+    EXPECT_EQ(headerRect.left(), rows.left());
+    EXPECT_EQ(headerRect.width(), rows.width());
+    EXPECT_EQ(filter.top(), headerRect.bottom() + 1);
+    EXPECT_EQ(filter.height(), view->filterRow()->editor(0)->sizeHint().height());
+    EXPECT_EQ(rows.top(), filter.bottom() + 1);
+    EXPECT_EQ(rows.left(), view->frameWidth() + GridTreeView::indicatorWidth());
+    auto* indicator = view->findChild<QWidget*>("indicator");
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_EQ(indicator->geometry().right() + 1, rows.left());
+    EXPECT_EQ(indicator->geometry().bottom(), rows.bottom());
+}
+
+TEST_F(GridWidgetsTest, ScrollingReachesTheLastRowAndTheLastColumn) {
+    view->resize(260, 200);
+    settle();
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    settle();
+    const QRect last = view->visualRect(model.index(model.rowCount() - 1, captions.size() - 1));
+    EXPECT_LE(last.bottom(), view->viewport()->height() - 1);
+    EXPECT_LE(last.right(), view->viewport()->width() - 1);
+    EXPECT_GE(last.right(), view->viewport()->width() - 2);
+}
+
+TEST_F(GridWidgetsTest, TheIndicatorMarksTheCurrentRowInEachState) {
+    auto* indicator = view->findChild<QWidget*>("indicator");
+    ASSERT_NE(indicator, nullptr);
+    const QColor background(164, 196, 235);
+    // The rows of the indicator's image with any pixel other than its look.
+    const auto markedRows = [&] {
+        const QImage image = indicator->grab().toImage();
+        std::vector<int> marked;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y) != background) {
+                    marked.push_back(y);
+                    break;
+                }
+            }
+        }
+        return marked;
+    };
+    view->setCurrentIndex(QModelIndex());
+    settle();
+    EXPECT_TRUE(markedRows().empty());
+
+    const std::vector<std::pair<const char*, GridTreeView::RowState>> states = {
+        {"browse", GridTreeView::RowState::Browse},
+        {"edit", GridTreeView::RowState::Edit},
+        {"insert", GridTreeView::RowState::Insert},
+    };
+    std::vector<QImage> marks;
+    for (const int row : {3, 25}) {
+        for (const auto& [name, state] : states) {
+            SCOPED_TRACE(std::string(name) + " row " + std::to_string(row));
+            view->setCurrentIndex(model.index(row, 1));
+            view->scrollTo(view->currentIndex());
+            view->setCurrentRowState(state);
+            settle();
+            const QRect band = view->visualRect(view->currentIndex());
+            const QPoint inView = view->viewport()->mapTo(view.get(), QPoint(0, band.top()));
+            const int top = indicator->mapFrom(view.get(), inView).y();
+            const std::vector<int> marked = markedRows();
+            ASSERT_FALSE(marked.empty());
+            EXPECT_GE(marked.front(), top);
+            EXPECT_LE(marked.back(), top + band.height() - 1);
+            if (row == 3)
+                marks.push_back(indicator->grab().toImage());
+        }
+    }
+    EXPECT_NE(marks[0], marks[1]);
+    EXPECT_NE(marks[1], marks[2]);
+    EXPECT_NE(marks[0], marks[2]);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // Test discovery runs the binary at build time, without ctest's environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
