@@ -90,6 +90,7 @@ void GridHeaderView::paintSection(QPainter* painter, const QRect& rect, int logi
         return;
 
     painter->save();
+    painter->setClipRect(rect); // the base's painting leaves a clip to its narrower rect
     QStyleOptionHeader section;
     initStyleOption(&section);
     section.rect = QRect(rect.right() - strip + 1, rect.top(), strip, rect.height());
