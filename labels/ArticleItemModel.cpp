@@ -158,7 +158,9 @@ QVariant ArticleItemModel::data(const QModelIndex& index, int role) const {
         return {};
     const int group = groupAt(index);
     if (group >= 0) {
-        if (index.column() != 0 || role != Qt::DisplayRole)
+        // In every column: the grid spans a group row's first shown column
+        // across the row, whichever column that is.
+        if (role != Qt::DisplayRole)
             return {};
         const GridViewEngine& view = m_list.view();
         const int level = view.groups()[static_cast<std::size_t>(group)].level;

@@ -7,8 +7,8 @@
 namespace wtarvel {
 
 // The article list as a Qt item model for the grid: a flat list of records,
-// or, while the view is grouped, a tree of group rows (their text in column
-// 0) with the records under the groups of the last level. Values are the
+// or, while the view is grouped, a tree of group rows (their text in every
+// column) with the records under the groups of the last level. Values are the
 // ones the grid shows, NULL as an empty text; edits go to the list's current
 // record. Changes that rearrange the rows reset the model.
 class ArticleItemModel : public QAbstractItemModel {

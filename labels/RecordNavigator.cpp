@@ -1,0 +1,65 @@
+#include "labels/RecordNavigator.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+namespace wtarvel {
+
+namespace {
+
+struct ButtonLook {
+    const char* glyph; // drawn with the font: no picture files to ship
+    const char* hint;
+};
+
+// In the order of RecordNavigator::Button.
+constexpr ButtonLook buttonLooks[RecordNavigator::buttonCount] = {
+    {"|\u25C2", "First record"}, {"\u25C2\u25C2", "Prior page"}, {"\u25C2", "Prior record"},
+    {"\u25B8", "Next record"},   {"\u25B8\u25B8", "Next page"},  {"\u25B8|", "Last record"},
+    {"+", "Insert record"},      {"\u2212", "Delete record"},    {"\u270E", "Edit record"},
+    {"\u2714", "Post edit"},     {"\u2716", "Cancel edit"},      {"\u21BB", "Refresh data"},
+    {"\u2606", "Save bookmark"}, {"\u2605", "Goto bookmark"},    {"\u25BD", "Filter data"},
+};
+
+} // namespace
+
+RecordNavigator::RecordNavigator(QWidget* parent) : QWidget(parent) {
+    setObjectName("RecordNavigator");
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 1, 0, 1);
+    layout->setSpacing(1);
+    for (int i = 0; i < buttonCount; ++i) {
+        auto* button = new QToolButton(this);
+        button->setText(QString::fromUtf8(buttonLooks[i].glyph));
+        button->setToolTip(QString::fromLatin1(buttonLooks[i].hint));
+        button->setAccessibleName(QString::fromLatin1(buttonLooks[i].hint));
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus); // the grid keeps the keyboard
+        button->setFixedSize(22, 20);
+        const auto which = static_cast<Button>(i);
+        connect(button, &QToolButton::clicked, this, [this, which] { emit buttonClicked(which); });
+        layout->addWidget(button);
+        m_buttons[i] = button;
+    }
+    m_info = new QLabel(this);
+    m_info->setObjectName("NavigatorInfo");
+    m_info->setAccessibleName(QStringLiteral("Record position"));
+    m_info->setMargin(3);
+    layout->addWidget(m_info);
+    layout->addStretch();
+}
+
+QToolButton* RecordNavigator::button(Button which) const {
+    return m_buttons[static_cast<int>(which)];
+}
+
+void RecordNavigator::setInfoText(const QString& text) {
+    m_info->setText(text);
+}
+
+QString RecordNavigator::infoText() const {
+    return m_info->text();
+}
+
+} // namespace wtarvel

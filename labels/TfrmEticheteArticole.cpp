@@ -1,0 +1,589 @@
+#include "labels/TfrmEticheteArticole.h"
+
+#include "data/GridStyleSheet.h"
+#include "labels/FilterRow.h"
+#include "labels/GridHeaderView.h"
+#include "labels/GridTreeView.h"
+#include "labels/GroupByBox.h"
+#include "labels/RomanianText.h"
+#include "platform/EventHandler.h"
+#include "platform/SystemColors.h"
+#include "platform/WaitCursor.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <unordered_set>
+
+namespace wtarvel {
+
+namespace {
+
+constexpr int designedWidth = 1082;
+constexpr int designedHeight = 522;
+// The grid's columns as designed: widths in pixels.
+constexpr int designedColumnWidths[] = {387, 325, 36, 123, 150};
+enum Column { Articol, Categorie };
+// A filter button lists at most this many values; more are typed.
+constexpr int filterMenuValues = 500;
+
+QColor lookColor(std::uint32_t value) {
+    const std::uint32_t rgb = platform::resolveColor(value); // 0x00BBGGRR
+    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+}
+
+QColor lookColor(const GridStyleSheet& sheet, GridStyleSlot slot) {
+    return lookColor(sheet.look(slot).color.value_or(0xFFFFFF));
+}
+
+QLabel* label(const QString& text, int left, int top, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+void setBold(QWidget* widget) {
+    QFont font = widget->font();
+    font.setBold(true);
+    widget->setFont(font);
+}
+
+// Paints the rows in the grid's looks: data rows by their position in the
+// view (even and odd), group rows in the group look. Enter in a cell editor
+// commits it and asks the grid to move on.
+class ArticleRowDelegate : public QStyledItemDelegate {
+  public:
+    ArticleRowDelegate(ArticleItemModel& model, const GridStyleSheet& sheet,
+                       std::function<void()> enterPressed, QObject* parent)
+        : QStyledItemDelegate(parent), m_model(model),
+          m_even(lookColor(sheet, GridStyleSlot::ContentEven)),
+          m_odd(lookColor(sheet, GridStyleSlot::ContentOdd)),
+          m_group(lookColor(sheet, GridStyleSlot::Group)), m_enterPressed(std::move(enterPressed)) {
+    }
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (m_model.groupAt(index) >= 0) {
+            option->backgroundBrush = m_group;
+            return;
+        }
+        const std::optional<RecordId> record = m_model.recordAt(index);
+        const int row = record ? m_model.list().view().viewRowOfRecord(*record) : 0;
+        option->backgroundBrush = row % 2 == 0 ? m_even : m_odd;
+        // One line a row: a label's line breaks show as spaces here and
+        // whole in the text box.
+        option->text.replace(u'\n', u' ');
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(option.fontMetrics.height() + 4);
+        return size;
+    }
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            auto* editor = qobject_cast<QWidget*>(object);
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && editor) {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                QTimer::singleShot(0, parent(), m_enterPressed);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+  private:
+    ArticleItemModel& m_model;
+    QColor m_even;
+    QColor m_odd;
+    QColor m_group;
+    std::function<void()> m_enterPressed;
+};
+
+} // namespace
+
+TfrmEticheteArticole::TfrmEticheteArticole(Connection& conTez, const GridStyleSheet& gridStyleSheet,
+                                           QWidget* parent)
+    : QWidget(parent), m_list(conTez), m_model(m_list) {
+    setObjectName("frmEticheteArticole");
+    setWindowTitle("frmEticheteArticole");
+    setFont(QFont("Segoe UI", 9));
+
+    Label1 = label(QStringLiteral("Etichete articole"), 8, 8, this);
+    Label1->setObjectName("Label1");
+    QFont heading = Label1->font();
+    heading.setPixelSize(15);
+    heading.setBold(true);
+    Label1->setFont(heading);
+    QPalette red = Label1->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    Label1->setPalette(red);
+    Label1->adjustSize();
+
+    ButtonCauta = new QPushButton(QStringLiteral("Cauta"), this);
+    ButtonCauta->setObjectName("ButtonCauta");
+    ButtonCauta->setGeometry(152, 8, 75, 25);
+    ButtonExportExcel = new QPushButton(QStringLiteral("Export Excel"), this);
+    ButtonExportExcel->setObjectName("ButtonExportExcel");
+    ButtonExportExcel->setGeometry(265, 8, 75, 25);
+    // The export of the grid is not part of this window yet.
+    ButtonExportExcel->setEnabled(false);
+    Label6 = label(QStringLiteral("Ultimul fisier exportat: "), 346, 13, this);
+    Label6->setObjectName("Label6");
+    LabelPathSave = label(QString(), 472, 13, this);
+    LabelPathSave->setObjectName("LabelPathSave");
+    QFont underlined = LabelPathSave->font();
+    underlined.setUnderline(true);
+    LabelPathSave->setFont(underlined);
+    LabelPathSave->setCursor(Qt::PointingHandCursor);
+
+    buildGrid(gridStyleSheet);
+
+    Label2 = label(QStringLiteral("Categorie (eticheta)"), 8, 296, this);
+    Label2->setObjectName("Label2");
+    setBold(Label2);
+    Label2->adjustSize();
+    memoCategorie = new QPlainTextEdit(this);
+    memoCategorie->setObjectName("memoCategorie");
+    memoCategorie->setAccessibleName(QStringLiteral("Categorie (eticheta)"));
+    memoCategorie->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memoCategorie->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memoCategorie->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memoCategorie->setTabChangesFocus(true);
+
+    setTabOrder(ButtonCauta, gridArticoleView);
+    setTabOrder(gridArticoleView, memoCategorie);
+    setTabOrder(memoCategorie, ButtonExportExcel);
+
+    connectGrid();
+    resize(designedWidth, designedHeight);
+    FormCreate();
+}
+
+void TfrmEticheteArticole::FormCreate() {
+    LabelPathSave->setText(QString());
+    showCurrentRow();
+}
+
+void TfrmEticheteArticole::buildGrid(const GridStyleSheet& sheet) {
+    gridArticole = new QWidget(this);
+    gridArticole->setObjectName("gridArticole");
+    auto* layout = new QVBoxLayout(gridArticole);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    gridArticoleGroupBy = new GroupByBox(gridArticole);
+    gridArticoleGroupBy->setObjectName("gridArticoleGroupBy");
+    gridArticoleView = new GridTreeView(gridArticole);
+    gridArticoleView->setObjectName("gridArticoleView");
+    gridArticoleView->setAccessibleName(QStringLiteral("gridArticole"));
+    gridArticoleView->setModel(&m_model);
+    gridArticoleView->setItemDelegate(new ArticleRowDelegate(
+        m_model, sheet, [this] { platform::runHandler([this] { moveToNextCell(); }); },
+        gridArticoleView));
+    QHeaderView* header = gridArticoleView->header();
+    for (int column = 0; column < m_model.columnCount(); ++column)
+        header->resizeSection(column, designedColumnWidths[column]);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setSortIndicator(-1, Qt::AscendingOrder); // no arrow until sorted
+    gridArticoleNavigator = new RecordNavigator(gridArticole);
+    layout->addWidget(gridArticoleGroupBy);
+    layout->addWidget(gridArticoleView, 1);
+    layout->addWidget(gridArticoleNavigator);
+
+    // The looks of the style sheet: the cream background where there are no
+    // rows, the selection, the headers.
+    QPalette palette = gridArticoleView->palette();
+    palette.setColor(QPalette::Base, lookColor(sheet, GridStyleSlot::Background));
+    palette.setColor(QPalette::Highlight, lookColor(sheet, GridStyleSlot::Selection));
+    palette.setColor(QPalette::HighlightedText,
+                     lookColor(sheet.look(GridStyleSlot::Selection).textColor.value_or(0xFFFFFF)));
+    gridArticoleView->setPalette(palette);
+    const QColor headerColor = lookColor(sheet, GridStyleSlot::Header);
+    const QColor headerText = lookColor(sheet.look(GridStyleSlot::Header).textColor.value_or(0));
+    const QColor gridLine = lookColor(platform::colorValue(platform::SystemColor::BtnShadow));
+    header->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: %1; color: %2; "
+                       "font-weight: bold; border: 1px solid %3; padding-left: 3px; }")
+            .arg(headerColor.name(), headerText.name(), gridLine.name()));
+}
+
+void TfrmEticheteArticole::connectGrid() {
+    const auto handle = [this](auto&& handler) {
+        return [this, handler](auto&&... arguments) {
+            platform::runHandler([&] { handler(arguments...); });
+        };
+    };
+    connect(ButtonCauta, &QPushButton::clicked, this,
+            [this] { platform::runHandler([this] { ButtonCautaClick(); }); });
+    connect(gridArticoleView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            handle([this](const QModelIndex& current, const QModelIndex&) {
+                viewCurrentChanged(current);
+            }));
+    connect(&m_model, &QAbstractItemModel::dataChanged, this, [this] { showRowState(); });
+    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] { showGrouping(); });
+    connect(gridArticoleView, &QTreeView::expanded, this,
+            [this](const QModelIndex& index) { syncExpanded(index, true); });
+    connect(gridArticoleView, &QTreeView::collapsed, this,
+            [this](const QModelIndex& index) { syncExpanded(index, false); });
+    connect(memoCategorie, &QPlainTextEdit::textChanged, this,
+            [this] { platform::runHandler([this] { memoEdited(); }); });
+    connect(gridArticoleNavigator, &RecordNavigator::buttonClicked, this,
+            handle([this](RecordNavigator::Button button) { navigatorClicked(button); }));
+    GridHeaderView* header = gridArticoleView->gridHeader();
+    connect(header, &GridHeaderView::sortRequested, this,
+            handle([this](int column) { sortBy(column); }));
+    connect(header, &GridHeaderView::groupRequested, this,
+            handle([this](int column) { groupBy(column, int(m_list.view().grouping().size())); }));
+    connect(header, &GridHeaderView::ungroupRequested, this, [this] {
+        platform::runHandler([this] {
+            for (const int column : std::vector<int>(m_list.view().grouping()))
+                ungroup(column);
+        });
+    });
+    connect(header, &GridHeaderView::filterButtonClicked, this,
+            handle([this](int column, const QPoint& at) { showFilterValues(column, at); }));
+    connect(gridArticoleView->filterRow(), &FilterRow::filterEdited, this,
+            handle([this](int column, const QString& text) {
+                m_model.setFilter(column, text);
+                showCurrentRow();
+            }));
+    connect(gridArticoleGroupBy, &GroupByBox::groupRequested, this,
+            handle([this](int column, int level) { groupBy(column, level); }));
+    connect(gridArticoleGroupBy, &GroupByBox::ungroupRequested, this,
+            handle([this](int column) { ungroup(column); }));
+}
+
+void TfrmEticheteArticole::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeControls();
+}
+
+// The grid grows with the window on all four sides; the caption and the
+// text box keep their distance from the bottom edge, the text box stretches
+// with the width.
+void TfrmEticheteArticole::placeControls() {
+    const int w = width();
+    const int h = height();
+    gridArticole->setGeometry(8, 40, std::max(0, w - (designedWidth - 1054)),
+                              std::max(0, h - (designedHeight - 242)));
+    Label2->move(8, h - (designedHeight - 296));
+    memoCategorie->setGeometry(8, h - (designedHeight - 320),
+                               std::max(0, w - (designedWidth - 1058)), 196);
+}
+
+void TfrmEticheteArticole::ButtonCautaClick() {
+    const platform::WaitCursor wait;
+    finishCellEditing(true);
+    m_model.cauta();
+    showCurrentRow();
+}
+
+void TfrmEticheteArticole::postPendingChange() {
+    finishCellEditing(true);
+    m_model.post();
+    showRowState();
+}
+
+// Ends a cell editor: its text goes to the record (commit) or is dropped.
+void TfrmEticheteArticole::finishCellEditing(bool commit) {
+    // A cell editor is the focused child of the rows' viewport.
+    QWidget* editor = QApplication::focusWidget();
+    if (!editor || editor == gridArticoleView->viewport() ||
+        !gridArticoleView->viewport()->isAncestorOf(editor))
+        return;
+    if (commit)
+        QMetaObject::invokeMethod(gridArticoleView, "commitData", Q_ARG(QWidget*, editor));
+    QMetaObject::invokeMethod(
+        gridArticoleView, "closeEditor", Q_ARG(QWidget*, editor),
+        Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+}
+
+void TfrmEticheteArticole::showCurrentRow() {
+    const bool wasSyncing = m_syncing;
+    m_syncing = true;
+    const GridViewEngine& view = m_list.view();
+    const std::optional<RecordId> record = m_list.currentRecord();
+    QModelIndex index;
+    if (record) {
+        index = m_model.indexOfRecord(*record);
+    } else if (view.currentRow() >= 0) {
+        index = m_model.indexOfGroup(view.row(view.currentRow()).group);
+    }
+    if (index.isValid()) {
+        const int column = std::max(0, gridArticoleView->currentIndex().column());
+        index = index.siblingAtColumn(gridArticoleView->header()->isSectionHidden(column)
+                                          ? gridArticoleView->header()->logicalIndex(0)
+                                          : column);
+        for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+            gridArticoleView->expand(parent);
+        gridArticoleView->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        gridArticoleView->scrollTo(index);
+    }
+    memoCategorie->setReadOnly(!record);
+    const QString text =
+        record ? m_list.dsArticole().value(*record, Categorie).value_or(QString()) : QString();
+    if (memoCategorie->toPlainText() != text)
+        memoCategorie->setPlainText(text);
+    m_syncing = wasSyncing;
+    showRowState();
+}
+
+void TfrmEticheteArticole::showRowState() {
+    const UpdatableQuery& query = m_list.dsArticole();
+    const GridViewEngine& view = m_list.view();
+    const std::optional<RecordId> record = m_list.currentRecord();
+    const bool editingCurrent =
+        record && query.state() != UpdatableQuery::State::Browse && query.editRecord() == *record;
+    gridArticoleView->setCurrentRowState(!editingCurrent ? GridTreeView::RowState::Browse
+                                         : query.state() == UpdatableQuery::State::Insert
+                                             ? GridTreeView::RowState::Insert
+                                             : GridTreeView::RowState::Edit);
+    gridArticoleNavigator->setInfoText(view.positionText());
+    const int row = view.currentRow();
+    const int last = view.rowCount() - 1;
+    using Button = RecordNavigator::Button;
+    const auto enable = [this](Button button, bool on) {
+        gridArticoleNavigator->button(button)->setEnabled(on);
+    };
+    for (const Button button : {Button::First, Button::PriorPage, Button::Prior})
+        enable(button, row > 0);
+    for (const Button button : {Button::Next, Button::NextPage, Button::Last})
+        enable(button, row >= 0 && row < last);
+    enable(Button::Insert, query.isOpen());
+    enable(Button::Delete, record.has_value());
+    enable(Button::Edit, record.has_value() && !editingCurrent);
+    enable(Button::Post, query.state() != UpdatableQuery::State::Browse);
+    enable(Button::Cancel, query.state() != UpdatableQuery::State::Browse);
+    enable(Button::SaveBookmark, record.has_value());
+    enable(Button::GotoBookmark, m_bookmark && query.contains(*m_bookmark));
+}
+
+void TfrmEticheteArticole::viewCurrentChanged(const QModelIndex& current) {
+    if (m_syncing || !current.isValid())
+        return;
+    // Moving on posts the pending change; when that fails the grid goes
+    // back to the row being edited.
+    auto goBack =
+        qScopeGuard([this] { QTimer::singleShot(0, this, [this] { showCurrentRow(); }); });
+    if (const std::optional<RecordId> record = m_model.recordAt(current))
+        m_list.setCurrentRecord(*record);
+    else
+        m_list.setCurrentRow(m_list.view().viewRowOfGroup(m_model.groupAt(current)));
+    goBack.dismiss();
+    showCurrentRow();
+}
+
+void TfrmEticheteArticole::memoEdited() {
+    if (m_syncing)
+        return;
+    const std::optional<RecordId> record = m_list.currentRecord();
+    if (!record)
+        return;
+    m_model.setData(m_model.indexOfRecord(*record).siblingAtColumn(Categorie),
+                    memoCategorie->toPlainText());
+}
+
+void TfrmEticheteArticole::moveToRow(int viewRow) {
+    const int count = m_list.view().rowCount();
+    if (count == 0)
+        return;
+    finishCellEditing(true);
+    m_list.setCurrentRow(std::clamp(viewRow, 0, count - 1));
+    showCurrentRow();
+}
+
+void TfrmEticheteArticole::moveToNextCell() {
+    const QModelIndex current = gridArticoleView->currentIndex();
+    if (!current.isValid())
+        return;
+    const QHeaderView* header = gridArticoleView->header();
+    for (int visual = header->visualIndex(current.column()) + 1; visual < header->count();
+         ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!header->isSectionHidden(column)) {
+            gridArticoleView->setCurrentIndex(current.siblingAtColumn(column));
+            return;
+        }
+    }
+    // Past the last column: the first column of the next row.
+    moveToRow(m_list.view().currentRow() + 1);
+}
+
+int TfrmEticheteArticole::rowsPerPage() const {
+    const int rowHeight = std::max(1, gridArticoleView->sizeHintForRow(0));
+    return std::max(1, gridArticoleView->viewport()->height() / rowHeight);
+}
+
+void TfrmEticheteArticole::navigatorClicked(RecordNavigator::Button button) {
+    using Button = RecordNavigator::Button;
+    const int row = m_list.view().currentRow();
+    switch (button) {
+    case Button::First:
+        return moveToRow(0);
+    case Button::PriorPage:
+        return moveToRow(row - rowsPerPage());
+    case Button::Prior:
+        return moveToRow(row - 1);
+    case Button::Next:
+        return moveToRow(row + 1);
+    case Button::NextPage:
+        return moveToRow(row + rowsPerPage());
+    case Button::Last:
+        return moveToRow(m_list.view().rowCount() - 1);
+    case Button::Insert:
+        finishCellEditing(true);
+        m_model.insert();
+        showCurrentRow();
+        gridArticoleView->edit(gridArticoleView->currentIndex().siblingAtColumn(Articol));
+        return;
+    case Button::Delete:
+        return deleteCurrent();
+    case Button::Edit:
+        gridArticoleView->edit(gridArticoleView->currentIndex());
+        return;
+    case Button::Post:
+        return postPendingChange();
+    case Button::Cancel:
+        finishCellEditing(false);
+        m_model.cancel();
+        return showCurrentRow();
+    case Button::Refresh:
+        return ButtonCautaClick();
+    case Button::SaveBookmark:
+        m_bookmark = m_list.currentRecord();
+        return showRowState();
+    case Button::GotoBookmark:
+        if (m_bookmark && m_list.dsArticole().contains(*m_bookmark))
+            m_list.setCurrentRecord(*m_bookmark);
+        return showCurrentRow();
+    case Button::Filter: {
+        // The filter row's cell of the current column takes the keyboard.
+        const int column = std::max(0, gridArticoleView->currentIndex().column());
+        if (QLineEdit* editor = gridArticoleView->filterRow()->editor(column))
+            editor->setFocus();
+        return;
+    }
+    }
+}
+
+void TfrmEticheteArticole::deleteCurrent() {
+    if (!m_list.currentRecord())
+        return;
+    finishCellEditing(true);
+    if (QMessageBox::question(this, QApplication::applicationName(),
+                              QStringLiteral("Delete record?"),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    m_model.deleteCurrent();
+    showCurrentRow();
+}
+
+void TfrmEticheteArticole::sortBy(int column) {
+    finishCellEditing(true);
+    const std::vector<GridViewEngine::SortKey>& keys = m_list.view().sortKeys();
+    // A second click on the same column reverses it.
+    const bool descending =
+        keys.size() == 1 && keys.front().column == column && !keys.front().descending;
+    m_model.setSortKeys({{column, descending}});
+    gridArticoleView->header()->setSortIndicator(column, descending ? Qt::DescendingOrder
+                                                                    : Qt::AscendingOrder);
+    showCurrentRow();
+}
+
+void TfrmEticheteArticole::groupBy(int column, int level) {
+    std::vector<int> grouping = m_list.view().grouping();
+    std::erase(grouping, column);
+    grouping.insert(grouping.begin() + std::clamp(level, 0, int(grouping.size())), column);
+    finishCellEditing(true);
+    m_model.setGrouping(std::move(grouping));
+    showCurrentRow();
+}
+
+void TfrmEticheteArticole::ungroup(int column) {
+    std::vector<int> grouping = m_list.view().grouping();
+    std::erase(grouping, column);
+    finishCellEditing(true);
+    m_model.setGrouping(std::move(grouping));
+    showCurrentRow();
+}
+
+// After the rows were rearranged: grouped columns leave the header, group
+// rows span the row and show the expanded state the view keeps.
+void TfrmEticheteArticole::showGrouping() {
+    const GridViewEngine& view = m_list.view();
+    QList<QPair<int, QString>> grouped;
+    for (const int column : view.grouping())
+        grouped.append({column, m_list.columnName(column)});
+    gridArticoleGroupBy->setGrouping(grouped);
+    for (int column = 0; column < m_model.columnCount(); ++column)
+        gridArticoleView->header()->setSectionHidden(
+            column, std::find(view.grouping().begin(), view.grouping().end(), column) !=
+                        view.grouping().end());
+    gridArticoleView->setRootIsDecorated(!view.grouping().empty());
+    const bool wasSyncing = m_syncing;
+    m_syncing = true;
+    for (int group = 0; group < int(view.groups().size()); ++group) {
+        const QModelIndex index = m_model.indexOfGroup(group);
+        gridArticoleView->setFirstColumnSpanned(index.row(), index.parent(), true);
+        if (view.groups()[std::size_t(group)].expanded)
+            gridArticoleView->expand(index);
+    }
+    m_syncing = wasSyncing;
+}
+
+void TfrmEticheteArticole::syncExpanded(const QModelIndex& index, bool expanded) {
+    if (m_syncing)
+        return;
+    const int group = m_model.groupAt(index);
+    if (group >= 0)
+        m_list.view().setExpanded(group, expanded);
+    showRowState();
+}
+
+// A drop-down of the column's values; picking one filters by it.
+void TfrmEticheteArticole::showFilterValues(int column, const QPoint& at) {
+    const UpdatableQuery& query = m_list.dsArticole();
+    std::unordered_set<std::string_view> seen;
+    std::vector<std::string_view> values;
+    for (const RecordId record : query.records()) {
+        const CellText cell = query.cell(record, column);
+        if (!cell.isNull && !cell.utf8.empty() && seen.insert(cell.utf8).second)
+            values.push_back(cell.utf8);
+    }
+    std::sort(values.begin(), values.end(), [](std::string_view a, std::string_view b) {
+        return RomanianText::compare(a, b) < 0;
+    });
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("(All)"), [&] { setFilterText(column, QString()); });
+    for (std::size_t i = 0; i < values.size() && i < std::size_t(filterMenuValues); ++i) {
+        const QString value = QString::fromUtf8(values[i].data(), qsizetype(values[i].size()));
+        menu.addAction(value, [&, value] { setFilterText(column, value); });
+    }
+    menu.exec(at);
+}
+
+void TfrmEticheteArticole::setFilterText(int column, const QString& text) {
+    gridArticoleView->filterRow()->setText(column, text);
+    m_model.setFilter(column, text);
+    showCurrentRow();
+}
+
+} // namespace wtarvel

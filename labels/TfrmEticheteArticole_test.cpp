@@ -1,0 +1,317 @@
+// The article labels window as the operator uses it, offscreen, against the
+// test server: its layout, Cauta, the filter row, sorting, grouping, editing
+// in the grid and in the text box, insert and delete, closing and showing
+// again.
+#include "data/Connection.h"
+#include "data/GridStyleSheet.h"
+#include "data/TableDefinitions.h"
+#include "labels/FilterRow.h"
+#include "labels/GridHeaderView.h"
+#include "labels/GridTreeView.h"
+#include "labels/GroupByBox.h"
+#include "labels/TfrmEticheteArticole.h"
+#include "platform/EventHandler.h"
+#include "tests/support/DataTestSupport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace wtarvel;
+using namespace wtarvel::test;
+
+namespace {
+
+enum Column { Articol, Categorie, Um, CodBare, GrupaArticol };
+
+class ArticleWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WTARVEL_REQUIRE_PG_SERVER();
+        database = testDatabaseName("wt_window");
+        pgRecreateDatabase(database);
+        execAsRole(database, createTableSql(articolTable()).toStdString() +
+                                 ";\nALTER TABLE articol ADD PRIMARY KEY (articol);\n"
+                                 "ALTER TABLE articol ALTER discontinued SET DEFAULT false;\n");
+        const char* rows[][5] = {
+            {"Bere blonda", "Bere\nblonda", "buc", "5940000000017", "Bauturi"},
+            {"Apa plata", "Apa", "l", nullptr, "Bauturi"},
+            {"Faina", "Faina alba", "kg", "5940000000031", "Bacanie"},
+            {"Sare", "Sare iodata", "kg", nullptr, "Bacanie"},
+        };
+        for (const auto& row : rows) {
+            std::map<std::string, std::string> values;
+            const char* names[] = {"articol", "categorie", "um", "cod_bare", "grupa_articol"};
+            for (int i = 0; i < 5; ++i)
+                values[names[i]] =
+                    row[i] ? sqlLiteral(QString::fromUtf8(row[i])).toStdString() : "NULL";
+            execAsRole(database, insertRowSql(articolTable(), values));
+        }
+        pointAtTestDatabase(conTez, database);
+        conTez.setSslMode(SslMode::Prefer);
+        conTez.setDisconnectedMode(true);
+        window = std::make_unique<TfrmEticheteArticole>(conTez, styles);
+        platform::setErrorReporter([this](const std::exception_ptr& error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                errors.push_back(e.what());
+            }
+        });
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    void TearDown() override {
+        window.reset();
+        platform::setErrorReporter(nullptr);
+    }
+
+    std::string inDatabase(const std::string& sql) {
+        PgConnPtr connection =
+            pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
+        PGresult* result = PQexec(connection.get(), sql.c_str());
+        std::string text = PQntuples(result) == 1 ? PQgetvalue(result, 0, 0) : "<no row>";
+        PQclear(result);
+        return text;
+    }
+
+    // The articol column of the rows the grid shows, group rows as
+    // "[text]".
+    std::vector<std::string> shown() {
+        std::vector<std::string> rows;
+        GridTreeView* view = window->gridArticoleView;
+        for (QModelIndex index = view->model()->index(0, 0); index.isValid();
+             index = view->indexBelow(index)) {
+            if (window->model().groupAt(index) >= 0)
+                rows.push_back("[" + index.data().toString().toStdString() + "]");
+            else
+                rows.push_back(index.siblingAtColumn(Articol).data().toString().toStdString());
+        }
+        return rows;
+    }
+
+    QModelIndex cellOf(const char* articol, int column) {
+        GridTreeView* view = window->gridArticoleView;
+        for (QModelIndex index = view->model()->index(0, 0); index.isValid();
+             index = view->indexBelow(index))
+            if (index.siblingAtColumn(Articol).data().toString() == QString::fromUtf8(articol))
+                return index.siblingAtColumn(column);
+        return {};
+    }
+
+    void clickCauta() { QTest::mouseClick(window->ButtonCauta, Qt::LeftButton); }
+
+    QString info() { return window->gridArticoleNavigator->infoText(); }
+
+    void press(RecordNavigator::Button button) {
+        window->gridArticoleNavigator->button(button)->click();
+    }
+
+    // Types into a cell's editor and leaves it with Enter.
+    void typeInCell(const QModelIndex& cell, const QString& text) {
+        GridTreeView* view = window->gridArticoleView;
+        view->setCurrentIndex(cell);
+        // Editors closed before are gone, so that the one found is this one.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        view->edit(cell);
+        auto* editor = view->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+
+    std::string database;
+    Connection conTez{QStringLiteral("conTez")};
+    GridStyleSheet styles;
+    std::unique_ptr<TfrmEticheteArticole> window;
+    std::vector<std::string> errors;
+};
+
+using Rows = std::vector<std::string>;
+
+} // namespace
+
+TEST_F(ArticleWindowTest, LayoutAsDesignedAndAnchoredOnResize) {
+    struct Place {
+        QWidget* widget;
+        QRect rect;
+    } places[] = {
+        {window->ButtonCauta, {152, 8, 75, 25}},
+        {window->ButtonExportExcel, {265, 8, 75, 25}},
+        {window->gridArticole, {8, 40, 1054, 242}},
+        {window->memoCategorie, {8, 320, 1058, 196}},
+    };
+    EXPECT_EQ(window->size(), QSize(1082, 522));
+    for (const Place& place : places)
+        EXPECT_EQ(window->findChild<QWidget*>(place.widget->objectName())->geometry(), place.rect)
+            << place.widget->objectName().toStdString();
+    EXPECT_EQ(window->Label1->pos(), QPoint(8, 8));
+    EXPECT_EQ(window->Label1->text(), "Etichete articole");
+    EXPECT_EQ(window->Label6->pos(), QPoint(346, 13));
+    EXPECT_EQ(window->LabelPathSave->pos(), QPoint(472, 13));
+    EXPECT_TRUE(window->LabelPathSave->text().isEmpty());
+    EXPECT_EQ(window->Label2->pos(), QPoint(8, 296));
+
+    // 100 wider and 50 taller: the grid grows, the bottom controls move down.
+    window->resize(1182, 572);
+    EXPECT_EQ(window->gridArticole->geometry(), QRect(8, 40, 1154, 292));
+    EXPECT_EQ(window->Label2->pos(), QPoint(8, 346));
+    EXPECT_EQ(window->memoCategorie->geometry(), QRect(8, 370, 1158, 196));
+
+    // Tab order: Cauta, the grid (its rows, then its filter cells), the text
+    // box, Export Excel (which is off until the export is there).
+    window->ButtonExportExcel->setEnabled(true);
+    window->ButtonCauta->setFocus();
+    std::vector<std::string> order;
+    for (int i = 0; i < 10; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        const std::string name = window->gridArticole->isAncestorOf(focused)
+                                     ? "gridArticole"
+                                     : focused->objectName().toStdString();
+        if (order.empty() || order.back() != name)
+            order.push_back(name);
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    ASSERT_GE(order.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 4),
+              (std::vector<std::string>{"ButtonCauta", "gridArticole", "memoCategorie",
+                                        "ButtonExportExcel"}));
+}
+
+TEST_F(ArticleWindowTest, CautaFillsTheGridAndTheFilterRowNarrowsIt) {
+    EXPECT_EQ(window->model().rowCount(), 0);
+    EXPECT_EQ(info(), "0 of 0");
+    clickCauta();
+    EXPECT_EQ(shown(), (Rows{"Apa plata", "Bere blonda", "Faina", "Sare"}));
+    EXPECT_EQ(info(), "1 of 4");
+    EXPECT_EQ(window->memoCategorie->toPlainText(), "Apa");
+
+    QLineEdit* filter = window->gridArticoleView->filterRow()->editor(Um);
+    ASSERT_NE(filter, nullptr);
+    QTest::keyClicks(filter, "KG");
+    EXPECT_EQ(shown(), (Rows{"Faina", "Sare"}));
+    EXPECT_EQ(info(), "1 of 2");
+    filter->selectAll();
+    QTest::keyClick(filter, Qt::Key_Delete);
+    EXPECT_EQ(shown().size(), 4u);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ArticleWindowTest, HeaderClicksSortAndGroupingComesFromTheMenuAndFromADrop) {
+    clickCauta();
+    GridHeaderView* header = window->gridArticoleView->gridHeader();
+    emit header->sortRequested(Categorie);
+    EXPECT_EQ(shown(), (Rows{"Apa plata", "Bere blonda", "Faina", "Sare"}));
+    emit header->sortRequested(Categorie);
+    EXPECT_EQ(shown(), (Rows{"Sare", "Faina", "Bere blonda", "Apa plata"}));
+
+    emit header->groupRequested(GrupaArticol);
+    EXPECT_EQ(shown(), (Rows{"[grupa_articol : Bacanie]", "[grupa_articol : Bauturi]"}));
+    EXPECT_TRUE(header->isSectionHidden(GrupaArticol));
+    window->gridArticoleView->expandAll();
+    EXPECT_EQ(shown(), (Rows{"[grupa_articol : Bacanie]", "Sare", "Faina",
+                             "[grupa_articol : Bauturi]", "Bere blonda", "Apa plata"}));
+
+    // A header dropped on the group-by box before the first level.
+    QMimeData data;
+    data.setData(GridHeaderView::columnMimeType(), QByteArray::number(Um));
+    QDragEnterEvent enter(QPoint(2, 2), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->gridArticoleGroupBy, &enter);
+    QDropEvent drop(QPointF(2, 2), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window->gridArticoleGroupBy, &drop);
+    EXPECT_EQ(window->articleList().view().grouping(), (std::vector<int>{Um, GrupaArticol}));
+    EXPECT_EQ(shown(), (Rows{"[um : buc]", "[um : kg]", "[um : l]"}));
+
+    emit header->ungroupRequested();
+    EXPECT_TRUE(window->articleList().view().grouping().empty());
+    EXPECT_FALSE(header->isSectionHidden(GrupaArticol));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ArticleWindowTest, AnEditedCellIsWrittenWhenAnotherRowBecomesCurrent) {
+    clickCauta();
+    typeInCell(cellOf("Faina", CodBare), "5941111111111");
+    EXPECT_EQ(inDatabase("select cod_bare from articol where articol = 'Faina'"), "5940000000031");
+    window->gridArticoleView->setCurrentIndex(cellOf("Sare", Articol));
+    EXPECT_EQ(inDatabase("select cod_bare from articol where articol = 'Faina'"), "5941111111111");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ArticleWindowTest, TheTextBoxFollowsTheCurrentRowAndCautaWritesItsChangeFirst) {
+    clickCauta();
+    window->gridArticoleView->setCurrentIndex(cellOf("Sare", Articol));
+    EXPECT_EQ(window->memoCategorie->toPlainText(), "Sare iodata");
+    window->memoCategorie->setFocus();
+    window->memoCategorie->selectAll();
+    QTest::keyClicks(window->memoCategorie, "Sare grunjoasa");
+    EXPECT_EQ(cellOf("Sare", Categorie).data().toString(), "Sare grunjoasa");
+    clickCauta();
+    EXPECT_EQ(inDatabase("select categorie from articol where articol = 'Sare'"), "Sare grunjoasa");
+    EXPECT_EQ(window->memoCategorie->toPlainText(), "Sare grunjoasa");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ArticleWindowTest, InsertWithoutArticolStopsCautaAndKeepsTheRow) {
+    clickCauta();
+    press(RecordNavigator::Button::Insert);
+    QApplication::processEvents();
+    window->gridArticoleView->setFocus(); // leaves the articol editor empty
+    typeInCell(window->gridArticoleView->currentIndex().siblingAtColumn(Um), "buc");
+    execAsRole(database, "INSERT INTO articol (articol, um) VALUES ('Zahar', 'kg');");
+    clickCauta();
+    ASSERT_EQ(errors, std::vector<std::string>{"Field 'articol' must have a value"});
+    EXPECT_EQ(shown().size(), 5u); // the new row, and not yet Zahar
+    EXPECT_EQ(window->gridArticoleView->currentRowState(), GridTreeView::RowState::Insert);
+}
+
+TEST_F(ArticleWindowTest, DeleteAsksFirst) {
+    clickCauta();
+    window->gridArticoleView->setCurrentIndex(cellOf("Faina", Articol));
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        QString question;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            question = box->text();
+            box->button(answer)->click();
+        });
+        press(RecordNavigator::Button::Delete);
+        EXPECT_EQ(question, "Delete record?");
+    }
+    EXPECT_EQ(shown(), (Rows{"Apa plata", "Bere blonda", "Sare"}));
+    EXPECT_EQ(inDatabase("select count(*) from articol where articol = 'Faina'"), "0");
+}
+
+TEST_F(ArticleWindowTest, ClosingAndShowingAgainKeepsRowsFilterAndCurrentRow) {
+    clickCauta();
+    QTest::keyClicks(window->gridArticoleView->filterRow()->editor(Articol), "%a%");
+    window->gridArticoleView->setCurrentIndex(cellOf("Sare", Um));
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    window->show();
+    EXPECT_EQ(window->gridArticoleView->filterRow()->editor(Articol)->text(), "%a%");
+    EXPECT_EQ(window->gridArticoleView->currentIndex(), cellOf("Sare", Um));
+    EXPECT_EQ(window->memoCategorie->toPlainText(), "Sare iodata");
+}
+
+int main(int argc, char* argv[]) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
