@@ -3,6 +3,7 @@
 #include "app/TfrmMenuTarvel.h"
 #include "data/Settings.h"
 #include "data/TdmCon.h"
+#include "labels/TfrmEticheteArticole.h"
 #include "login/TfrmLogin.h"
 
 #include <QWidget>
@@ -22,14 +23,14 @@ class ApplicationWindows {
     TfrmMenuTarvel& frmMenuTarvel() { return *frmMenuTarvel_; }
     TdmCon& dmCon() { return *dmCon_; }
     TfrmLogin& frmLogin() { return *frmLogin_; }
-    QWidget& frmEticheteArticole() { return *frmEticheteArticole_; }
+    TfrmEticheteArticole& frmEticheteArticole() { return *frmEticheteArticole_; }
 
   private:
     // Declared in creation order, so they are released in reverse.
     std::unique_ptr<TfrmMenuTarvel> frmMenuTarvel_;
     std::unique_ptr<TdmCon> dmCon_;
     std::unique_ptr<TfrmLogin> frmLogin_;
-    std::unique_ptr<QWidget> frmEticheteArticole_;
+    std::unique_ptr<TfrmEticheteArticole> frmEticheteArticole_;
 };
 
 } // namespace wtarvel

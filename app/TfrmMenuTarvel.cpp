@@ -1,8 +1,10 @@
 #include "app/TfrmMenuTarvel.h"
 
 #include "data/TdmCon.h"
+#include "labels/TfrmEticheteArticole.h"
 #include "platform/EventHandler.h"
 
+#include <QCloseEvent>
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
@@ -88,10 +90,25 @@ TfrmMenuTarvel::TfrmMenuTarvel() {
     resize(clientWidth, clientHeight);
 }
 
-void TfrmMenuTarvel::attach(TdmCon* dmCon, QDialog* frmLogin, QWidget* frmEticheteArticole) {
+void TfrmMenuTarvel::attach(TdmCon* dmCon, QDialog* frmLogin,
+                            TfrmEticheteArticole* frmEticheteArticole) {
     dmCon_ = dmCon;
     frmLogin_ = frmLogin;
     frmEticheteArticole_ = frmEticheteArticole;
+}
+
+void TfrmMenuTarvel::closeEvent(QCloseEvent* event) {
+    bool posted = false;
+    platform::runHandler([&] {
+        if (frmEticheteArticole_)
+            frmEticheteArticole_->postPendingChange();
+        posted = true;
+    });
+    if (!posted) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TfrmMenuTarvel::resizeEvent(QResizeEvent* event) {

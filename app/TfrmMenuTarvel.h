@@ -10,6 +10,7 @@ class QPushButton;
 namespace wtarvel {
 
 class TdmCon;
+class TfrmEticheteArticole;
 
 // The main (menu) window: a login panel until the operator has signed in,
 // then a menu panel showing the company database and the user.
@@ -19,7 +20,7 @@ class TfrmMenuTarvel : public QWidget {
     TfrmMenuTarvel();
 
     // The objects created after this window at start-up.
-    void attach(TdmCon* dmCon, QDialog* frmLogin, QWidget* frmEticheteArticole);
+    void attach(TdmCon* dmCon, QDialog* frmLogin, TfrmEticheteArticole* frmEticheteArticole);
 
     QFrame* PanelLogin;
     QLabel* Label1;
@@ -32,6 +33,9 @@ class TfrmMenuTarvel : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Ending the program posts a change still pending in the article window
+    // first; when that fails the error is shown and the program goes on.
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void ButtonLoginClick();
@@ -41,7 +45,7 @@ class TfrmMenuTarvel : public QWidget {
 
     TdmCon* dmCon_ = nullptr;
     QDialog* frmLogin_ = nullptr;
-    QWidget* frmEticheteArticole_ = nullptr;
+    TfrmEticheteArticole* frmEticheteArticole_ = nullptr;
 };
 
 } // namespace wtarvel
