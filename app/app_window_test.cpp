@@ -2,7 +2,9 @@
 // PostgreSQL server: Login, the dialog, the menu panel, the article window.
 #include "app/ApplicationWindows.h"
 #include "app/ErrorDisplayApplication.h"
+#include "data/TableDefinitions.h"
 #include "login/LoginFile.h"
+#include "tests/support/PgQuery.h"
 #include "tests/support/SignInTestDatabases.h"
 
 #include <QLabel>
@@ -222,6 +224,48 @@ TEST_F(AppWindowTest, ClosingTheMainWindowEndsTheProgramWhileTheArticleWindowIsO
     QTimer::singleShot(0, [&] { windows->frmMenuTarvel().close(); });
     QTimer::singleShot(3000, [] { QApplication::exit(1); });
     EXPECT_EQ(QApplication::exec(), 0);
+}
+
+TEST_F(AppWindowTest, EndingTheProgramPostsAPendingChangeFirst) {
+    execAsRole(databases.shaCompany,
+               createTableSql(articolTable()).toStdString() + ";\n" +
+                   insertRowSql(articolTable(), {{"articol", "'Sare'"},
+                                                 {"categorie", "'Sare iodata'"},
+                                                 {"um", "'kg'"},
+                                                 {"discontinued", "false"}}));
+    LoginFile::set(loginFile, q(sample::shaCompany), q(sample::shaUser));
+    start();
+    pressLogin([&](TfrmLogin& dialog) {
+        typeText(dialog.Edit3, q(sample::shaPassword));
+        QTest::keyClick(dialog.Edit3, Qt::Key_Return);
+    });
+    QTest::mouseClick(windows->frmMenuTarvel().ButtonEticheteArt, Qt::LeftButton);
+    TfrmEticheteArticole& window = windows->frmEticheteArticole();
+    QTest::mouseClick(window.ButtonCauta, Qt::LeftButton);
+    ArticleList& list = window.articleList();
+    const int um = list.columnIndex(QStringLiteral("um"));
+    const int categorie = list.columnIndex(QStringLiteral("categorie"));
+
+    // Each time the main window is closed inside the program's event loop,
+    // which returns 0 when the program ends and is ended with 1 otherwise.
+    const auto closeMainWindow = [&] {
+        QTimer::singleShot(0, [&] { windows->frmMenuTarvel().close(); });
+        QTimer::singleShot(3000, [] { QApplication::exit(1); });
+        return QApplication::exec();
+    };
+    // A change the server refuses: shown, and the program goes on with it.
+    list.setValue(um, QStringLiteral("bucati"));
+    EXPECT_EQ(closeMainWindow(), 1);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, "ERROR:  value too long for type character varying(5)");
+    EXPECT_TRUE(windows->frmMenuTarvel().isVisible());
+    EXPECT_EQ(list.dsArticole().state(), UpdatableQuery::State::Edit);
+
+    list.setValue(um, QStringLiteral("buc"));
+    list.setValue(categorie, QStringLiteral("Sare grunjoasa"));
+    EXPECT_EQ(closeMainWindow(), 0);
+    EXPECT_EQ(pgAdminQuery(databases.shaCompany, "select um, categorie from articol"),
+              (PgRows{{"buc", "Sare grunjoasa"}}));
 }
 
 TEST_F(AppWindowTest, AnUnreadableLoginFileIsReportedAndTheBoxesStayUsable) {
