@@ -85,7 +85,8 @@ class ArticleRowDelegate : public QStyledItemDelegate {
         option->backgroundBrush = row % 2 == 0 ? m_even : m_odd;
         // One line a row: a label's line breaks show as spaces here and
         // whole in the text box.
-        option->text.replace(u'\n', u' ');
+        // (the item delegate has turned them into line separators)
+        option->text.replace(QChar::LineSeparator, u' ');
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
