@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -231,6 +232,19 @@ void TfrmEticheteArticole::connectGrid() {
             platform::runHandler([&] { handler(arguments...); });
         };
     };
+    // The navigator's work from the keyboard too: Insert, Ctrl+Delete, and
+    // (in eventFilter) Escape and Enter on the rows.
+    using Button = RecordNavigator::Button;
+    for (const auto& [keys, button] :
+         {std::pair{QKeySequence(Qt::Key_Insert), Button::Insert},
+          std::pair{QKeySequence(Qt::CTRL | Qt::Key_Delete), Button::Delete}}) {
+        auto* shortcut = new QShortcut(keys, gridArticole);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        const Button pressed = button;
+        connect(shortcut, &QShortcut::activated, this,
+                [this, pressed] { platform::runHandler([&] { navigatorClicked(pressed); }); });
+    }
+    gridArticoleView->installEventFilter(this);
     connect(ButtonCauta, &QPushButton::clicked, this,
             [this] { platform::runHandler([this] { ButtonCautaClick(); }); });
     connect(gridArticoleView->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -269,6 +283,23 @@ void TfrmEticheteArticole::connectGrid() {
             handle([this](int column, int level) { groupBy(column, level); }));
     connect(gridArticoleGroupBy, &GroupByBox::ungroupRequested, this,
             handle([this](int column) { ungroup(column); }));
+}
+
+bool TfrmEticheteArticole::eventFilter(QObject* watched, QEvent* event) {
+    // Keys that reach the rows themselves, not a cell editor: Enter moves to
+    // the next cell, Escape drops the pending change.
+    if (watched == gridArticoleView && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            platform::runHandler([this] { moveToNextCell(); });
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            platform::runHandler([this] { navigatorClicked(RecordNavigator::Button::Cancel); });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfrmEticheteArticole::resizeEvent(QResizeEvent* event) {

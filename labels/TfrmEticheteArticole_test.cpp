@@ -296,6 +296,52 @@ TEST_F(ArticleWindowTest, DeleteAsksFirst) {
     EXPECT_EQ(inDatabase("select count(*) from articol where articol = 'Faina'"), "0");
 }
 
+TEST_F(ArticleWindowTest, TheKeyboardMovesInsertsCancelsAndDeletes) {
+    clickCauta();
+    GridTreeView* view = window->gridArticoleView;
+    view->setFocus();
+    view->setCurrentIndex(cellOf("Faina", Articol));
+    QTest::keyClick(view, Qt::Key_Return); // the next cell
+    EXPECT_EQ(view->currentIndex(), cellOf("Faina", Categorie));
+
+    QTest::keyClick(view, Qt::Key_Insert);
+    EXPECT_EQ(window->articleList().dsArticole().state(), UpdatableQuery::State::Insert);
+    EXPECT_EQ(shown().size(), 5u);
+    // Escape leaves the cell editor, a second one drops the new row.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_EQ(window->articleList().dsArticole().state(), UpdatableQuery::State::Browse);
+    EXPECT_EQ(shown(), (Rows{"Apa plata", "Bere blonda", "Faina", "Sare"}));
+
+    view->setCurrentIndex(cellOf("Sare", Articol));
+    QTimer::singleShot(0, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Yes)->click();
+    });
+    QTest::keyClick(view, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(shown(), (Rows{"Apa plata", "Bere blonda", "Faina"}));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ArticleWindowTest, AFilterButtonListsTheColumnsValues) {
+    clickCauta();
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        for (QAction* action : popup->actions())
+            offered << action->text();
+        for (QAction* action : popup->actions())
+            if (action->text() == "kg")
+                action->trigger();
+        popup->close();
+    });
+    emit window->gridArticoleView->gridHeader()->filterButtonClicked(Um, QPoint(100, 100));
+    EXPECT_EQ(offered, (QStringList{"(All)", "buc", "kg", "l"}));
+    EXPECT_EQ(shown(), (Rows{"Faina", "Sare"}));
+    EXPECT_EQ(window->gridArticoleView->filterRow()->editor(Um)->text(), "kg");
+}
+
 TEST_F(ArticleWindowTest, ClosingAndShowingAgainKeepsRowsFilterAndCurrentRow) {
     clickCauta();
     QTest::keyClicks(window->gridArticoleView->filterRow()->editor(Articol), "%a%");
