@@ -88,6 +88,17 @@ class AppWindowTest : public ::testing::Test {
         typeText(edit, text);
     }
 
+    // Starts the program and signs in as the remembered operator of the
+    // company that keeps SHA-256 passwords.
+    void startSignedIn() {
+        LoginFile::set(loginFile, q(sample::shaCompany), q(sample::shaUser));
+        start();
+        pressLogin([&](TfrmLogin& dialog) {
+            typeText(dialog.Edit3, q(sample::shaPassword));
+            QTest::keyClick(dialog.Edit3, Qt::Key_Return);
+        });
+    }
+
     bool signedIn() {
         return windows->frmMenuTarvel().PanelMenu->isVisible() &&
                !windows->frmMenuTarvel().PanelLogin->isVisible();
@@ -211,12 +222,7 @@ TEST_F(AppWindowTest, TheWindowSystemShowingTheDialogAgainKeepsWhatWasTypedAndEs
 }
 
 TEST_F(AppWindowTest, ClosingTheMainWindowEndsTheProgramWhileTheArticleWindowIsOpen) {
-    LoginFile::set(loginFile, q(sample::shaCompany), q(sample::shaUser));
-    start();
-    pressLogin([&](TfrmLogin& dialog) {
-        typeText(dialog.Edit3, q(sample::shaPassword));
-        QTest::keyClick(dialog.Edit3, Qt::Key_Return);
-    });
+    startSignedIn();
     QTest::mouseClick(windows->frmMenuTarvel().ButtonEticheteArt, Qt::LeftButton);
     ASSERT_TRUE(windows->frmEticheteArticole().isVisible());
     // The program's event loop ends (0) when the main window closes; a loop
@@ -233,12 +239,7 @@ TEST_F(AppWindowTest, EndingTheProgramPostsAPendingChangeFirst) {
                                                  {"categorie", "'Sare iodata'"},
                                                  {"um", "'kg'"},
                                                  {"discontinued", "false"}}));
-    LoginFile::set(loginFile, q(sample::shaCompany), q(sample::shaUser));
-    start();
-    pressLogin([&](TfrmLogin& dialog) {
-        typeText(dialog.Edit3, q(sample::shaPassword));
-        QTest::keyClick(dialog.Edit3, Qt::Key_Return);
-    });
+    startSignedIn();
     QTest::mouseClick(windows->frmMenuTarvel().ButtonEticheteArt, Qt::LeftButton);
     TfrmEticheteArticole& window = windows->frmEticheteArticole();
     QTest::mouseClick(window.ButtonCauta, Qt::LeftButton);
@@ -288,12 +289,7 @@ TEST_F(AppWindowTest, AnUnreadableLoginFileIsReportedAndTheBoxesStayUsable) {
 }
 
 TEST_F(AppWindowTest, EticheteArticoleTwiceShowsOneWindow) {
-    LoginFile::set(loginFile, q(sample::shaCompany), q(sample::shaUser));
-    start();
-    pressLogin([&](TfrmLogin& dialog) {
-        typeText(dialog.Edit3, q(sample::shaPassword));
-        QTest::keyClick(dialog.Edit3, Qt::Key_Return);
-    });
+    startSignedIn();
     ASSERT_TRUE(signedIn());
     const int windowsBefore = QApplication::topLevelWidgets().size();
     QTest::mouseClick(windows->frmMenuTarvel().ButtonEticheteArt, Qt::LeftButton);
