@@ -266,11 +266,12 @@ void TfrmEticheteArticole::connectGrid() {
             handle([this](int column) { sortBy(column); }));
     connect(header, &GridHeaderView::groupRequested, this,
             handle([this](int column) { groupBy(column, int(m_list.view().grouping().size())); }));
-    connect(header, &GridHeaderView::ungroupRequested, this, [this] {
-        platform::runHandler([this] {
-            for (const int column : std::vector<int>(m_list.view().grouping()))
-                ungroup(column);
-        });
+    connect(header, &GridHeaderView::ungroupRequested, this,
+            [this] { platform::runHandler([this] { setGrouping({}); }); });
+    gridArticoleView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(gridArticoleView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        std::unique_ptr<QMenu> menu(createRowsMenu());
+        menu->exec(gridArticoleView->viewport()->mapToGlobal(at));
     });
     connect(header, &GridHeaderView::filterButtonClicked, this,
             handle([this](int column, const QPoint& at) { showFilterValues(column, at); }));
@@ -529,14 +530,52 @@ void TfrmEticheteArticole::deleteCurrent() {
 }
 
 void TfrmEticheteArticole::sortBy(int column) {
-    finishCellEditing(true);
     const std::vector<GridViewEngine::SortKey>& keys = m_list.view().sortKeys();
     // A second click on the same column reverses it.
-    const bool descending =
-        keys.size() == 1 && keys.front().column == column && !keys.front().descending;
+    sortBy(column, keys.size() == 1 && keys.front().column == column && !keys.front().descending);
+}
+
+void TfrmEticheteArticole::sortBy(int column, bool descending) {
+    finishCellEditing(true);
     m_model.setSortKeys({{column, descending}});
     gridArticoleView->header()->setSortIndicator(column, descending ? Qt::DescendingOrder
                                                                     : Qt::AscendingOrder);
+    showCurrentRow();
+}
+
+// The rows' context menu, for the current cell's column: what the header's
+// clicks and drags do, from the keyboard too (the menu key).
+QMenu* TfrmEticheteArticole::createRowsMenu() {
+    auto* menu = new QMenu(this);
+    const int column =
+        gridArticoleView->currentIndex().isValid() ? gridArticoleView->currentIndex().column() : -1;
+    const auto add = [&](const QString& text, bool enabled, auto&& action) {
+        QAction* item = menu->addAction(text);
+        item->setEnabled(enabled);
+        connect(item, &QAction::triggered, this,
+                [this, action] { platform::runHandler([&] { action(); }); });
+    };
+    const bool grouped = !m_list.view().grouping().empty();
+    add(QStringLiteral("Sort ascending"), column >= 0, [this, column] { sortBy(column, false); });
+    add(QStringLiteral("Sort descending"), column >= 0, [this, column] { sortBy(column, true); });
+    add(QStringLiteral("Group by this column"), column >= 0,
+        [this, column] { groupBy(column, int(m_list.view().grouping().size())); });
+    add(QStringLiteral("Ungroup"), grouped, [this] { setGrouping({}); });
+    add(QStringLiteral("Expand all"), grouped, [this] {
+        m_list.view().expandAll();
+        showGrouping();
+    });
+    add(QStringLiteral("Collapse all"), grouped, [this] {
+        m_list.view().collapseAll();
+        gridArticoleView->collapseAll();
+        showCurrentRow();
+    });
+    return menu;
+}
+
+void TfrmEticheteArticole::setGrouping(std::vector<int> columns) {
+    finishCellEditing(true);
+    m_model.setGrouping(std::move(columns));
     showCurrentRow();
 }
 
@@ -544,17 +583,13 @@ void TfrmEticheteArticole::groupBy(int column, int level) {
     std::vector<int> grouping = m_list.view().grouping();
     std::erase(grouping, column);
     grouping.insert(grouping.begin() + std::clamp(level, 0, int(grouping.size())), column);
-    finishCellEditing(true);
-    m_model.setGrouping(std::move(grouping));
-    showCurrentRow();
+    setGrouping(std::move(grouping));
 }
 
 void TfrmEticheteArticole::ungroup(int column) {
     std::vector<int> grouping = m_list.view().grouping();
     std::erase(grouping, column);
-    finishCellEditing(true);
-    m_model.setGrouping(std::move(grouping));
-    showCurrentRow();
+    setGrouping(std::move(grouping));
 }
 
 // After the rows were rearranged: grouped columns leave the header, group

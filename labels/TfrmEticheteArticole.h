@@ -8,6 +8,7 @@
 #include <optional>
 
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -50,6 +51,9 @@ class TfrmEticheteArticole : public QWidget {
     void ButtonCautaClick();
     // Posts a pending change (the program does so before it ends).
     void postPendingChange();
+    // The rows' context menu for the current column (the caller owns it):
+    // sorting, grouping, expanding and collapsing the groups.
+    QMenu* createRowsMenu();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -73,6 +77,8 @@ class TfrmEticheteArticole : public QWidget {
     void showFilterValues(int column, const QPoint& at);
     void setFilterText(int column, const QString& text);
     void sortBy(int column);
+    void sortBy(int column, bool descending);
+    void setGrouping(std::vector<int> columns);
     void groupBy(int column, int level);
     void ungroup(int column);
     void showGrouping();

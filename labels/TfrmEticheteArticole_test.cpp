@@ -14,6 +14,7 @@
 #include "tests/support/DataTestSupport.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -320,6 +321,43 @@ TEST_F(ArticleWindowTest, TheKeyboardMovesInsertsCancelsAndDeletes) {
     });
     QTest::keyClick(view, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(shown(), (Rows{"Apa plata", "Bere blonda", "Faina"}));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ArticleWindowTest, TheMenuKeySortsAndGroupsByTheCurrentColumn) {
+    clickCauta();
+    GridTreeView* view = window->gridArticoleView;
+    view->setFocus();
+    // Opens the rows' menu with the menu key and picks one of its items.
+    const auto pick = [&](const QString& item) {
+        bool picked = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* popup = QApplication::activePopupWidget();
+            ASSERT_NE(popup, nullptr);
+            for (QAction* action : popup->actions())
+                if (action->text() == item) {
+                    popup->close();
+                    action->trigger();
+                    picked = true;
+                }
+        });
+        // What the menu key sends to the focused rows.
+        const QPoint at = view->visualRect(view->currentIndex()).center();
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at,
+                                  view->viewport()->mapToGlobal(at), Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &menuKey);
+        EXPECT_TRUE(picked) << item.toStdString();
+    };
+    view->setCurrentIndex(cellOf("Faina", Categorie));
+    pick(QStringLiteral("Sort descending"));
+    EXPECT_EQ(shown(), (Rows{"Sare", "Faina", "Bere blonda", "Apa plata"}));
+    view->setCurrentIndex(cellOf("Faina", GrupaArticol));
+    pick(QStringLiteral("Group by this column"));
+    pick(QStringLiteral("Expand all"));
+    EXPECT_EQ(shown(), (Rows{"[grupa_articol : Bacanie]", "Sare", "Faina",
+                             "[grupa_articol : Bauturi]", "Bere blonda", "Apa plata"}));
+    pick(QStringLiteral("Ungroup"));
+    EXPECT_TRUE(window->articleList().view().grouping().empty());
     EXPECT_TRUE(errors.empty());
 }
 
