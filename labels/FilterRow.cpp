@@ -10,7 +10,6 @@ namespace wtarvel {
 namespace {
 
 // The filter box look of the grid.
-const QColor filterBoxColor(255, 255, 225);
 
 } // namespace
 
@@ -79,10 +78,7 @@ void FilterRow::syncEditors() {
     }
     while (int(m_editors.size()) < count) {
         const int logicalIndex = int(m_editors.size());
-        auto* edit = new QLineEdit(this);
-        QPalette palette = edit->palette();
-        palette.setColor(QPalette::Base, filterBoxColor);
-        edit->setPalette(palette);
+        auto* edit = new QLineEdit(this); // takes the row's palette: its Base is the look
         connect(edit, &QLineEdit::textEdited, this, [this, logicalIndex](const QString& text) {
             emit filterEdited(logicalIndex, text);
         });

@@ -12,7 +12,8 @@ namespace wtarvel {
 
 // The filter row of a grid: one line edit per column of a header, kept over
 // its column through resizing, moving, hiding and horizontal scrolling. What
-// is typed is reported at once.
+// is typed is reported at once. The editors' background is the row's
+// palette's Base colour.
 class FilterRow : public QWidget {
     Q_OBJECT
   public:

@@ -13,9 +13,6 @@ namespace {
 
 constexpr int indicatorColumnWidth = 12;
 
-// The indicator look of the grid (15451300 in the style sheet, BBGGRR).
-const QColor indicatorColor(164, 196, 235);
-
 } // namespace
 
 // The strip left of the header, the filter row and the rows: the current
@@ -30,7 +27,7 @@ class GridTreeView::IndicatorColumn : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), indicatorColor);
+        painter.fillRect(rect(), m_view->indicatorColor());
         const QRect band = m_view->indicatorRowRect();
         if (band.isEmpty())
             return;
@@ -106,6 +103,11 @@ void GridTreeView::setCurrentRowState(RowState state) {
 
 GridTreeView::RowState GridTreeView::currentRowState() const {
     return m_rowState;
+}
+
+void GridTreeView::setIndicatorColor(const QColor& color) {
+    m_indicatorColor = color;
+    m_indicator->update();
 }
 
 int GridTreeView::indicatorWidth() {

@@ -23,6 +23,9 @@ class GridTreeView : public QTreeView {
     // The mark of the current row in the indicator column.
     void setCurrentRowState(RowState state);
     RowState currentRowState() const;
+    // The indicator column's background.
+    void setIndicatorColor(const QColor& color);
+    QColor indicatorColor() const { return m_indicatorColor; }
     // The indicator column's width in pixels.
     static int indicatorWidth();
 
@@ -44,6 +47,7 @@ class GridTreeView : public QTreeView {
     GridHeaderView* m_header;
     FilterRow* m_filterRow;
     IndicatorColumn* m_indicator;
+    QColor m_indicatorColor = Qt::lightGray;
     RowState m_rowState = RowState::Browse;
     bool m_placing = false; // inside updateGeometries()
 };

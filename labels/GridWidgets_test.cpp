@@ -153,6 +153,9 @@ TEST_F(GridWidgetsTest, TypingReportsTheLogicalColumnAndSetTextDoesNot) {
 }
 
 TEST_F(GridWidgetsTest, FilterEditorsAreNamedAfterTheirColumnsInTheFilterBoxLook) {
+    QPalette look = view->filterRow()->palette();
+    look.setColor(QPalette::Base, QColor(255, 255, 225));
+    view->filterRow()->setPalette(look);
     for (int logicalIndex = 0; logicalIndex < captions.size(); ++logicalIndex) {
         QLineEdit* edit = view->filterRow()->editor(logicalIndex);
         EXPECT_EQ(edit->accessibleName(), "Filter " + captions[logicalIndex]);
@@ -411,6 +414,7 @@ TEST_F(GridWidgetsTest, TheIndicatorMarksTheCurrentRowInEachState) {
     auto* indicator = view->findChild<QWidget*>("indicator");
     ASSERT_NE(indicator, nullptr);
     const QColor background(164, 196, 235);
+    view->setIndicatorColor(background);
     // The rows of the indicator's image with any pixel other than its look.
     const auto markedRows = [&] {
         const QImage image = indicator->grab().toImage();

@@ -16,7 +16,6 @@ namespace wtarvel {
 namespace {
 
 // The group-by box look of the grid (4707838 in the style sheet, BBGGRR).
-const QColor boxColor(254, 213, 71);
 constexpr int boxHeight = 28;
 constexpr int chipHeight = 18;
 constexpr int chipPadding = 6;
@@ -85,7 +84,7 @@ int GroupByBox::chipAt(const QPoint& pos) const {
 
 void GroupByBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), boxColor);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
     if (m_columns.isEmpty()) {
         painter.setPen(Qt::gray);
         painter.drawText(rect().adjusted(margin, 0, -margin, 0), Qt::AlignLeft | Qt::AlignVCenter,

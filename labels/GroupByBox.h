@@ -6,7 +6,8 @@ namespace wtarvel {
 
 // The box above a grid's headers that shows the columns the rows are grouped
 // by, in order, and takes a column header dragged onto it to group by that
-// column; a column dragged out of it is ungrouped. Empty, it says how.
+// column; a column dragged out of it is ungrouped. Empty, it says how. Its
+// background is its palette's Window colour.
 class GroupByBox : public QWidget {
     Q_OBJECT
   public:

@@ -217,6 +217,13 @@ void TfrmEticheteArticole::buildGrid(const GridStyleSheet& sheet) {
     palette.setColor(QPalette::HighlightedText,
                      lookColor(sheet.look(GridStyleSlot::Selection).textColor.value_or(0xFFFFFF)));
     gridArticoleView->setPalette(palette);
+    gridArticoleView->setIndicatorColor(lookColor(sheet, GridStyleSlot::Indicator));
+    QPalette filterBox = gridArticoleView->filterRow()->palette();
+    filterBox.setColor(QPalette::Base, lookColor(sheet, GridStyleSlot::FilterBox));
+    gridArticoleView->filterRow()->setPalette(filterBox);
+    QPalette groupByBox = gridArticoleGroupBy->palette();
+    groupByBox.setColor(QPalette::Window, lookColor(sheet, GridStyleSlot::GroupByBox));
+    gridArticoleGroupBy->setPalette(groupByBox);
     const QColor headerColor = lookColor(sheet, GridStyleSlot::Header);
     const QColor headerText = lookColor(sheet.look(GridStyleSlot::Header).textColor.value_or(0));
     const QColor gridLine = lookColor(platform::colorValue(platform::SystemColor::BtnShadow));
