@@ -344,17 +344,6 @@ QString GridViewEngine::filter(int column) const {
     return filter ? filter->value() : QString();
 }
 
-void GridViewEngine::clearFilters() {
-    if (std::none_of(m_filters.begin(), m_filters.end(),
-                     [](const auto& f) { return f.has_value(); }))
-        return;
-    for (std::optional<FilterPattern>& filter : m_filters)
-        filter.reset();
-    const CurrentMemory memory = rememberCurrent();
-    applyAgain(false);
-    restoreCurrent(memory);
-}
-
 void GridViewEngine::setSortKeys(std::vector<SortKey> keys) {
     for (const SortKey& key : keys)
         checkColumn(key.column);

@@ -81,7 +81,6 @@ class GridViewEngine {
     // read as empty text.
     void setFilter(int column, const QString& value);
     QString filter(int column) const;
-    void clearFilters();
 
     // Sort by these columns in order: stable, Romanian order without case
     // first (ă after a, ș after s), NULL first ascending. Empty: data set

@@ -188,14 +188,16 @@ TEST(GridViewEngine, FiltersByEveryConditionOnTheWholeText) {
     }
 }
 
-TEST(GridViewEngine, ClearFiltersShowsEveryRecordAgain) {
+TEST(GridViewEngine, EmptyFilterValuesShowEveryRecordAgain) {
     const TestRecordSource source = people();
     GridViewEngine engine(source, 3);
     engine.reset(source.records());
     engine.setFilter(City, q("arad"));
     engine.setFilter(Code, q("6"));
     ASSERT_EQ(engine.filteredRecords(), (Records{6}));
-    engine.clearFilters();
+    engine.setFilter(Code, QString());
+    EXPECT_EQ(engine.filteredRecords(), (Records{1, 3, 6}));
+    engine.setFilter(City, QString());
     EXPECT_EQ(engine.filteredRecords(), (Records{0, 1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(engine.filter(City), QString());
     EXPECT_EQ(engine.filter(Code), QString());
