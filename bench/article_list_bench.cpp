@@ -65,9 +65,7 @@ void prepareDatabase(int records) {
     std::printf("generating %d articles ...\n", records);
     std::fflush(stdout);
     pgRecreateDatabase(database);
-    execAsRole(database, createTableSql(articolTable()).toStdString() +
-                             ";\nALTER TABLE articol ADD PRIMARY KEY (articol);\n" +
-                             generatedArticlesSql(records).toStdString());
+    execAsRole(database, (companyArticolTableSql() + generatedArticlesSql(records)).toStdString());
     pgAdminExec(database, "VACUUM ANALYZE articol");
 }
 

@@ -25,9 +25,7 @@ class ArticleListTest : public ::testing::Test {
         WTARVEL_REQUIRE_PG_SERVER();
         database = testDatabaseName("wt_labels");
         pgRecreateDatabase(database);
-        execAsRole(database, createTableSql(articolTable()).toStdString() +
-                                 ";\nALTER TABLE articol ADD PRIMARY KEY (articol);\n"
-                                 "ALTER TABLE articol ALTER discontinued SET DEFAULT false;\n");
+        execAsRole(database, companyArticolTableSql().toStdString());
         addArticle("Bere blonda", "Bere\nblonda", "buc", "5940000000017", "Bauturi");
         addArticle("apa plata", "Apa", "l", "", "Bauturi");
         addArticle("Ăvădanie", NULL, "kg", "", "Bacanie");

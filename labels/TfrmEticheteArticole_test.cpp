@@ -39,9 +39,7 @@ class ArticleWindowTest : public ::testing::Test {
         WTARVEL_REQUIRE_PG_SERVER();
         database = testDatabaseName("wt_window");
         pgRecreateDatabase(database);
-        execAsRole(database, createTableSql(articolTable()).toStdString() +
-                                 ";\nALTER TABLE articol ADD PRIMARY KEY (articol);\n"
-                                 "ALTER TABLE articol ALTER discontinued SET DEFAULT false;\n");
+        execAsRole(database, companyArticolTableSql().toStdString());
         const char* rows[][5] = {
             {"Bere blonda", "Bere\nblonda", "buc", "5940000000017", "Bauturi"},
             {"Apa plata", "Apa", "l", nullptr, "Bauturi"},

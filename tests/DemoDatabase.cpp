@@ -105,12 +105,9 @@ QString articlesSql() {
 QString companySql() {
     QString sql;
     for (const TableDef* table : tableDefinitions())
-        if (table != &mFirmaTable())
+        if (table != &mFirmaTable() && table != &articolTable())
             sql += createTableSql(*table) + ";\n";
-    // Edits in the article window are written back by key; an article added
-    // there is not discontinued (the window does not show that column).
-    sql += "ALTER TABLE articol ADD PRIMARY KEY (articol);\n"
-           "ALTER TABLE articol ALTER discontinued SET DEFAULT false;\n";
+    sql += wtarvel::test::companyArticolTableSql();
     const QString digest = QString::fromLatin1(
         QCryptographicHash::hash(QByteArray(operatorPassword), QCryptographicHash::Sha256).toHex());
     sql += insertRowStatement(emitentTable(), {{"emitent", sqlLiteral(operatorName)},

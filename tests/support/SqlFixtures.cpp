@@ -1,5 +1,7 @@
 #include "tests/support/SqlFixtures.h"
 
+#include "data/TableDefinitions.h"
+
 #include <QStringList>
 #include <stdexcept>
 
@@ -46,6 +48,12 @@ QString insertRowStatement(const TableDef& table, const std::map<QString, QStrin
     }
     return QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3);\n")
         .arg(table.name, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+}
+
+QString companyArticolTableSql() {
+    return createTableSql(articolTable()) +
+           ";\nALTER TABLE articol ADD PRIMARY KEY (articol);\n"
+           "ALTER TABLE articol ALTER discontinued SET DEFAULT false;\n";
 }
 
 QString sqlLiteral(const QString& text) {

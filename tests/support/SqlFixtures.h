@@ -12,6 +12,11 @@ namespace wtarvel::test {
 // Throws std::invalid_argument for a column the table does not have.
 QString insertRowStatement(const TableDef& table, const std::map<QString, QString>& literals);
 
+// The article table as a company database keeps it: from its definition,
+// keyed by articol (edits are written back by key), and an article added
+// without that column is not discontinued (the window does not show it).
+QString companyArticolTableSql();
+
 // A string literal for SQL, with quotes doubled.
 QString sqlLiteral(const QString& text);
 
