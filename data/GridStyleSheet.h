@@ -65,11 +65,19 @@ class GridStyleSheet {
     const GridLook& look(GridStyleSlot slot) const { return m_looks[index(slot)]; }
     void setLook(GridStyleSlot slot, GridLook look) { m_looks[index(slot)] = std::move(look); }
 
+    bool operator==(const GridStyleSheet&) const = default;
+
   private:
     static std::size_t index(GridStyleSlot slot) { return static_cast<std::size_t>(slot); }
 
     QString m_name;
     std::array<GridLook, gridStyleSlotCount> m_looks;
 };
+
+// The article grid's style sheet "gridStyleSheet": the looks the window
+// paints the grid with and its exports carry into the workbook. dmCon holds
+// it; the exports that run without settings or a connection take it from
+// here.
+GridStyleSheet articleGridStyleSheet();
 
 } // namespace wtarvel

@@ -60,7 +60,8 @@ class TdmCon {
     QString glJasIP;
     QString glJasProtocol;
 
-    // The looks of the article grid, also carried into its export.
+    // The looks of the article grid, also carried into its export
+    // (articleGridStyleSheet()).
     const GridStyleSheet gridStyleSheet;
 };
 

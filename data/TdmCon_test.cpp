@@ -160,6 +160,9 @@ TEST(TdmCon, GridStyleSheetLooks) {
     // The colour numbers as the module's settings give them.
     EXPECT_EQ(dmCon.gridStyleSheet.look(Slot::Background).color, 15793151u);
     EXPECT_EQ(dmCon.gridStyleSheet.look(Slot::Header).color, 12937777u);
+    // The exports without settings take the same sheet.
+    EXPECT_EQ(dmCon.gridStyleSheet.name(), u"gridStyleSheet");
+    EXPECT_TRUE(dmCon.gridStyleSheet == articleGridStyleSheet());
 }
 
 // The module's statements and the registry look-up over tables made from the
