@@ -7,7 +7,7 @@
 // a complete workbook.
 #include "cli/CliCommand.h"
 #include "cli/CopyTextTable.h"
-#include "cli/SaveFileStream.h"
+#include "platform/SaveFileStream.h"
 #include "cli/TableSheetExport.h"
 #include "export/sheet/SheetBuilder.h"
 #include "export/xlsx/XlsxWorkbookWriter.h"
@@ -38,7 +38,7 @@ int run(const QStringList& args, const CliContext&) {
     CopyTextTable table = CopyTextTable::fromFile(parsed.positional(0));
 
     const platform::SystemWorkbookEnvironment environment;
-    SaveFileStream stream(output);
+    platform::SaveFileStream stream(output);
     XlsxWorkbookWriter writer(stream);
     SheetBuilder builder(writer, environment);
     TableSheetExport::write(builder, sheetNameOf(output), table);

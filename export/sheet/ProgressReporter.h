@@ -13,4 +13,18 @@ class ProgressReporter {
     virtual void endStage() = 0;
 };
 
+// A stage that is closed on every path, also when its work fails.
+class ProgressStage {
+  public:
+    ProgressStage(ProgressReporter& progress, int steps) : m_progress(progress) {
+        m_progress.beginStage(steps);
+    }
+    ~ProgressStage() { m_progress.endStage(); }
+    ProgressStage(const ProgressStage&) = delete;
+    ProgressStage& operator=(const ProgressStage&) = delete;
+
+  private:
+    ProgressReporter& m_progress;
+};
+
 } // namespace wtarvel

@@ -3,6 +3,7 @@
 #include "export/sheet/CellRect.h"
 #include "export/sheet/CellStyle.h"
 #include "export/sheet/ExportCellStyle.h"
+#include "export/sheet/ExportProvider.h"
 #include "export/sheet/Pool.h"
 #include "export/sheet/Value.h"
 #include "export/sheet/Workbook.h"
@@ -20,14 +21,11 @@ class Sheet;
 class WorkbookEnvironment;
 class WorkbookWriter;
 
-// How SetCellValue reads its display format.
-enum class DisplayFormatKind { NotGiven = 0, Number = 1, DateTime = 2, RichText = 3 };
-
 // The XLSX export target (TXlsxExportProvider, export type 8): fills a
 // one-sheet Workbook through the sheet-building operations of the grid
 // export and hands it to a WorkbookWriter on commit(). Column and row
 // arguments are logical cell indexes; they are not validated.
-class SheetBuilder {
+class SheetBuilder : public ExportProvider {
   public:
     static constexpr int ExportType = 8;
     static constexpr std::u16string_view DisplayName = u"Export to MS Excel 2007 (*.xlsx)";
@@ -41,7 +39,7 @@ class SheetBuilder {
     SheetBuilder(WorkbookWriter& writer, const WorkbookEnvironment& environment);
     SheetBuilder(const SheetBuilder&) = delete;
     SheetBuilder& operator=(const SheetBuilder&) = delete;
-    ~SheetBuilder();
+    ~SheetBuilder() override;
 
     Workbook& workbook() { return workbook_; }
     const Workbook& workbook() const { return workbook_; }
@@ -50,23 +48,23 @@ class SheetBuilder {
 
     // The sheet name, normalised (see Sheet::normalizedName); a name equal to
     // the current one ignoring case changes nothing.
-    void setName(const std::u16string& name);
+    void setName(const std::u16string& name) override;
 
     // Gives the workbook's default cell style object the record's look, in
     // place, unless the look is that object already.
-    void setDefaultStyle(const ExportCellStyle& style);
+    void setDefaultStyle(const ExportCellStyle& style) override;
     // The index (from 0, in order of registration) of the record's look;
     // equal looks share one index.
-    int registerStyle(const ExportCellStyle& style);
+    int registerStyle(const ExportCellStyle& style) override;
     // A copy of a registered record with its reference filled; an index
     // outside the registered list raises ArgumentOutOfRangeError.
-    ExportCellStyle getStyle(int index) const;
+    ExportCellStyle getStyle(int index) const override;
     int registeredStyleCount() const { return static_cast<int>(registered_.size()); }
 
     // Accepted for the grid export's sake; changes nothing.
-    void setRange(int columnCount, int rowCount, bool visible);
-    void setColumnWidth(int column, int pixels);
-    void setRowHeight(int row, int pixels);
+    void setRange(int columnCount, int rowCount, bool visible) override;
+    void setColumnWidth(int column, int pixels) override;
+    void setRowHeight(int row, int pixels) override;
 
     // Stores the value in the cell (creating it) and may set its number
     // format: text stays text; currency takes the predefined currency format;
@@ -75,16 +73,19 @@ class SheetBuilder {
     // a default date format becomes the cell's number format.
     void setCellValue(int column, int row, const Value& value,
                       const std::u16string& displayFormat = {},
-                      DisplayFormatKind kind = DisplayFormatKind::NotGiven);
+                      DisplayFormatKind kind = DisplayFormatKind::NotGiven) override;
     // The same for a text value, which is stored as it is (the text is
     // copied only when the table has no equal string yet).
     void setCellValue(int column, int row, std::u16string_view text);
+    void setCellText(int column, int row, std::u16string_view text) override {
+        setCellValue(column, row, text);
+    }
     // Gives the cell the registered style, keeping its number format.
-    void setCellStyle(int column, int row, int styleIndex);
+    void setCellStyle(int column, int row, int styleIndex) override;
     // Merges the area when it spans more than one cell, then styles every
     // cell of it, column by column, top to bottom.
-    void setCellStyle(const CellRect& area, int styleIndex);
-    void setGridLines(bool on);
+    void setCellStyle(const CellRect& area, int styleIndex) override;
+    void setGridLines(bool on) override;
     // -1 for none; n >= 0 freezes columns (rows) 0 to n.
     void freezePanes(int frozenColumn, int frozenRow);
     // The format code of a cell's number format (of the default cell style
@@ -96,10 +97,10 @@ class SheetBuilder {
     // progress stage of 100 steps, which is closed also when writing fails.
     // Errors of the writer pass unchanged.
     void commit(ProgressReporter* progress = nullptr,
-                const std::function<void(Workbook&)>& handler = {});
+                const std::function<void(Workbook&)>& handler = {}) override;
 
-    bool isGraphicsSupported() const { return true; }
-    bool isRTFSupported() const { return true; }
+    bool isGraphicsSupported() const override { return true; }
+    bool isRTFSupported() const override { return true; }
 
     // The interned cell style for a record's look (as registerStyle() and
     // setDefaultStyle() build it).

@@ -1,4 +1,4 @@
-#include "cli/SaveFileStream.h"
+#include "platform/SaveFileStream.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +14,7 @@
 #include <unistd.h>
 #endif
 
-namespace wtarvel::cli {
+namespace wtarvel::platform {
 
 namespace {
 
@@ -130,4 +130,4 @@ void SaveFileStream::fail(const char* what, const QString& reason) const {
             .toStdString());
 }
 
-} // namespace wtarvel::cli
+} // namespace wtarvel::platform

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/zip/Stream.h"
+#include "export/grid/ExportGridAsWorkbook.h"
 
 #include <QString>
 #include <memory>
@@ -8,7 +8,7 @@
 
 class QTemporaryFile;
 
-namespace wtarvel::cli {
+namespace wtarvel::platform {
 
 // A file written as a whole or not at all: the bytes go to a temporary file
 // beside the target, which commit() puts in the target's place. Until then
@@ -16,7 +16,7 @@ namespace wtarvel::cli {
 // (an export that failed half-way) removes its temporary file, so no
 // truncated workbook is ever left under the target's name. Errors name the
 // target: "Cannot create file "%s". %s", "Cannot write to file "%s". %s".
-class SaveFileStream : public Stream {
+class SaveFileStream : public ExportFile {
   public:
     explicit SaveFileStream(const QString& path);
     ~SaveFileStream() override;
@@ -28,7 +28,7 @@ class SaveFileStream : public Stream {
 
     // Writes what is buffered, flushes it to the disk and replaces the
     // target with it.
-    void commit();
+    void commit() override;
 
   private:
     void flushBuffer();
@@ -41,4 +41,4 @@ class SaveFileStream : public Stream {
     std::int64_t position_ = 0;
 };
 
-} // namespace wtarvel::cli
+} // namespace wtarvel::platform

@@ -1,0 +1,98 @@
+#include "export/grid/ExportGridAsWorkbook.h"
+
+#include "export/grid/ExportGridView.h"
+#include "export/grid/ExportTypeRegistry.h"
+#include "export/grid/TGridTableViewExport.h"
+#include "export/sheet/SheetBuilder.h"
+
+#include <algorithm>
+
+namespace wtarvel {
+
+namespace {
+
+// Where a path's last element starts.
+std::size_t lastElementStart(std::u16string_view name) {
+#ifdef _WIN32
+    const std::size_t separator = name.find_last_of(u"/\\:");
+#else
+    const std::size_t separator = name.rfind(u'/');
+#endif
+    return separator == std::u16string_view::npos ? 0 : separator + 1;
+}
+
+// The grid is disabled and kept from repainting while the export reads it,
+// and given back as it was on every path.
+class GridExportState {
+  public:
+    explicit GridExportState(ExportGridView& grid) : m_grid(grid), m_wasEnabled(grid.isEnabled()) {
+        m_grid.beginExport();
+        m_grid.setEnabled(false);
+    }
+    ~GridExportState() {
+        m_grid.setEnabled(m_wasEnabled);
+        m_grid.endExport();
+    }
+    GridExportState(const GridExportState&) = delete;
+    GridExportState& operator=(const GridExportState&) = delete;
+
+  private:
+    ExportGridView& m_grid;
+    bool m_wasEnabled;
+};
+
+} // namespace
+
+std::u16string writtenFileName(std::u16string_view name, std::u16string_view extension) {
+    std::u16string written(name);
+    if (!extension.empty()) {
+        const std::size_t dot = written.rfind(u'.');
+        if (dot != std::u16string::npos && dot >= lastElementStart(written))
+            written.erase(dot);
+        written += u'.';
+        written += extension;
+    }
+#ifdef _WIN32
+    std::replace(written.begin(), written.end(), u'/', u'\\');
+#endif
+    return written;
+}
+
+std::u16string sheetNameOfFile(std::u16string_view fileName) {
+    std::u16string_view name = fileName.substr(lastElementStart(fileName));
+    return std::u16string(name.substr(0, std::min(name.rfind(u'.'), name.size())));
+}
+
+void exportGridTo(ExportProvider& provider, const std::u16string& sheetName, ExportGridView& grid,
+                  GridExportOptions options, ProgressReporter* progress) {
+    const GridExportState state(grid);
+    // Only table views are exported.
+    if (grid.kind() != GridViewKind::Table)
+        throw GridExportError("Grid view does not exist");
+    provider.setName(sheetName);
+    TGridTableViewExport exporter(provider, grid, options, progress);
+    exporter.doExport();
+}
+
+void exportGridToStream(Stream& stream, const std::u16string& sheetName, ExportGridView& grid,
+                        bool expand, bool saveAll, bool useNativeFormat,
+                        const WorkbookEnvironment& environment, ProgressReporter* progress) {
+    const std::unique_ptr<ExportProvider> provider =
+        ExportTypeRegistry::instance().create(SheetBuilder::ExportType, stream, environment);
+    exportGridTo(*provider, sheetName, grid, GridExportOptions{expand, saveAll, useNativeFormat},
+                 progress);
+}
+
+void ExportGridAsWorkbook(const std::u16string& fileName, ExportGridView* grid, bool expand,
+                          bool saveAll, bool useNativeFormat, std::u16string_view extension,
+                          const GridExportContext& context) {
+    if (!grid)
+        return;
+    const std::u16string written = writtenFileName(fileName, extension);
+    const std::unique_ptr<ExportFile> file = context.createFile(written);
+    exportGridToStream(*file, sheetNameOfFile(written), *grid, expand, saveAll, useNativeFormat,
+                       context.environment, context.progress);
+    file->commit();
+}
+
+} // namespace wtarvel

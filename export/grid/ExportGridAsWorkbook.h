@@ -1,0 +1,78 @@
+#pragma once
+
+#include "export/grid/GridExportOptions.h"
+#include "export/zip/Stream.h"
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace wtarvel {
+
+class ExportGridView;
+class ExportProvider;
+class ProgressReporter;
+class WorkbookEnvironment;
+
+// Errors of the grid export: "Grid view does not exist", "Unsupported
+// export type: %d", "List index out of bounds (%d)".
+class GridExportError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A file being written as a whole: the bytes go to the stream and commit()
+// gives the file its name. Destroyed without commit(), it leaves nothing
+// behind and an older file of that name untouched. Failing to create it
+// raises "Cannot create file "%s". %s".
+class ExportFile : public Stream {
+  public:
+    virtual void commit() = 0;
+};
+using ExportFileFactory = std::function<std::unique_ptr<ExportFile>(const std::u16string& name)>;
+
+// What an export needs besides the grid.
+struct GridExportContext {
+    const WorkbookEnvironment& environment;
+    ExportFileFactory createFile;
+    // Three stages (records, items, writing), then the writer's own; may
+    // throw to stop the export. Null: nobody watches.
+    ProgressReporter* progress = nullptr;
+};
+
+// Writes the grid's view as a one-sheet workbook. The name's extension is
+// replaced by `extension` (when not empty) and its separators made the
+// platform's (writtenFileName()); the sheet is named after that name. The
+// grid is disabled and kept from repainting until the export ends, on every
+// path. expand: every group row is expanded first (and stays so); saveAll:
+// every row rather than only the selected ones; useNativeFormat: values in
+// their own types where the editor allows. A missing grid does nothing.
+void ExportGridAsWorkbook(const std::u16string& fileName, ExportGridView* grid, bool expand,
+                          bool saveAll, bool useNativeFormat, std::u16string_view extension,
+                          const GridExportContext& context);
+
+// The export of a grid into a target of the caller's (tests record the
+// calls): the grid's export state, the view kind's check, the sheet's name,
+// the exporter's run up to the target's commit.
+void exportGridTo(ExportProvider& provider, const std::u16string& sheetName, ExportGridView& grid,
+                  GridExportOptions options = {}, ProgressReporter* progress = nullptr);
+
+// The export of a grid into a stream, without creating a file; the sheet
+// gets the given name.
+void exportGridToStream(Stream& stream, const std::u16string& sheetName, ExportGridView& grid,
+                        bool expand, bool saveAll, bool useNativeFormat,
+                        const WorkbookEnvironment& environment, ProgressReporter* progress);
+
+// The name a workbook is written under: the part of the name's last path
+// element from its last '.' on replaced by '.' + extension (appended when
+// it has no '.'; the name unchanged for an empty extension), with the
+// Windows separator rules mapped to the platform's ("/" and "\" both
+// separate on Windows and become "\"; only "/" separates elsewhere).
+std::u16string writtenFileName(std::u16string_view name, std::u16string_view extension);
+
+// A file name without its folder and without the part from its last '.' on.
+std::u16string sheetNameOfFile(std::u16string_view fileName);
+
+} // namespace wtarvel

@@ -1,0 +1,191 @@
+#include "export/grid/ExportGridAsWorkbook.h"
+#include "export/grid/ExportTypeRegistry.h"
+#include "export/grid/TestGridView.h"
+#include "export/sheet/SheetBuilder.h"
+#include "export/xlsx/XlsxTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace wtarvel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TestGridView;
+
+TEST(ExportGridAsWorkbook, WrittenFileNames) {
+    struct Case {
+        std::u16string name;
+        std::u16string extension;
+        std::u16string written;
+        std::u16string sheet;
+    } cases[] = {
+        {u"Articole_15.04.2025.xlsx", u"xlsx", u"Articole_15.04.2025.xlsx", u"Articole_15.04.2025"},
+        {u"lista.txt", u"xlsx", u"lista.xlsx", u"lista"},
+        // Only the part after the last dot goes.
+        {u"Articole_15.04.2025", u"xlsx", u"Articole_15.04.xlsx", u"Articole_15.04"},
+        {u"fara_punct", u"xlsx", u"fara_punct.xlsx", u"fara_punct"},
+        {u"dir.v2/lista", u"xlsx", u"dir.v2/lista.xlsx", u"lista"},
+        {u"dir/.ascuns", u"xlsx", u"dir/.xlsx", u""},
+        {u"lista.txt", u"", u"lista.txt", u"lista"},
+        {u"dir/sub/Articole_15.04.2025.xls", u"xlsx", u"dir/sub/Articole_15.04.2025.xlsx",
+         u"Articole_15.04.2025"},
+    };
+    for (const Case& c : cases) {
+        const std::u16string written = writtenFileName(c.name, c.extension);
+        EXPECT_TRUE(written == c.written) << test::utf8(c.name) << " -> " << test::utf8(written);
+        EXPECT_TRUE(sheetNameOfFile(written) == c.sheet) << test::utf8(written);
+    }
+}
+
+TEST(ExportTypeRegistry, KnowsTheXlsxTargetOnly) {
+    ExportTypeRegistry& registry = ExportTypeRegistry::instance();
+    EXPECT_TRUE(registry.displayName(8) == u"Export to MS Excel 2007 (*.xlsx)");
+    const auto none = [](Stream&, const WorkbookEnvironment&) -> std::unique_ptr<ExportProvider> {
+        return nullptr;
+    };
+    // Neither the number nor the class may come twice.
+    EXPECT_FALSE(registry.registerType(8, "Other", u"Other", none));
+    EXPECT_FALSE(registry.registerType(99, "TXlsxExportProvider", u"Other", none));
+    EXPECT_TRUE(registry.displayName(99).empty());
+    MemoryStream stream;
+    const test::PinnedEnvironment environment;
+    try {
+        registry.create(7, stream, environment);
+        ADD_FAILURE() << "created";
+    } catch (const GridExportError& error) {
+        EXPECT_STREQ(error.what(), "Unsupported export type: 7");
+    }
+}
+
+// A file written beside the target and renamed into place on commit, as the
+// program's own file does.
+class TestExportFile : public ExportFile {
+  public:
+    explicit TestExportFile(fs::path target)
+        : m_target(std::move(target)), m_temporary(m_target.string() + ".part"),
+          m_file(m_temporary.string()) {}
+    ~TestExportFile() override {
+        if (!m_committed) {
+            std::error_code ignored;
+            m_file.close();
+            fs::remove(m_temporary, ignored);
+        }
+    }
+    void write(const void* data, std::size_t count) override { m_file.write(data, count); }
+    std::int64_t position() const override { return m_file.position(); }
+    std::int64_t size() const override { return m_file.size(); }
+    const char* className() const override { return "TestExportFile"; }
+    void commit() override {
+        m_file.close();
+        fs::rename(m_temporary, m_target);
+        m_committed = true;
+    }
+
+  private:
+    fs::path m_target;
+    fs::path m_temporary;
+    FileStream m_file;
+    bool m_committed = false;
+};
+
+class ExportGridAsWorkbookFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("wtarvel-grid-export-" +
+                  std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    GridExportContext context() {
+        return GridExportContext{environment, [this](const std::u16string& name) {
+                                     created.push_back(name);
+                                     return std::make_unique<TestExportFile>(fs::path(name));
+                                 }};
+    }
+
+    static TestGridView twoRecords() {
+        TestGridView grid;
+        grid.columns = {{u"articol", 387}, {u"categorie", 325, GridEditorKind::Memo}, {u"um", 36}};
+        grid.addRow({u"Surub", u"Eticheta\nde doua randuri", u"buc"});
+        grid.addRow({u"Piulita", Value::null(), Value::null()});
+        return grid;
+    }
+
+    fs::path folder;
+    test::PinnedEnvironment environment;
+    std::vector<std::u16string> created;
+};
+
+TEST_F(ExportGridAsWorkbookFiles, WritesTheGridUnderTheWrittenName) {
+    TestGridView grid = twoRecords();
+    const fs::path chosen = folder / "Articole_15.04.2025";
+    ExportGridAsWorkbook(chosen.u16string(), &grid, true, true, true, u"xlsx", context());
+    const fs::path written = folder / "Articole_15.04.xlsx";
+    ASSERT_EQ(created, std::vector<std::u16string>{written.u16string()});
+    ASSERT_TRUE(fs::exists(written));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+
+    using V = test::ExpectedValue;
+    const test::CheckResult check =
+        test::runXlsxCheck(written, {{"A1", V::text(u"articol")},
+                                     {"B1", V::text(u"categorie")},
+                                     {"C1", V::text(u"um")},
+                                     {"A2", V::text(u"Surub")},
+                                     {"B2", V::text(u"Eticheta\nde doua randuri")},
+                                     {"A3", V::text(u"Piulita")},
+                                     {"B3", V::text(u"")},
+                                     {"C3", V::none()}});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    EXPECT_NE(check.output.find("sheet \"Articole_15.04\""), std::string::npos) << check.output;
+    EXPECT_NE(check.output.find("dimensions=A1:C3"), std::string::npos) << check.output;
+    EXPECT_TRUE(grid.enabled);
+}
+
+TEST_F(ExportGridAsWorkbookFiles, MissingGridDoesNothing) {
+    ExportGridAsWorkbook((folder / "x.xlsx").u16string(), nullptr, true, true, true, u"xlsx",
+                         context());
+    EXPECT_TRUE(created.empty());
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A failure half-way passes to the caller, gives the grid back as it was
+// and leaves the file of an earlier export as it was.
+TEST_F(ExportGridAsWorkbookFiles, FailureKeepsTheEarlierFileAndTheGrid) {
+    const fs::path target = folder / "Articole.xlsx";
+    {
+        std::ofstream earlier(target, std::ios::binary);
+        earlier << "earlier export";
+    }
+    struct FailingGrid : TestGridView {
+        Value value(int viewRow, int column) const override {
+            if (viewRow == 1)
+                throw std::runtime_error("Citirea a esuat");
+            return TestGridView::value(viewRow, column);
+        }
+    };
+    for (bool enabledBefore : {true, false}) {
+        FailingGrid grid;
+        static_cast<TestGridView&>(grid) = twoRecords();
+        grid.enabled = enabledBefore;
+        try {
+            ExportGridAsWorkbook(target.u16string(), &grid, true, true, true, u"xlsx", context());
+            ADD_FAILURE() << "exported";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "Citirea a esuat");
+        }
+        EXPECT_EQ(grid.enabled, enabledBefore);
+        EXPECT_EQ(grid.exportsEnded, 1);
+        std::ifstream kept(target, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "earlier export");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
+}
+
+} // namespace
+} // namespace wtarvel

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "export/grid/ExportGridView.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace wtarvel {
+
+// One laid-out piece of the grid: a header cell, a data cell, a text cell
+// (group row text, indent cell) or a background that only paints its look
+// and outer borders.
+struct ExportItem {
+    enum class Kind : std::uint8_t { Header, Data, Text, Background };
+
+    PixelRect bounds;
+    Kind kind = Kind::Text;
+    bool hidden = false;
+    int style = 0;
+    int row = -1;    // the view row of a data cell
+    int column = -1; // the column of a data or header cell
+    std::u16string text;
+    // Background items: the outer borders (left, top, right, bottom) and
+    // their colour.
+    std::array<bool, 4> borders{};
+    Color borderColor = 0;
+};
+
+// A visible column: its header cell's horizontal range and its vertical
+// range inside one record.
+struct ColumnPattern {
+    int column = 0;
+    PixelRect bounds;
+};
+
+// The items of an export in the order they were laid out. A data row's
+// cells are held as one entry (where the row lies and each cell's style),
+// their rectangles following from the column patterns, so that a million
+// rows need tens of megabytes rather than gigabytes; every other item is
+// held as it is, its text apart.
+class ExportItems {
+  public:
+    // A data row's place: its top, its height and where its cells start.
+    struct DataRow {
+        int viewRow = 0;
+        int top = 0;
+        int height = 0;
+        int indentEnd = 0;
+    };
+
+    void reserve(std::size_t dataRows, std::size_t cellsPerRow);
+    void add(ExportItem item);
+    // The row's cells, one per pattern, with these styles.
+    void addDataRow(const DataRow& row, const std::vector<int>& styles);
+    void clear();
+
+    // Each item in the order added; data cells are built from the patterns,
+    // scaled to their row's height as the layout placed them.
+    template <class Visit>
+    void forEach(const std::vector<ColumnPattern>& patterns, int patternHeight,
+                 Visit&& visit) const {
+        std::size_t nextOther = 0;
+        std::size_t nextStyle = 0;
+        ExportItem cell;
+        cell.kind = ExportItem::Kind::Data;
+        for (const StoredRow& row : m_rows) {
+            for (; nextOther < row.othersBefore; ++nextOther)
+                visit(other(nextOther));
+            for (const ColumnPattern& pattern : patterns) {
+                cell.bounds = dataCellBounds(pattern.bounds, patternHeight, row.place);
+                cell.row = row.place.viewRow;
+                cell.column = pattern.column;
+                cell.style = m_cellStyles[nextStyle++];
+                visit(static_cast<const ExportItem&>(cell));
+            }
+        }
+        for (; nextOther < m_others.size(); ++nextOther)
+            visit(other(nextOther));
+    }
+
+    // A data cell's rectangle: the pattern's vertical range scaled from the
+    // pattern height to the row's height, moved down to the row, its left
+    // and right at least at the indent's end.
+    static PixelRect dataCellBounds(const PixelRect& pattern, int patternHeight,
+                                    const DataRow& row);
+
+  private:
+    struct StoredItem {
+        PixelRect bounds;
+        int style = 0;
+        int row = -1;
+        int column = -1;
+        int text = -1; // index in m_texts, -1 for none
+        Color borderColor = 0;
+        ExportItem::Kind kind = ExportItem::Kind::Text;
+        bool hidden = false;
+        std::array<bool, 4> borders{};
+    };
+    struct StoredRow {
+        DataRow place;
+        std::size_t othersBefore = 0;
+    };
+
+    ExportItem other(std::size_t index) const;
+
+    std::vector<StoredItem> m_others;
+    std::vector<std::u16string> m_texts;
+    std::vector<StoredRow> m_rows;
+    std::vector<int> m_cellStyles;
+};
+
+} // namespace wtarvel

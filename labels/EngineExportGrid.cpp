@@ -1,0 +1,158 @@
+#include "labels/EngineExportGrid.h"
+
+#include "labels/ArticleGridDesign.h"
+
+#include <QString>
+#include <algorithm>
+
+namespace wtarvel {
+
+namespace {
+
+std::u16string utf16(CellText text) {
+    if (text.isNull || text.utf8.empty())
+        return {};
+    const QString converted =
+        QString::fromUtf8(text.utf8.data(), static_cast<qsizetype>(text.utf8.size()));
+    return std::u16string(reinterpret_cast<const char16_t*>(converted.utf16()),
+                          static_cast<std::size_t>(converted.size()));
+}
+
+} // namespace
+
+EngineExportGrid::EngineExportGrid(GridViewEngine& view, const RecordSource& cells,
+                                   std::vector<Column> columns, std::vector<int> shownColumns,
+                                   GridExportLooks looks)
+    : m_view(view), m_cells(cells), m_columns(std::move(columns)), m_shown(std::move(shownColumns)),
+      m_looks(std::move(looks)) {}
+
+std::vector<int> EngineExportGrid::ungroupedColumns(const GridViewEngine& view) {
+    std::vector<int> shown;
+    const std::vector<int>& grouping = view.grouping();
+    for (int column = 0; column < view.columnCount(); ++column) {
+        if (std::find(grouping.begin(), grouping.end(), column) == grouping.end())
+            shown.push_back(column);
+    }
+    return shown;
+}
+
+int EngineExportGrid::sourceColumn(int column) const {
+    return m_shown.at(static_cast<std::size_t>(column));
+}
+
+int EngineExportGrid::columnCount() const {
+    return static_cast<int>(m_shown.size());
+}
+
+std::u16string EngineExportGrid::caption(int column) const {
+    return m_columns.at(static_cast<std::size_t>(sourceColumn(column))).caption;
+}
+
+const GridCellLook& EngineExportGrid::headerLook(int) const {
+    return m_looks.header();
+}
+
+GridEditorKind EngineExportGrid::editorKind(int column) const {
+    return m_columns.at(static_cast<std::size_t>(sourceColumn(column))).editor;
+}
+
+GridSystemColors EngineExportGrid::systemColors() const {
+    return m_looks.systemColors();
+}
+
+void EngineExportGrid::expandAllGroups() {
+    if (m_view.grouping().empty())
+        return;
+    m_view.expandAll();
+    groupsExpanded();
+}
+
+int EngineExportGrid::rowCount() const {
+    return m_view.rowCount();
+}
+
+GridRow EngineExportGrid::row(int viewRow) const {
+    const GridViewEngine::Row viewed = m_view.row(viewRow);
+    const std::vector<GridViewEngine::Group>& groups = m_view.groups();
+    GridRow row;
+    if (viewed.isGroup()) {
+        const GridViewEngine::Group& group = groups[static_cast<std::size_t>(viewed.group)];
+        row.isGroup = true;
+        row.level = group.level;
+        row.parent = group.parent >= 0 ? m_view.viewRowOfGroup(group.parent) : -1;
+        row.expanded = group.expanded;
+        row.lastOfSiblings = group.lastOfSiblings;
+        return row;
+    }
+    row.level = static_cast<int>(m_view.grouping().size());
+    const int position = m_view.filteredPosition(viewed.record);
+    const int group = m_view.groupOfRecord(viewed.record);
+    if (group >= 0) {
+        const GridViewEngine::Group& parent = groups[static_cast<std::size_t>(group)];
+        row.parent = m_view.viewRowOfGroup(group);
+        row.lastOfSiblings = position == parent.firstRecord + parent.recordCount - 1;
+    } else {
+        row.lastOfSiblings = position == static_cast<int>(m_view.filteredRecords().size()) - 1;
+    }
+    return row;
+}
+
+CellText EngineExportGrid::cell(int viewRow, int column) const {
+    return m_cells.cell(m_view.row(viewRow).record, sourceColumn(column));
+}
+
+Value EngineExportGrid::value(int viewRow, int column) const {
+    const CellText text = cell(viewRow, column);
+    return text.isNull ? Value::null() : Value(utf16(text));
+}
+
+std::u16string EngineExportGrid::displayText(int viewRow, int column) const {
+    return utf16(cell(viewRow, column));
+}
+
+std::u16string EngineExportGrid::groupText(int viewRow) const {
+    const int group = m_view.row(viewRow).group;
+    const int level = m_view.groups().at(static_cast<std::size_t>(group)).level;
+    const int column = m_view.grouping().at(static_cast<std::size_t>(level));
+    const QString caption =
+        QString::fromStdU16String(m_columns.at(static_cast<std::size_t>(column)).caption);
+    return m_view.groupText(group, caption).toStdU16String();
+}
+
+const GridCellLook& EngineExportGrid::defaultLook() const {
+    return m_looks.defaultLook();
+}
+
+const GridCellLook& EngineExportGrid::contentLook(int viewRow, int) const {
+    return m_looks.content(viewRow);
+}
+
+const GridCellLook& EngineExportGrid::groupLook(int) const {
+    return m_looks.group();
+}
+
+DesignedExportGrid::DesignedExportGrid(GridViewEngine& view, const RecordSource& cells,
+                                       std::vector<Column> columns, GridExportLooks looks)
+    : EngineExportGrid(view, cells, std::move(columns), ungroupedColumns(view), std::move(looks)) {}
+
+PixelRect DesignedExportGrid::headerBounds(int column) const {
+    int left = static_cast<int>(view().grouping().size()) * levelIndent();
+    for (int before = 0; before < column; ++before)
+        left += articleGridDesign::columnWidth(sourceColumn(before));
+    return PixelRect{left, 0, left + articleGridDesign::columnWidth(sourceColumn(column)),
+                     articleGridDesign::rowHeight};
+}
+
+int DesignedExportGrid::dataRowHeight() const {
+    return articleGridDesign::rowHeight;
+}
+
+int DesignedExportGrid::groupRowHeight() const {
+    return articleGridDesign::rowHeight;
+}
+
+int DesignedExportGrid::levelIndent() const {
+    return articleGridDesign::levelIndent;
+}
+
+} // namespace wtarvel

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "export/grid/ExportGridView.h"
+#include "labels/GridExportLooks.h"
+#include "labels/GridViewEngine.h"
+#include "labels/RecordSource.h"
+
+#include <string>
+#include <vector>
+
+namespace wtarvel {
+
+// A grid over the view engine as the export reads it: rows in view order,
+// values, texts and looks come from the engine, the record source and the
+// style sheet's looks; the header's geometry and the grid's state are the
+// subclass's (the window's widgets, or a designed layout when headless).
+class EngineExportGrid : public ExportGridView {
+  public:
+    struct Column {
+        std::u16string caption;
+        GridEditorKind editor = GridEditorKind::Mask;
+    };
+
+    // columns: every column of the source, by index. shownColumns: the
+    // source columns the header shows, in display order.
+    EngineExportGrid(GridViewEngine& view, const RecordSource& cells, std::vector<Column> columns,
+                     std::vector<int> shownColumns, GridExportLooks looks);
+
+    // The source columns of a view that are not grouped by, in order.
+    static std::vector<int> ungroupedColumns(const GridViewEngine& view);
+
+    int columnCount() const override;
+    std::u16string caption(int column) const override;
+    const GridCellLook& headerLook(int column) const override;
+    GridEditorKind editorKind(int column) const override;
+    GridSystemColors systemColors() const override;
+
+    void expandAllGroups() override;
+    int rowCount() const override;
+    GridRow row(int viewRow) const override;
+    Value value(int viewRow, int column) const override;
+    std::u16string displayText(int viewRow, int column) const override;
+    std::u16string groupText(int viewRow) const override;
+
+    const GridCellLook& defaultLook() const override;
+    const GridCellLook& contentLook(int viewRow, int column) const override;
+    const GridCellLook& groupLook(int level) const override;
+
+  protected:
+    const GridViewEngine& view() const { return m_view; }
+    int sourceColumn(int column) const;
+    // Told after expandAllGroups() changed the engine's rows (the window
+    // brings its model up to date).
+    virtual void groupsExpanded() {}
+
+  private:
+    CellText cell(int viewRow, int column) const;
+
+    GridViewEngine& m_view;
+    const RecordSource& m_cells;
+    std::vector<Column> m_columns;
+    std::vector<int> m_shown;
+    GridExportLooks m_looks;
+};
+
+// The same grid laid out as designed, without a window: the shown columns
+// side by side from the grouping indent on, with the designed widths (or the
+// given ones), header, data and group rows of the designed height, no
+// record indicator, no scrolling. Its state calls change nothing.
+class DesignedExportGrid : public EngineExportGrid {
+  public:
+    DesignedExportGrid(GridViewEngine& view, const RecordSource& cells, std::vector<Column> columns,
+                       GridExportLooks looks);
+
+    bool isEnabled() const override { return m_enabled; }
+    void setEnabled(bool enabled) override { m_enabled = enabled; }
+    void beginExport() override {}
+    void endExport() override {}
+
+    PixelRect headerBounds(int column) const override;
+    int indicatorWidth() const override { return 0; }
+    int horizontalScroll() const override { return 0; }
+    int dataRowHeight() const override;
+    int groupRowHeight() const override;
+    int levelIndent() const override;
+
+  private:
+    bool m_enabled = true;
+};
+
+} // namespace wtarvel

@@ -1,0 +1,148 @@
+#include "tests/support/RecordingExportProvider.h"
+
+#include <stdexcept>
+#include <string_view>
+
+namespace wtarvel {
+
+namespace {
+
+std::string utf8(std::u16string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string valueText(const Value& value) {
+    switch (value.kind()) {
+    case Value::Kind::Empty:
+        return "empty";
+    case Value::Kind::Null:
+        return "null";
+    case Value::Kind::Text:
+        return "text:" + utf8(value.as<std::u16string>());
+    case Value::Kind::Int64:
+        return "int64:" + std::to_string(value.as<std::int64_t>());
+    case Value::Kind::Double:
+        return "double:" + std::to_string(value.as<double>());
+    case Value::Kind::Currency:
+        return "currency:" + std::to_string(value.as<Currency>().scaled);
+    case Value::Kind::DateTime:
+        return "date:" + std::to_string(value.as<DateTime>().days);
+    default:
+        return "kind" + std::to_string(static_cast<int>(value.kind()));
+    }
+}
+
+} // namespace
+
+bool sameLook(const ExportCellStyle& a, const ExportCellStyle& b) {
+    auto sameBorder = [](const CellBorder& x, const CellBorder& y) {
+        return x.isDefault == y.isDefault && x.width == y.width && x.color == y.color;
+    };
+    for (std::size_t side = 0; side < a.borders.size(); ++side) {
+        if (!sameBorder(a.borders[side], b.borders[side]))
+            return false;
+    }
+    return a.alignText == b.alignText && a.alignTextVert == b.alignTextVert &&
+           a.brushBkColor == b.brushBkColor && a.brushFgColor == b.brushFgColor &&
+           a.brushStyle == b.brushStyle && a.fontCharset == b.fontCharset &&
+           a.fontColor == b.fontColor && a.fontName == b.fontName && a.fontSize == b.fontSize &&
+           a.fontStyle == b.fontStyle && a.singleLine == b.singleLine;
+}
+
+void RecordingExportProvider::setName(const std::u16string& name) {
+    record("setName " + utf8(name));
+}
+
+void RecordingExportProvider::setDefaultStyle(const ExportCellStyle& style) {
+    m_default = style;
+    record("setDefaultStyle");
+}
+
+int RecordingExportProvider::registerStyle(const ExportCellStyle& style) {
+    int index = 0;
+    while (index < static_cast<int>(m_looks.size()) &&
+           !sameLook(m_looks[static_cast<std::size_t>(index)], style))
+        ++index;
+    if (index == static_cast<int>(m_looks.size()))
+        m_looks.push_back(style);
+    record("registerStyle " + std::to_string(index));
+    return index;
+}
+
+ExportCellStyle RecordingExportProvider::getStyle(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_looks.size()))
+        throw std::out_of_range("no registered look " + std::to_string(index));
+    return m_looks[static_cast<std::size_t>(index)];
+}
+
+void RecordingExportProvider::setRange(int columnCount, int rowCount, bool) {
+    record("setRange " + std::to_string(columnCount) + " " + std::to_string(rowCount));
+}
+
+void RecordingExportProvider::setColumnWidth(int column, int pixels) {
+    record("setColumnWidth " + std::to_string(column) + " " + std::to_string(pixels));
+}
+
+void RecordingExportProvider::setRowHeight(int row, int pixels) {
+    record("setRowHeight " + std::to_string(row) + " " + std::to_string(pixels));
+}
+
+void RecordingExportProvider::setCellValue(int column, int row, const Value& value,
+                                           const std::u16string& displayFormat,
+                                           DisplayFormatKind kind) {
+    std::string line = "setCellValue " + std::to_string(column) + " " + std::to_string(row) + " " +
+                       valueText(value);
+    if (!displayFormat.empty() || kind != DisplayFormatKind::NotGiven)
+        line +=
+            " format:" + utf8(displayFormat) + " kind:" + std::to_string(static_cast<int>(kind));
+    record(std::move(line));
+}
+
+void RecordingExportProvider::setCellText(int column, int row, std::u16string_view text) {
+    record("setCellValue " + std::to_string(column) + " " + std::to_string(row) +
+           " text:" + utf8(text));
+}
+
+void RecordingExportProvider::setCellStyle(int column, int row, int styleIndex) {
+    record("setCellStyle " + std::to_string(column) + " " + std::to_string(row) + " " +
+           std::to_string(styleIndex));
+}
+
+void RecordingExportProvider::setCellStyle(const CellRect& area, int styleIndex) {
+    record("setCellStyle " + std::to_string(area.left) + " " + std::to_string(area.top) + " " +
+           std::to_string(area.right) + " " + std::to_string(area.bottom) + " " +
+           std::to_string(styleIndex));
+}
+
+void RecordingExportProvider::setGridLines(bool on) {
+    record(std::string("setGridLines ") + (on ? "1" : "0"));
+}
+
+void RecordingExportProvider::commit(ProgressReporter*, const std::function<void(Workbook&)>&) {
+    record("commit");
+}
+
+} // namespace wtarvel
