@@ -13,7 +13,7 @@ CliArgs::CliArgs(const QStringList& args, const QStringList& knownOptions) {
             throw UsageError("unknown option " + arg.toStdString());
         if (i + 1 >= args.size())
             throw UsageError("option " + arg.toStdString() + " needs a value");
-        options_[arg] = args[++i];
+        options_[arg].append(args[++i]);
     }
 }
 
@@ -25,7 +25,34 @@ void CliArgs::requirePositionalCount(qsizetype count) const {
 
 QString CliArgs::option(const QString& name, const QString& fallback) const {
     const auto it = options_.find(name);
-    return it == options_.end() ? fallback : it->second;
+    return it == options_.end() ? fallback : it->second.last();
+}
+
+QStringList CliArgs::values(const QString& name) const {
+    const auto it = options_.find(name);
+    return it == options_.end() ? QStringList() : it->second;
+}
+
+QString takeConfigOption(QStringList& args) {
+    const QString config = QStringLiteral("--config");
+    QString file;
+    qsizetype i = 0;
+    while (i < args.size()) {
+        const QString& arg = args[i];
+        if (arg == config) {
+            if (i + 1 >= args.size()) {
+                args.remove(i);
+                throw UsageError("option --config needs a value");
+            }
+            file = args[i + 1];
+            args.remove(i, 2);
+        } else if (arg.startsWith(QLatin1String("--")) && arg != QLatin1String("--")) {
+            i += 2; // every option takes a value, which stays the option's
+        } else {
+            ++i;
+        }
+    }
+    return file;
 }
 
 std::vector<CliCommand>& cliCommands() {

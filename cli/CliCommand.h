@@ -25,12 +25,21 @@ class CliArgs {
     QString positional(qsizetype index) const { return positional_.value(index); }
     void requirePositionalCount(qsizetype count) const;
     bool has(const QString& option) const { return options_.contains(option); }
+    // The value given last.
     QString option(const QString& option, const QString& fallback = {}) const;
+    // Every value of an option that may be repeated, in the order given.
+    QStringList values(const QString& option) const;
 
   private:
     QStringList positional_;
-    std::map<QString, QString> options_;
+    std::map<QString, QStringList> options_;
 };
+
+// Takes "--config FILE" out of a whole command line wherever it stands:
+// before the subcommand or among its arguments (never where it is the value
+// of another option). Returns FILE, the one given last; empty when absent.
+// "--config" without a value is taken out too and raises a UsageError.
+QString takeConfigOption(QStringList& args);
 
 struct CliContext {
     QString configFile; // --config FILE, empty for the default place

@@ -223,6 +223,43 @@ TEST_F(SignInCommandTest, DefaultPlaces) {
                      sample::shaUser);
 }
 
+// --config stands anywhere on the command line, the last one counting; the
+// value of another option is never taken for it.
+TEST_F(SignInCommandTest, ConfigAnywhere) {
+    const QString missing = home.filePath(QStringLiteral("missing.ini"));
+    const QStringList company = {"--company", q(sample::shaCompany)};
+    const QStringList user = {"--user", q(sample::shaUser), "--login-file", loginFile};
+    const struct {
+        const char* what;
+        QStringList arguments;
+        int exitCode;
+        std::string out, err;
+    } cases[] = {
+        {"after the subcommand", QStringList{"sign-in", "--config", config} + company + user, 0,
+         shaOutput(), ""},
+        {"among its options",
+         QStringList{"sign-in"} + company + QStringList{"--config", config} + user, 0, shaOutput(),
+         ""},
+        {"at the end", QStringList{"sign-in"} + company + user + QStringList{"--config", config}, 0,
+         shaOutput(), ""},
+        {"the last one counts",
+         QStringList{"--config", missing, "sign-in"} + company + user +
+             QStringList{"--config", config},
+         0, shaOutput(), ""},
+        {"the value of another option",
+         QStringList{"--config", config, "sign-in", "--company", "--config"} + user, 1, "",
+         "Companie inexistenta.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliResult result =
+            runCli(c.arguments, QByteArray::fromStdString(sample::shaPassword), environment());
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
 // Settings that cannot be used, and a registry server without TLS.
 TEST_F(SignInCommandTest, UnreachableRegistry) {
     const QString noTls = home.filePath(QStringLiteral("notls.ini"));
@@ -279,6 +316,7 @@ TEST_F(SignInCommandTest, WrongUsage) {
         {{"sign-in", "--company", "x", "--user", "y", "--password", "z"},
          "unknown option --password"},
         {{"sign-in", "--company", "x", "--user"}, "option --user needs a value"},
+        {{"sign-in", "--company", "x", "--user", "y", "--config"}, "option --config needs a value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
@@ -288,6 +326,26 @@ TEST_F(SignInCommandTest, WrongUsage) {
         EXPECT_EQ(result.err, std::string("wtarvel-cli sign-in: ") + c.message + "\n" + usage);
     }
     EXPECT_FALSE(QFile::exists(loginFile));
+
+    // Without a subcommand: --config alone, and --config taking the
+    // subcommand's name for its file.
+    const struct {
+        QStringList arguments;
+        std::string err;
+    } general[] = {
+        {{"--config"}, "wtarvel-cli: option --config needs a value\n"},
+        {{"--config", "sign-in", "--company", "x", "--user", "y"},
+         "wtarvel-cli: unknown command --company\n"},
+    };
+    for (const auto& c : general) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const CliResult result = runCli(c.arguments, {}, environment());
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(
+            result.err.starts_with(c.err + "usage: wtarvel-cli [--config FILE] COMMAND ARGS...\n"))
+            << result.err;
+    }
 }
 
 } // namespace

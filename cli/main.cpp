@@ -1,12 +1,14 @@
 // wtarvel-cli: the headless face of wTarvel. Results go to stdout; errors go
 // to stderr as the error box would show them. Exit codes: 0 success,
-// 1 reported error, 2 wrong usage.
+// 1 reported error, 2 wrong usage. "--config FILE" selects the settings file
+// for every subcommand, wherever it stands on the command line.
 #include "app/ErrorText.h"
 #include "cli/CliCommand.h"
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 using namespace wtarvel;
 using namespace wtarvel::cli;
@@ -29,12 +31,17 @@ int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
 
+    // --config belongs to every subcommand and may stand anywhere.
     CliContext context;
-    if (args.size() >= 2 && args[0] == QLatin1String("--config")) {
-        context.configFile = args[1];
-        args = args.mid(2);
+    std::optional<UsageError> configError;
+    try {
+        context.configFile = takeConfigOption(args);
+    } catch (const UsageError& e) {
+        configError = e;
     }
     if (args.isEmpty()) {
+        if (configError)
+            std::fprintf(stderr, "wtarvel-cli: %s\n", configError->what());
         printUsage();
         return 2;
     }
@@ -48,6 +55,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     try {
+        if (configError)
+            throw *configError;
         return command->run(args, context);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "wtarvel-cli %s: %s\nusage: wtarvel-cli %s\n",

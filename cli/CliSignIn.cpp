@@ -1,0 +1,83 @@
+#include "cli/CliSignIn.h"
+
+#include "app/ErrorText.h"
+#include "cli/CliCommand.h"
+#include "data/Settings.h"
+#include "data/TdmCon.h"
+#include "login/LoginFile.h"
+#include "login/LoginTable.h"
+#include "login/SignIn.h"
+#include "platform/KnownFolders.h"
+
+#include <QFile>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+namespace wtarvel::cli {
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// All of standard input, without one trailing line break ("\n" or "\r\n"),
+// so that both `echo pw |` and a file without a final newline work.
+QString readPassword() {
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly))
+        throw std::runtime_error("Cannot read the password from standard input: " +
+                                 input.errorString().toStdString());
+    QByteArray bytes = input.readAll();
+    if (bytes.endsWith("\r\n"))
+        bytes.chop(2);
+    else if (bytes.endsWith('\n'))
+        bytes.chop(1);
+    return QString::fromUtf8(bytes);
+}
+
+// What showing the dialog does. A file that cannot be read is reported as
+// the dialog reports it, and the sign-in goes on with empty boxes; its save
+// then replaces the file.
+void loadRememberedLogin(LoginTable& dsLogin, const QString& path) {
+    try {
+        dsLogin.loadIfExists(path);
+    } catch (const std::exception&) {
+        const QByteArray text = errorBoxText(std::current_exception()).toUtf8();
+        std::fprintf(stderr, "%s\n", text.constData());
+        dsLogin.open();
+    }
+}
+
+} // namespace
+
+QStringList signInOptions() {
+    return {u"--company"_s, u"--user"_s, u"--login-file"_s, u"--app-name"_s};
+}
+
+void requireSignInOptions(const CliArgs& parsed) {
+    for (const QString& required : {u"--company"_s, u"--user"_s})
+        if (!parsed.has(required))
+            throw UsageError("option " + required.toStdString() + " is required");
+}
+
+std::unique_ptr<TdmCon> signInFromCommandLine(const CliArgs& parsed, const CliContext& context) {
+    const QString company = parsed.option(u"--company"_s);
+    const QString user = parsed.option(u"--user"_s);
+    const QString loginFile = parsed.has(u"--login-file"_s)
+                                  ? parsed.option(u"--login-file"_s)
+                                  : LoginFile::pathIn(platform::roamingAppDataFolder());
+    const QString applicationName = parsed.option(u"--app-name"_s, u"wtarvel"_s);
+
+    auto dmCon = std::make_unique<TdmCon>(Settings::load(
+        context.configFile.isEmpty() ? Settings::defaultFilePath() : context.configFile));
+    LoginTable dsLogin;
+    loadRememberedLogin(dsLogin, loginFile);
+    const QString password = readPassword();
+
+    dsLogin.setCompany(company);
+    dsLogin.setUsername(user);
+    SignIn(*dmCon, dsLogin, loginFile, applicationName).run(company, user, password);
+    return dmCon;
+}
+
+} // namespace wtarvel::cli
