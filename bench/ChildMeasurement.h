@@ -5,6 +5,7 @@
 // disturbs the next.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace wtarvel::bench {
@@ -25,6 +26,10 @@ long residentKiB();
 // Runs `prepare` (not timed), then times `work`, in a child process; exits
 // the program when the child fails.
 Measurement inChild(const std::function<void()>& prepare, const std::function<void()>& work);
+
+// Runs a program to its end and measures it as a whole (its input and
+// after sizes are 0); exits the program when it fails.
+Measurement ofCommand(const std::vector<std::string>& arguments);
 
 double median(std::vector<double> values);
 

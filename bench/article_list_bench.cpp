@@ -18,12 +18,12 @@
 // Usage: scripts/bench wtarvel_bench_articles [records [runs]]
 //        (default 1000000 records, 5 runs)
 
+#include "bench/BenchArticleDatabase.h"
 #include "bench/ChildMeasurement.h"
 #include "data/Connection.h"
 #include "data/TableDefinitions.h"
 #include "labels/ArticleList.h"
 #include "tests/support/DataTestSupport.h"
-#include "tests/support/GeneratedArticles.h"
 
 #include <chrono>
 #include <cstdio>
@@ -40,42 +40,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const std::string database = "wt_bench_articles";
-
-std::string scalar(const std::string& sql) {
-    PgConnPtr connection =
-        pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
-    PGresult* result = PQexec(connection.get(), sql.c_str());
-    std::string value = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1
-                            ? PQgetvalue(result, 0, 0)
-                            : "";
-    PQclear(result);
-    return value;
-}
-
-// Makes the database unless it already holds the generated articles.
-void prepareDatabase(int records) {
-    const std::string wanted = std::to_string(records);
-    try {
-        if (scalar("select count(*) from articol") == wanted)
-            return;
-    } catch (const std::exception&) {
-        // no database yet
-    }
-    std::printf("generating %d articles ...\n", records);
-    std::fflush(stdout);
-    pgRecreateDatabase(database);
-    execAsRole(database, (companyArticolTableSql() + generatedArticlesSql(records)).toStdString());
-    pgAdminExec(database, "VACUUM ANALYZE articol");
-}
-
-// conTez as sign-in leaves it, pointed at the benchmark database.
-void setUpConTez(Connection& conTez) {
-    pointAtTestDatabase(conTez, database);
-    conTez.setSslMode(SslMode::Prefer);
-    conTez.setDisconnectedMode(true);
-}
-
 // The bare program: the same query, every value touched; the result is
 // returned, so that it is held when the memory is measured, as the list holds
 // its rows.
@@ -85,7 +49,7 @@ PGresult* bareFetch() {
     const char* values[] = {server.host.c_str(),
                             server.port.c_str(),
                             server.role.c_str(),
-                            database.c_str(),
+                            articleDatabase.c_str(),
                             "prefer",
                             server.passFile.c_str(),
                             nullptr};
@@ -164,7 +128,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: scripts/bench %s [records [runs]]\n", argv[0]);
         return 2;
     }
-    prepareDatabase(records);
+    prepareArticleDatabase(records);
 
     Series ours, bare;
     // Run 0 warms the server's and the system's caches and is not counted.

@@ -43,6 +43,8 @@ class ArticleList : private RecordSource {
     int columnIndex(const QString& name) const;
     // The value the grid shows: the pending one for the record being edited.
     CellText cell(RecordId record, int column) const override;
+    // The values as the view engine and the export read them.
+    const RecordSource& cells() const { return *this; }
 
     // Cauta: opens the query when it is closed; otherwise posts a pending
     // change and runs it again. The view keeps its filter, sorting, grouping

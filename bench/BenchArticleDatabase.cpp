@@ -1,0 +1,52 @@
+#include "bench/BenchArticleDatabase.h"
+
+#include "data/Connection.h"
+#include "tests/support/DataTestSupport.h"
+#include "tests/support/GeneratedArticles.h"
+
+#include <cstdio>
+
+namespace wtarvel::bench {
+
+using namespace wtarvel::test;
+
+const std::string articleDatabase = "wt_bench_articles";
+
+namespace {
+
+std::string scalar(const std::string& sql) {
+    PgConnPtr connection =
+        pgConnect(pgTestServer()->port, pgTestServer()->admin, articleDatabase, "require");
+    PGresult* result = PQexec(connection.get(), sql.c_str());
+    std::string value = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1
+                            ? PQgetvalue(result, 0, 0)
+                            : "";
+    PQclear(result);
+    return value;
+}
+
+} // namespace
+
+void prepareArticleDatabase(int records) {
+    const std::string wanted = std::to_string(records);
+    try {
+        if (scalar("select count(*) from articol") == wanted)
+            return;
+    } catch (const std::exception&) {
+        // no database yet
+    }
+    std::printf("generating %d articles ...\n", records);
+    std::fflush(stdout);
+    pgRecreateDatabase(articleDatabase);
+    execAsRole(articleDatabase,
+               (companyArticolTableSql() + generatedArticlesSql(records)).toStdString());
+    pgAdminExec(articleDatabase, "VACUUM ANALYZE articol");
+}
+
+void setUpConTez(Connection& conTez) {
+    pointAtTestDatabase(conTez, articleDatabase);
+    conTez.setSslMode(SslMode::Prefer);
+    conTez.setDisconnectedMode(true);
+}
+
+} // namespace wtarvel::bench

@@ -1,0 +1,18 @@
+#include "labels/ArticleExportColumns.h"
+
+#include "labels/ArticleList.h"
+
+namespace wtarvel {
+
+std::vector<EngineExportGrid::Column> articleExportColumns(const ArticleList& list) {
+    std::vector<EngineExportGrid::Column> columns;
+    for (int column = 0; column < list.columnCount(); ++column) {
+        columns.push_back({list.columnName(column).toStdU16String(),
+                           list.editorKind(column) == ArticleList::EditorKind::Memo
+                               ? GridEditorKind::Memo
+                               : GridEditorKind::Mask});
+    }
+    return columns;
+}
+
+} // namespace wtarvel
