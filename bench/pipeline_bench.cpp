@@ -4,10 +4,12 @@
 // of 40 to 200 characters, half with a line break, 30% one of 50 common
 // labels; a handful of units; 13-digit codes, empty in 10%; 40 groups, empty
 // in 5%), generated from a fixed seed, is written
-//   ours:          through the sheet builder with the article grid's call
-//                  sequence (TableSheetExport) and committed to a file,
+//   ours:          as table-to-xlsx writes a table: the table as a headless
+//                  article grid (TableExportGrid, with the article grid's
+//                  looks from GridExportLooks) through the grid export into
+//                  the sheet builder, committed to a file,
 //   libxlsxwriter: by libxlsxwriter (default mode, shared strings) with the
-//                  same cells, looks, widths and heights,
+//                  same cells, the same looks, widths and heights,
 //   deflate:       as the XML parts our writer produced, deflated by zlib
 //                  alone at the level our writer uses.
 // Each measurement runs in a child process of its own, so that its peak
@@ -24,12 +26,14 @@
 //        (one writer alone, in this process, for a profiler)
 
 #include "bench/ChildMeasurement.h"
-#include "cli/TableSheetExport.h"
+#include "cli/TableExportGrid.h"
 #include "cli/TableSource.h"
-#include "export/sheet/SheetBuilder.h"
+#include "data/GridStyleSheet.h"
+#include "export/grid/ExportGridAsWorkbook.h"
 #include "export/sheet/WorkbookEnvironment.h"
-#include "export/xlsx/XlsxWorkbookWriter.h"
 #include "export/zip/Stream.h"
+#include "labels/ArticleGridDesign.h"
+#include "labels/GridExportLooks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -40,6 +44,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 #include <xlsxwriter.h>
@@ -237,10 +242,9 @@ class GeneratedSource : public cli::TableSource {
 void writeOurs(const Table& table, const std::string& path) {
     FixedEnvironment environment;
     FileStream file(path);
-    XlsxWorkbookWriter writer(file);
-    SheetBuilder builder(writer, environment);
     GeneratedSource source(table);
-    cli::TableSheetExport::write(builder, u"articole", source);
+    cli::TableExportGrid grid(source, GridExportLooks(articleGridStyleSheet()));
+    exportGridToStream(file, u"articole", grid, true, true, true, environment, nullptr);
     file.close();
 }
 
@@ -281,20 +285,23 @@ lxw_color_t lxwColor(Color color) {
     return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
 }
 
-lxw_format* lxwFormat(lxw_workbook* workbook, const ExportCellStyle& look) {
+// A look as the grid export writes it: left and top aligned, wrapped, in a
+// solid fill; with thin borders on all sides, or none.
+lxw_format* lxwFormat(lxw_workbook* workbook, const GridCellLook& look,
+                      std::optional<Color> borderColor) {
     lxw_format* format = workbook_add_format(workbook);
     const std::string font = utf8(look.fontName);
     format_set_font_name(format, font.c_str());
     format_set_font_size(format, look.fontSize);
-    format_set_font_color(format, lxwColor(look.fontColor));
+    format_set_font_color(format, lxwColor(look.textColor));
     if (look.fontStyle.contains(FontStyle::fsBold))
         format_set_bold(format);
     format_set_font_charset(format, static_cast<std::uint8_t>(look.fontCharset));
     format_set_pattern(format, LXW_PATTERN_SOLID);
-    format_set_bg_color(format, lxwColor(look.brushBkColor));
-    if (!look.borders[0].isDefault) {
+    format_set_bg_color(format, lxwColor(look.color));
+    if (borderColor) {
         format_set_border(format, LXW_BORDER_THIN);
-        format_set_border_color(format, lxwColor(look.borders[0].color));
+        format_set_border_color(format, lxwColor(*borderColor));
     }
     format_set_align(format, LXW_ALIGN_LEFT);
     format_set_align(format, LXW_ALIGN_VERTICAL_TOP);
@@ -303,31 +310,35 @@ lxw_format* lxwFormat(lxw_workbook* workbook, const ExportCellStyle& look) {
 }
 
 void writeLibxlsxwriter(const Utf8Table& table, const std::string& path) {
-    using cli::TableSheetExport;
     lxw_workbook* workbook = workbook_new(path.c_str());
     if (!workbook)
         throw std::runtime_error("libxlsxwriter cannot create " + path);
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, "articole");
-    lxw_format* plain = lxwFormat(workbook, TableSheetExport::defaultLook());
-    lxw_format* header = lxwFormat(workbook, TableSheetExport::headerLook());
-    lxw_format* rowFormats[2] = {lxwFormat(workbook, TableSheetExport::evenRowLook()),
-                                 lxwFormat(workbook, TableSheetExport::oddRowLook())};
+    // The looks ours takes: the article grid's, the header and the rows with
+    // the grid lines' thin borders.
+    const GridExportLooks looks(articleGridStyleSheet());
+    const Color lines = looks.systemColors().buttonShadow;
+    lxw_format* plain = lxwFormat(workbook, looks.defaultLook(), std::nullopt);
+    lxw_format* header = lxwFormat(workbook, looks.header(), lines);
+    lxw_format* rowFormats[2] = {lxwFormat(workbook, looks.content(0), lines),
+                                 lxwFormat(workbook, looks.content(1), lines)};
+    const auto rowHeight = static_cast<std::uint32_t>(articleGridDesign::rowHeight);
 
     for (int column = 0; column < Table::Columns; ++column)
         worksheet_set_column_pixels(
             sheet, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column),
-            static_cast<std::uint32_t>(TableSheetExport::columnWidth(column)), plain);
+            static_cast<std::uint32_t>(articleGridDesign::columnWidth(column)), plain);
     worksheet_set_column_pixels(
         sheet, Table::Columns, LXW_COL_MAX - 1,
-        static_cast<std::uint32_t>(TableSheetExport::columnWidth(Table::Columns)), plain);
+        static_cast<std::uint32_t>(articleGridDesign::columnWidth(Table::Columns)), plain);
     for (int column = 0; column < Table::Columns; ++column) {
         const std::string caption = utf8(Captions[static_cast<std::size_t>(column)]);
         worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(column), caption.c_str(), header);
     }
-    worksheet_set_row_pixels(sheet, 0, TableSheetExport::RowHeight, plain);
+    worksheet_set_row_pixels(sheet, 0, rowHeight, plain);
     for (int record = 0; record < table.rows; ++record) {
         const lxw_row_t row = static_cast<lxw_row_t>(record + 1);
-        worksheet_set_row_pixels(sheet, row, TableSheetExport::RowHeight, plain);
+        worksheet_set_row_pixels(sheet, row, rowHeight, plain);
         lxw_format* format = rowFormats[record % 2];
         for (int column = 0; column < Table::Columns; ++column) {
             const std::uint32_t at = table.cells[static_cast<std::size_t>(record) * Table::Columns +

@@ -2,31 +2,24 @@
 //
 // Reads a table in PostgreSQL's COPY text format (the first line holding the
 // column captions) and writes it to OUT as the article grid's export writes
-// the grid, through the sheet builder. The sheet is named after OUT. The
-// whole input is checked before OUT is touched, and OUT is replaced only by
-// a complete workbook.
+// the grid: the table as a headless grid with the article grid's looks and
+// layout, through the grid export. OUT is written under the name given (no
+// extension is added or replaced) and names the sheet. The whole input is
+// checked before OUT is touched, and OUT is replaced only by a complete
+// workbook.
 #include "cli/CliCommand.h"
 #include "cli/CopyTextTable.h"
+#include "cli/TableExportGrid.h"
+#include "data/GridStyleSheet.h"
+#include "export/grid/ExportGridAsWorkbook.h"
 #include "platform/SaveFileStream.h"
-#include "cli/TableSheetExport.h"
-#include "export/sheet/SheetBuilder.h"
-#include "export/xlsx/XlsxWorkbookWriter.h"
 #include "platform/SystemWorkbookEnvironment.h"
-
-#include <QFileInfo>
 
 namespace wtarvel::cli {
 
 namespace {
 
 using namespace Qt::StringLiterals;
-
-// The file name without its folder and without what follows its last dot.
-std::u16string sheetNameOf(const QString& path) {
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return (dot < 0 ? name : name.left(dot)).toStdU16String();
-}
 
 int run(const QStringList& args, const CliContext&) {
     const CliArgs parsed(args, {});
@@ -36,13 +29,14 @@ int run(const QStringList& args, const CliContext&) {
         throw UsageError("IN and OUT must not be empty");
 
     CopyTextTable table = CopyTextTable::fromFile(parsed.positional(0));
+    TableExportGrid grid(table, GridExportLooks(articleGridStyleSheet()));
 
     const platform::SystemWorkbookEnvironment environment;
-    platform::SaveFileStream stream(output);
-    XlsxWorkbookWriter writer(stream);
-    SheetBuilder builder(writer, environment);
-    TableSheetExport::write(builder, sheetNameOf(output), table);
-    stream.commit();
+    const GridExportContext context{environment, [](const std::u16string& name) {
+                                        return std::make_unique<platform::SaveFileStream>(
+                                            QString::fromStdU16String(name));
+                                    }};
+    ExportGridAsWorkbook(output.toStdU16String(), &grid, true, true, true, u"", context);
     return 0;
 }
 

@@ -1,9 +1,14 @@
-#include "export/sheet/SheetBuilder.h"
+#include "cli/CopyTextTable.h"
+#include "cli/TableExportGrid.h"
+#include "cli/TableToXlsxReference.h"
+#include "data/GridStyleSheet.h"
+#include "export/grid/ExportGridAsWorkbook.h"
 #include "export/xlsx/XlsxTestSupport.h"
-#include "export/xlsx/XlsxWorkbookWriter.h"
 #include "export/zip/Stream.h"
+#include "labels/GridExportLooks.h"
 #include "platform/UserName.h"
 #include "tests/support/CliProcess.h"
+#include "tests/support/RecordingExportProvider.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -39,6 +44,11 @@ QString q(const std::filesystem::path& path) {
 
 CliResult convert(const std::filesystem::path& in, const std::filesystem::path& out) {
     return runCli({"table-to-xlsx", q(in), q(out)});
+}
+
+// A reference workbook in cli/testdata.
+std::filesystem::path referenceFile(const std::string& name) {
+    return std::filesystem::path(WTARVEL_CLI_TESTDATA) / name;
 }
 
 // The lines of the reader's report that start with `prefix`.
@@ -141,47 +151,142 @@ TEST(TableToXlsxCommand, HardTextsReadBack) {
     }
 }
 
-// For the article columns the tool makes exactly the workbook that the grid
-// export's call sequence makes; only the document properties differ, which
-// carry this machine's user and clock.
-TEST(TableToXlsxCommand, SameWorkbookAsTheGridExport) {
+// The workbooks are those the tool wrote before it went through the grid
+// export, byte for byte: made here with the environment pinned, they equal
+// the reference workbooks once their ZIP entries carry the same date.
+TEST(TableToXlsxCommand, WorkbooksStayByteForByte) {
     TempDir dir;
-    writeText(dir.file("in.txt"), ArticleHeader +
-                                      "A001\tEticheta 1\\r\\nrand 2\tbuc\t5941234567890\tGrupa A\n"
-                                      "B002\t\tkg\t\\N\tGrupa A\n");
-    const CliResult result = convert(dir.file("in.txt"), dir.file("articole.xlsx"));
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-
-    PinnedEnvironment environment;
-    MemoryStream expectedStream;
-    XlsxWorkbookWriter writer(expectedStream);
-    SheetBuilder builder(writer, environment);
-    buildArticleSheet(builder, u"articole",
-                      {{u"A001", u"Eticheta 1\r\nrand 2", u"buc", u"5941234567890", u"Grupa A"},
-                       {u"B002", u"", u"kg", std::nullopt, u"Grupa A"}});
-
-    const auto written = readPackage(readFile(dir.file("articole.xlsx")));
-    const auto expected = readPackage(expectedStream.bytes());
-    ASSERT_EQ(written.size(), expected.size());
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        SCOPED_TRACE(expected[i].first);
-        EXPECT_EQ(written[i].first, expected[i].first);
-        if (expected[i].first != "docProps/core.xml") {
-            EXPECT_EQ(written[i].second, expected[i].second);
-        }
+    for (const TableToXlsxReference& c : tableToXlsxReferences()) {
+        SCOPED_TRACE(c.reference);
+        writeText(dir.file("in.txt"), c.input);
+        cli::CopyTextTable table = cli::CopyTextTable::fromFile(q(dir.file("in.txt")));
+        cli::TableExportGrid grid(table, GridExportLooks(articleGridStyleSheet()));
+        const PinnedEnvironment environment;
+        MemoryStream stream;
+        exportGridToStream(stream, sheetNameOfFile(QString::fromStdString(c.out).toStdU16String()),
+                           grid, true, true, true, environment, nullptr);
+        const std::vector<std::uint8_t> reference = readFile(referenceFile(c.reference));
+        ASSERT_FALSE(reference.empty());
+        EXPECT_TRUE(pinZipTimes(stream.bytes()) == reference);
     }
+}
 
+// The program writes them too: every part but the document properties, which
+// carry this machine's user and clock, is the reference's.
+TEST(TableToXlsxCommand, TheProgramWritesTheReferenceWorkbooks) {
+    TempDir dir;
     QString user = wtarvel::platform::currentUserDisplayName();
     if (user.isEmpty())
         user = wtarvel::platform::currentUserName();
-    const std::string core = packageParts(readFile(dir.file("articole.xlsx")))["docProps/core.xml"];
     const std::string stamp = "\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z";
     const QRegularExpression properties(QString::fromStdString(
         "<dc:creator>" + user.toStdString() + "</dc:creator><cp:lastModifiedBy>" +
         user.toStdString() + "</cp:lastModifiedBy><dcterms:created xsi:type=\"dcterms:W3CDTF\">" +
         stamp + "</dcterms:created><dcterms:modified xsi:type=\"dcterms:W3CDTF\">" + stamp +
         "</dcterms:modified>"));
-    EXPECT_TRUE(properties.match(QString::fromStdString(core)).hasMatch()) << core;
+    for (const TableToXlsxReference& c : tableToXlsxReferences()) {
+        SCOPED_TRACE(c.reference);
+        writeText(dir.file("in.txt"), c.input);
+        const std::filesystem::path out = dir.path() / std::u8string(c.out.begin(), c.out.end());
+        const CliResult result = convert(dir.file("in.txt"), out);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+
+        const auto written = readPackage(readFile(out));
+        const auto expected = readPackage(readFile(referenceFile(c.reference)));
+        ASSERT_EQ(written.size(), expected.size());
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            SCOPED_TRACE(expected[i].first);
+            EXPECT_EQ(written[i].first, expected[i].first);
+            if (expected[i].first != "docProps/core.xml")
+                EXPECT_TRUE(written[i].second == expected[i].second);
+            else
+                EXPECT_TRUE(properties.match(QString::fromStdString(written[i].second)).hasMatch())
+                    << written[i].second;
+        }
+        std::filesystem::remove(out);
+    }
+}
+
+// The table as a grid, asserted call by call for two article records: the
+// default look, the header look five times, the even and the odd row looks
+// five times each, the designed widths, rows of 19 pixels, the whole area in
+// the default look, then the header and the records; every column takes its
+// value as it is (a text, an empty text, a null).
+TEST(TableExportGrid, TwoArticlesCallByCall) {
+    cli::CopyTextTable table(ArticleHeader +
+                                 "A001\tEticheta 1\\nrand 2\tbuc\t5941234567890\tGrupa A\n"
+                                 "B002\t\\N\tkg\t\t\\N\n",
+                             "in.txt");
+    cli::TableExportGrid grid(table, GridExportLooks(articleGridStyleSheet()));
+    RecordingExportProvider provider;
+    exportGridTo(provider, u"Articole_15.04", grid);
+
+    std::vector<std::string> expected = {"setName Articole_15.04", "setDefaultStyle",
+                                         "registerStyle 0"};
+    for (int look = 1; look <= 3; ++look) {
+        for (int column = 0; column < 5; ++column)
+            expected.push_back("registerStyle " + std::to_string(look));
+    }
+    expected.insert(expected.end(),
+                    {"setRange 5 3", "setColumnWidth 0 387", "setColumnWidth 1 325",
+                     "setColumnWidth 2 36", "setColumnWidth 3 123", "setColumnWidth 4 150",
+                     "setRowHeight 0 19", "setRowHeight 1 19", "setRowHeight 2 19"});
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 5; ++column)
+            expected.push_back("setCellStyle " + std::to_string(column) + " " +
+                               std::to_string(row) + " 0");
+    }
+    const char* cells[3][5] = {
+        {"text:articol", "text:categorie", "text:um", "text:cod_bare", "text:grupa_articol"},
+        {"text:A001", "text:Eticheta 1\nrand 2", "text:buc", "text:5941234567890", "text:Grupa A"},
+        {"text:B002", "null", "text:kg", "text:", "null"}};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 5; ++column) {
+            const std::string c = std::to_string(column), r = std::to_string(row);
+            expected.push_back("setCellValue " + c + " " + r + " " + cells[row][column]);
+            expected.push_back("setCellStyle " + c + " " + r + " " + std::to_string(column + 1) +
+                               " " + std::to_string(row + 1) + " " + std::to_string(row + 1));
+        }
+    }
+    expected.insert(expected.end(), {"setGridLines 1", "commit"});
+    EXPECT_EQ(provider.calls(), expected);
+
+    // The article grid's looks: cream default without borders, blue header,
+    // two row colours, thin borders in the button-shadow colour.
+    const struct {
+        const char* name;
+        ExportCellStyle look;
+        const char16_t* font;
+        int size;
+        bool bold;
+        Color text, background;
+        bool borders;
+    } looks[] = {
+        {"default", provider.defaultLook(), u"MS Sans Serif", 8, false, 0x000000, 0xF0FBFF, false},
+        {"header", provider.looks().at(1), u"MS Sans Serif", 8, true, 0xFFFFFF, 0xC56A31, true},
+        {"even", provider.looks().at(2), u"Segoe UI", 9, false, 0x000000, 0xF7EAD9, true},
+        {"odd", provider.looks().at(3), u"Segoe UI", 9, false, 0x000000, 0xFBF3EA, true},
+    };
+    ASSERT_EQ(provider.looks().size(), 4u);
+    EXPECT_TRUE(sameLook(provider.looks().at(0), provider.defaultLook()));
+    for (const auto& l : looks) {
+        SCOPED_TRACE(l.name);
+        EXPECT_TRUE(l.look.fontName == l.font);
+        EXPECT_EQ(l.look.fontSize, l.size);
+        EXPECT_EQ(l.look.fontStyle.contains(FontStyle::fsBold), l.bold);
+        EXPECT_EQ(l.look.fontColor, l.text);
+        EXPECT_EQ(l.look.brushBkColor, l.background);
+        EXPECT_EQ(l.look.alignText, TextAlignment::catLeft);
+        for (const CellBorder& border : l.look.borders) {
+            EXPECT_EQ(border.isDefault, !l.borders);
+            if (l.borders) {
+                EXPECT_EQ(border.width, 1);
+                EXPECT_EQ(border.color, 0xA0A0A0u);
+            }
+        }
+    }
 }
 
 // The sheet is named after OUT; columns beyond the grid's five get the
@@ -349,6 +454,27 @@ TEST(TableToXlsxCommand, AFailedWriteLeavesNoFile) {
     EXPECT_EQ(reportLines(check.output, "cell ").size(), 5u * 2001u);
 }
 #endif
+
+// --config, which every subcommand takes, may stand among the arguments.
+TEST(TableToXlsxCommand, TakesConfigAnywhere) {
+    TempDir dir;
+    writeText(dir.file("in.txt"), "a\n1\n");
+    const QString in = q(dir.file("in.txt")), out = q(dir.file("out.xlsx"));
+    const QStringList cases[] = {
+        {"--config", "unused.ini", "table-to-xlsx", in, out},
+        {"table-to-xlsx", "--config", "unused.ini", in, out},
+        {"table-to-xlsx", in, "--config", "unused.ini", out},
+        {"table-to-xlsx", in, out, "--config", "unused.ini"},
+    };
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        std::filesystem::remove(dir.file("out.xlsx"));
+        const CliResult result = runCli(arguments);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(std::filesystem::exists(dir.file("out.xlsx")));
+    }
+}
 
 TEST(TableToXlsxCommand, WrongUsage) {
     const struct {
