@@ -1,21 +1,33 @@
 #include "labels/TfrmEticheteArticole.h"
 
 #include "data/GridStyleSheet.h"
+#include "export/grid/ExportGridAsWorkbook.h"
+#include "labels/ArticleGridDesign.h"
 #include "labels/FilterRow.h"
 #include "labels/GridHeaderView.h"
 #include "labels/GridTreeView.h"
 #include "labels/GroupByBox.h"
 #include "labels/RomanianText.h"
+#include "labels/WindowExportGrid.h"
 #include "platform/EventHandler.h"
+#include "platform/KnownFolders.h"
+#include "platform/SaveFileStream.h"
+#include "platform/ShellOpen.h"
+#include "platform/ShortDate.h"
 #include "platform/SystemColors.h"
+#include "platform/SystemWorkbookEnvironment.h"
 #include "platform/WaitCursor.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -25,6 +37,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <stdexcept>
 #include <unordered_set>
 
 namespace wtarvel {
@@ -33,11 +46,15 @@ namespace {
 
 constexpr int designedWidth = 1082;
 constexpr int designedHeight = 522;
-// The grid's columns as designed: widths in pixels.
-constexpr int designedColumnWidths[] = {387, 325, 36, 123, 150};
 enum Column { Articol, Categorie };
 // A filter button lists at most this many values; more are typed.
 constexpr int filterMenuValues = 500;
+
+// Export Excel pressed while the list holds no rows.
+class NoRecordsError : public std::runtime_error {
+  public:
+    NoRecordsError() : std::runtime_error("Nu aveti inregistrari, apasati butonul \"Cauta\"") {}
+};
 
 QColor lookColor(std::uint32_t value) {
     const std::uint32_t rgb = platform::resolveColor(value); // 0x00BBGGRR
@@ -122,7 +139,7 @@ class ArticleRowDelegate : public QStyledItemDelegate {
 
 TfrmEticheteArticole::TfrmEticheteArticole(Connection& conTez, const GridStyleSheet& gridStyleSheet,
                                            QWidget* parent)
-    : QWidget(parent), m_list(conTez), m_model(m_list) {
+    : QWidget(parent), m_gridStyleSheet(gridStyleSheet), m_list(conTez), m_model(m_list) {
     setObjectName("frmEticheteArticole");
     setWindowTitle("frmEticheteArticole");
     setFont(QFont("Segoe UI", 9));
@@ -144,8 +161,6 @@ TfrmEticheteArticole::TfrmEticheteArticole(Connection& conTez, const GridStyleSh
     ButtonExportExcel = new QPushButton(QStringLiteral("Export Excel"), this);
     ButtonExportExcel->setObjectName("ButtonExportExcel");
     ButtonExportExcel->setGeometry(265, 8, 75, 25);
-    // The export of the grid is not part of this window yet.
-    ButtonExportExcel->setEnabled(false);
     Label6 = label(QStringLiteral("Ultimul fisier exportat: "), 346, 13, this);
     Label6->setObjectName("Label6");
     LabelPathSave = label(QString(), 472, 13, this);
@@ -154,6 +169,7 @@ TfrmEticheteArticole::TfrmEticheteArticole(Connection& conTez, const GridStyleSh
     underlined.setUnderline(true);
     LabelPathSave->setFont(underlined);
     LabelPathSave->setCursor(Qt::PointingHandCursor);
+    LabelPathSave->installEventFilter(this);
 
     buildGrid(gridStyleSheet);
 
@@ -168,6 +184,18 @@ TfrmEticheteArticole::TfrmEticheteArticole(Connection& conTez, const GridStyleSh
     memoCategorie->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memoCategorie->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memoCategorie->setTabChangesFocus(true);
+
+    // The system's save dialog, set up anew for every export; an existing
+    // file is replaced without a question.
+    SaveDialog1 = new QFileDialog(this);
+    SaveDialog1->setObjectName("SaveDialog1");
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1->setFileMode(QFileDialog::AnyFile);
+    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+    SaveDialog1->setDefaultSuffix(QString());
+    chooseExportFile = [this](const QString& proposal) { return showSaveDialog(proposal); };
+    openExportedFile = &platform::openWithAssociatedProgram;
+    today = &QDate::currentDate;
 
     setTabOrder(ButtonCauta, gridArticoleView);
     setTabOrder(gridArticoleView, memoCategorie);
@@ -199,9 +227,10 @@ void TfrmEticheteArticole::buildGrid(const GridStyleSheet& sheet) {
     gridArticoleView->setItemDelegate(new ArticleRowDelegate(
         m_model, sheet, [this] { platform::runHandler([this] { moveToNextCell(); }); },
         gridArticoleView));
+    gridArticoleView->setIndentation(articleGridDesign::levelIndent);
     QHeaderView* header = gridArticoleView->header();
     for (int column = 0; column < m_model.columnCount(); ++column)
-        header->resizeSection(column, designedColumnWidths[column]);
+        header->resizeSection(column, articleGridDesign::columnWidth(column));
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setSortIndicator(-1, Qt::AscendingOrder); // no arrow until sorted
     gridArticoleNavigator = new RecordNavigator(gridArticole);
@@ -254,6 +283,8 @@ void TfrmEticheteArticole::connectGrid() {
     gridArticoleView->installEventFilter(this);
     connect(ButtonCauta, &QPushButton::clicked, this,
             [this] { platform::runHandler([this] { ButtonCautaClick(); }); });
+    connect(ButtonExportExcel, &QPushButton::clicked, this,
+            [this] { platform::runHandler([this] { ButtonExportExcelClick(); }); });
     connect(gridArticoleView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             handle([this](const QModelIndex& current, const QModelIndex&) {
                 viewCurrentChanged(current);
@@ -294,6 +325,12 @@ void TfrmEticheteArticole::connectGrid() {
 }
 
 bool TfrmEticheteArticole::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == LabelPathSave && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        LabelPathSave->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        platform::runHandler([this] { LabelPathSaveClick(); });
+        return true;
+    }
     // Keys that reach the rows themselves, not a cell editor: Enter moves to
     // the next cell, Escape drops the pending change.
     if (watched == gridArticoleView && event->type() == QEvent::KeyPress) {
@@ -333,6 +370,59 @@ void TfrmEticheteArticole::ButtonCautaClick() {
     finishCellEditing(true);
     m_model.cauta();
     showCurrentRow();
+}
+
+void TfrmEticheteArticole::ButtonExportExcelClick() {
+    // The query's rows count, not the ones a filter leaves in the grid.
+    const UpdatableQuery& query = m_list.dsArticole();
+    if (!query.isOpen() || query.recordCount() == 0)
+        throw NoRecordsError();
+    const QString proposal = exportProposal();
+    SaveDialog1->setNameFilter(QStringLiteral("*.xlsx"));
+    SaveDialog1->setDirectory(QFileInfo(proposal).absolutePath());
+    SaveDialog1->selectFile(proposal);
+    const QString chosen = chooseExportFile(proposal);
+    if (chosen.isEmpty())
+        return;
+
+    const std::u16string name = chosen.toStdU16String();
+    {
+        const platform::WaitCursor wait;
+        WindowExportGrid grid(*this, m_gridStyleSheet);
+        const platform::SystemWorkbookEnvironment environment;
+        ExportProgressDialog progress(this, exportProgressTiming);
+        const GridExportContext context{environment,
+                                        [](const std::u16string& file) {
+                                            return std::make_unique<platform::SaveFileStream>(
+                                                QString::fromStdU16String(file));
+                                        },
+                                        &progress};
+        try {
+            ExportGridAsWorkbook(name, &grid, true, true, true, u"xlsx", context);
+        } catch (const ExportCancelled&) {
+            return; // the operator's choice: nothing written, nothing said
+        }
+    }
+    LabelPathSave->setText(QString::fromStdU16String(writtenFileName(name, u"xlsx")));
+    LabelPathSave->adjustSize();
+    openExportedFile(LabelPathSave->text());
+}
+
+void TfrmEticheteArticole::LabelPathSaveClick() {
+    if (!LabelPathSave->text().isEmpty())
+        openExportedFile(LabelPathSave->text());
+}
+
+QString TfrmEticheteArticole::exportProposal() const {
+    // An unknown folder leaves the separator at the start.
+    return QDir::toNativeSeparators(platform::commonAppDataFolder()) + QDir::separator() +
+           QStringLiteral("Articole_") + platform::shortDateText(today()) + QStringLiteral(".xlsx");
+}
+
+QString TfrmEticheteArticole::showSaveDialog(const QString&) {
+    if (SaveDialog1->exec() != QDialog::Accepted)
+        return QString();
+    return SaveDialog1->selectedFiles().value(0);
 }
 
 void TfrmEticheteArticole::postPendingChange() {

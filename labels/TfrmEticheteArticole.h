@@ -2,11 +2,15 @@
 
 #include "labels/ArticleItemModel.h"
 #include "labels/ArticleList.h"
+#include "labels/ExportProgressDialog.h"
 #include "labels/RecordNavigator.h"
 
+#include <QDate>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
+class QFileDialog;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -23,7 +27,8 @@ class GroupByBox;
 // sorts, groups and edits in place, and the label text of the current
 // article in a text box below it. Every posted change is written to the
 // company database at once. Closing hides it; rows, filter, sorting,
-// grouping and the current row stay for the next showing.
+// grouping and the current row stay for the next showing. Export Excel
+// writes the grid as the operator sees it to a workbook and opens it.
 class TfrmEticheteArticole : public QWidget {
     Q_OBJECT
   public:
@@ -46,9 +51,24 @@ class TfrmEticheteArticole : public QWidget {
     RecordNavigator* gridArticoleNavigator;
     QLabel* Label2;
     QPlainTextEdit* memoCategorie;
+    QFileDialog* SaveDialog1;
+
+    // What the export asks of the operator and the system; tests replace
+    // them. The chooser shows SaveDialog1, set up for the proposed name,
+    // and returns the name confirmed (empty when cancelled).
+    std::function<QString(const QString& proposal)> chooseExportFile;
+    std::function<void(const QString& path)> openExportedFile;
+    std::function<QDate()> today;
+    ExportProgressDialog::Timing exportProgressTiming;
 
     // Cauta: loads the list, or posts a pending change and loads it again.
     void ButtonCautaClick();
+    // Export Excel: the grid, as shown, to a workbook under a name the
+    // operator confirms, which the last-export label then shows and the
+    // associated program opens. Fails when the list holds no rows.
+    void ButtonExportExcelClick();
+    // Opens the file the last-export label names.
+    void LabelPathSaveClick();
     // Posts a pending change (the program does so before it ends).
     void postPendingChange();
     // The rows' context menu for the current column (the caller owns it):
@@ -60,6 +80,8 @@ class TfrmEticheteArticole : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    friend class WindowExportGrid;
+
     void FormCreate();
     void buildGrid(const GridStyleSheet& gridStyleSheet);
     void connectGrid();
@@ -85,7 +107,12 @@ class TfrmEticheteArticole : public QWidget {
     void syncExpanded(const QModelIndex& index, bool expanded);
     void deleteCurrent();
     int rowsPerPage() const;
+    // The name the save dialog proposes: today's workbook in the common
+    // application-data folder.
+    QString exportProposal() const;
+    QString showSaveDialog(const QString& proposal);
 
+    const GridStyleSheet& m_gridStyleSheet;
     ArticleList m_list;
     ArticleItemModel m_model;
     std::optional<RecordId> m_bookmark;

@@ -57,8 +57,8 @@ TEST_F(ArticleWindowTest, LayoutAsDesignedAndAnchoredOnResize) {
     EXPECT_EQ(window->memoCategorie->geometry(), QRect(8, 370, 1158, 196));
 
     // Tab order: Cauta, the grid (its rows, then its filter cells), the text
-    // box, Export Excel (which is off until the export is there).
-    window->ButtonExportExcel->setEnabled(true);
+    // box, Export Excel.
+    EXPECT_TRUE(window->ButtonExportExcel->isEnabled());
     window->ButtonCauta->setFocus();
     std::vector<std::string> order;
     for (int i = 0; i < 10; ++i) {

@@ -1,0 +1,116 @@
+#include "labels/WindowExportGrid.h"
+
+#include "labels/ArticleList.h"
+#include "labels/GridHeaderView.h"
+#include "labels/GridTreeView.h"
+#include "labels/TfrmEticheteArticole.h"
+
+#include <algorithm>
+
+namespace wtarvel {
+
+namespace {
+
+std::vector<EngineExportGrid::Column> columnsOf(const ArticleList& list) {
+    std::vector<EngineExportGrid::Column> columns;
+    for (int column = 0; column < list.columnCount(); ++column)
+        columns.push_back({list.columnName(column).toStdU16String(),
+                           list.editorKind(column) == ArticleList::EditorKind::Memo
+                               ? GridEditorKind::Memo
+                               : GridEditorKind::Mask});
+    return columns;
+}
+
+// The shown sections (logical indexes, the list's columns) in visual order.
+std::vector<int> shownSections(const QHeaderView& header) {
+    std::vector<int> shown;
+    for (int visual = 0; visual < header.count(); ++visual) {
+        const int logical = header.logicalIndex(visual);
+        if (!header.isSectionHidden(logical))
+            shown.push_back(logical);
+    }
+    return shown;
+}
+
+} // namespace
+
+CellText detail::ArticleListCells::cell(RecordId record, int column) const {
+    return m_list.cell(record, column);
+}
+
+WindowExportGrid::WindowExportGrid(TfrmEticheteArticole& window, const GridStyleSheet& styleSheet)
+    : ArticleListCells(window.articleList()),
+      EngineExportGrid(window.articleList().view(), static_cast<const ArticleListCells&>(*this),
+                       columnsOf(window.articleList()),
+                       shownSections(*window.gridArticoleView->header()),
+                       GridExportLooks(styleSheet)),
+      m_window(window) {}
+
+bool WindowExportGrid::isEnabled() const {
+    // The grid's own state, whatever the window's.
+    QWidget* grid = m_window.gridArticole;
+    return grid->isEnabledTo(grid->parentWidget());
+}
+
+void WindowExportGrid::setEnabled(bool enabled) {
+    m_window.gridArticole->setEnabled(enabled);
+}
+
+void WindowExportGrid::beginExport() {
+    m_window.gridArticole->setUpdatesEnabled(false);
+}
+
+void WindowExportGrid::endExport() {
+    m_window.gridArticole->setUpdatesEnabled(true);
+}
+
+PixelRect WindowExportGrid::headerBounds(int column) const {
+    const QHeaderView* header = m_window.gridArticoleView->header();
+    const int section = sourceColumn(column);
+    PixelRect bounds;
+    bounds.left = header->sectionViewportPosition(section) + indicatorWidth();
+    bounds.right = bounds.left + header->sectionSize(section);
+    bounds.bottom = header->height();
+    // The tree indents the first column's content by the grouping levels;
+    // in the export the header cells start after that indent area.
+    const int levels = int(view().grouping().size());
+    if (column == 0 && levels > 0)
+        bounds.left =
+            std::min(bounds.right, levels * levelIndent() - horizontalScroll() + indicatorWidth());
+    return bounds;
+}
+
+int WindowExportGrid::indicatorWidth() const {
+    return GridTreeView::indicatorWidth();
+}
+
+int WindowExportGrid::horizontalScroll() const {
+    return m_window.gridArticoleView->header()->offset();
+}
+
+int WindowExportGrid::dataRowHeight() const {
+    // Rows are all as high as the first one the tree lays out.
+    const GridTreeView* tree = m_window.gridArticoleView;
+    const QAbstractItemModel* model = tree->model();
+    const std::vector<int> shown = shownSections(*tree->header());
+    if (!shown.empty() && model->rowCount() > 0) {
+        const int height = tree->visualRect(model->index(0, shown.front())).height();
+        if (height > 0)
+            return height;
+    }
+    return std::max(1, tree->sizeHintForRow(0));
+}
+
+int WindowExportGrid::groupRowHeight() const {
+    return dataRowHeight();
+}
+
+int WindowExportGrid::levelIndent() const {
+    return m_window.gridArticoleView->indentation();
+}
+
+void WindowExportGrid::groupsExpanded() {
+    m_window.showGrouping();
+}
+
+} // namespace wtarvel

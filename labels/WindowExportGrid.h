@@ -1,0 +1,60 @@
+#pragma once
+
+#include "labels/EngineExportGrid.h"
+
+namespace wtarvel {
+
+class ArticleList;
+class GridStyleSheet;
+class TfrmEticheteArticole;
+
+namespace detail {
+
+// The article list's values as the view engine reads them; a base of
+// WindowExportGrid so that it exists before the grid that reads through it.
+class ArticleListCells : public RecordSource {
+  public:
+    explicit ArticleListCells(const ArticleList& list) : m_list(list) {}
+    CellText cell(RecordId record, int column) const override;
+
+  private:
+    const ArticleList& m_list;
+};
+
+} // namespace detail
+
+// The article window's grid as the operator sees it, for the export: the
+// header's shown sections in their visual order (grouped columns are hidden
+// sections), their current pixel rectangles in the grid's own coordinates
+// (the record indicator left of them, moved by horizontal scrolling), the
+// tree's row height and indentation, and the grid widget's state. While
+// grouped, the first shown section starts after the indent area of one
+// level indent per grouping level, where the tree indents its rows. Rows,
+// values and looks come from the window's view engine and style sheet. Made
+// for one export; the window must outlive it.
+class WindowExportGrid : private detail::ArticleListCells, public EngineExportGrid {
+  public:
+    WindowExportGrid(TfrmEticheteArticole& window, const GridStyleSheet& styleSheet);
+
+    bool isEnabled() const override;
+    void setEnabled(bool enabled) override;
+    // The grid stops repainting; the rest of the window does not.
+    void beginExport() override;
+    void endExport() override;
+
+    PixelRect headerBounds(int column) const override;
+    int indicatorWidth() const override;
+    int horizontalScroll() const override;
+    int dataRowHeight() const override;
+    int groupRowHeight() const override;
+    int levelIndent() const override;
+
+  protected:
+    // The tree shows every group expanded, as the engine now has them.
+    void groupsExpanded() override;
+
+  private:
+    TfrmEticheteArticole& m_window;
+};
+
+} // namespace wtarvel
