@@ -175,5 +175,41 @@ TEST_F(DesignedGridTest, GroupedByGrupaArticol) {
     EXPECT_EQ(check.output.find("grupa_articol\""), std::string::npos) << check.output;
 }
 
+// Two grouping levels: two indent columns; a first-level group row is
+// merged from the second indent column on, a second-level one from the data
+// columns on.
+TEST_F(DesignedGridTest, GroupedOnTwoLevels) {
+    load({{"a1", "", "buc", "1", "Feronerie"},
+          {"a2", "", "kg", "2", "Feronerie"},
+          {"b1", "", "kg", "3", "Vopsele"}});
+    view.setGrouping({4, 2});
+    DesignedExportGrid designed = grid();
+    MemoryStream stream;
+    const test::PinnedEnvironment environment;
+    exportGridToStream(stream, u"Articole", designed, true, true, true, environment, nullptr);
+
+    using V = test::ExpectedValue;
+    const test::CheckResult check = test::checkPackage(
+        stream.bytes(), {{"C1", V::text(u"articol")},
+                         {"A2", V::text(u"-")},
+                         {"B2", V::text(u"grupa_articol : Feronerie")},
+                         {"A3", V::text(u"")},
+                         {"B3", V::text(u"-")},
+                         {"C3", V::text(u"um : buc")},
+                         {"A4", V::text(u"")},
+                         {"B4", V::text(u"")},
+                         {"C4", V::text(u"a1")},
+                         {"C5", V::text(u"um : kg")},
+                         {"C6", V::text(u"a2")},
+                         {"B7", V::text(u"grupa_articol : Vopsele")},
+                         {"C8", V::text(u"um : kg")},
+                         {"C9", V::text(u"b1")}});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    EXPECT_NE(check.output.find("merged: B2:E2 B7:E7 C3:E3 C5:E5 C8:E8"), std::string::npos)
+        << check.output;
+    // Both indent columns one level indent wide.
+    EXPECT_NE(check.output.find("cols 1-2 width=2.85"), std::string::npos) << check.output;
+}
+
 } // namespace
 } // namespace wtarvel
