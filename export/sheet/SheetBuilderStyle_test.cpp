@@ -161,12 +161,12 @@ TEST_F(SheetBuilderStyleTest, EqualLooksRegisterToOneIndex) {
 }
 
 TEST_F(SheetBuilderStyleTest, GetStyleReturnsTheRecordWithItsReference) {
-    ExportCellStyle header = test::headerLook();
+    ExportCellStyle header = test::sampleHeaderLook();
     builder.registerStyle(test::templateLook());
     ASSERT_EQ(builder.registerStyle(header), 1);
     const ExportCellStyle copy = builder.getStyle(1);
-    EXPECT_EQ(copy.fontName, u"MS Sans Serif");
-    EXPECT_EQ(copy.brushBkColor, 0xC56A31u);
+    EXPECT_EQ(copy.fontName, u"Arial");
+    EXPECT_EQ(copy.brushBkColor, 0x794E1Fu);
     ASSERT_TRUE(copy.reference);
     EXPECT_EQ(copy.reference, builder.makeCellStyle(header));
     // The registered record and the copy hold the style.
@@ -188,11 +188,11 @@ TEST_F(SheetBuilderStyleTest, SetDefaultStyleChangesTheDefaultObjectInPlace) {
     const CellStyle* defaultObject = workbook.defaultCellStyle().get();
     const CellStyle plain = *workbook.defaultCellStyle();
 
-    builder.setDefaultStyle(test::defaultLook());
+    builder.setDefaultStyle(test::sampleDefaultLook());
     EXPECT_EQ(workbook.defaultCellStyle().get(), defaultObject);
     const CellStyle& now = *workbook.defaultCellStyle();
-    EXPECT_EQ(now.font->name, u"MS Sans Serif");
-    EXPECT_EQ(now.brush->backgroundColor, 0xF0FBFFu);
+    EXPECT_EQ(now.font->name, u"Arial");
+    EXPECT_EQ(now.brush->backgroundColor, 0xF2F2F2u);
     EXPECT_EQ(now.alignHorz, HorizontalAlignment::ssahLeft);
     EXPECT_EQ(now.alignVert, VerticalAlignment::ssavTop);
     EXPECT_EQ(now.borders, workbook.borderSets().defaultEntry()); // all sides default
@@ -202,7 +202,7 @@ TEST_F(SheetBuilderStyleTest, SetDefaultStyleChangesTheDefaultObjectInPlace) {
     EXPECT_EQ(workbook.cellStyles().size(), 0u);
 
     // The same look registered afterwards is an entry of its own with equal content.
-    EXPECT_EQ(builder.registerStyle(test::defaultLook()), 0);
+    EXPECT_EQ(builder.registerStyle(test::sampleDefaultLook()), 0);
     const PoolRef<CellStyle> registered = builder.getStyle(0).reference;
     EXPECT_NE(registered.get(), defaultObject);
     EXPECT_EQ(*registered, *workbook.defaultCellStyle());
@@ -214,25 +214,25 @@ TEST_F(SheetBuilderStyleTest, SetDefaultStyleChangesTheDefaultObjectInPlace) {
     EXPECT_EQ(plainAgain->alignHorz, HorizontalAlignment::ssahGeneral);
 
     // A second call with the same look copies the same content again.
-    builder.setDefaultStyle(test::defaultLook());
+    builder.setDefaultStyle(test::sampleDefaultLook());
     EXPECT_EQ(workbook.defaultCellStyle().get(), defaultObject);
     EXPECT_EQ(*workbook.defaultCellStyle(), *registered);
 }
 
-TEST_F(SheetBuilderStyleTest, ArticleGridCallSequenceGivesFourStylesAndTheExpectedSheet) {
+TEST_F(SheetBuilderStyleTest, GridExportCallSequenceGivesFourStylesAndTheExpectedSheet) {
     const int h = 21, r = 19;
     const std::vector<int> widths = {387, 325, 36, 123, 150};
     const std::vector<std::u16string> captions = {u"articol", u"categorie", u"um", u"cod_bare",
                                                   u"grupa_articol"};
     builder.setName(u"Articole 15.04.2025");
-    builder.setDefaultStyle(test::defaultLook());
-    EXPECT_EQ(builder.registerStyle(test::defaultLook()), 0);
+    builder.setDefaultStyle(test::sampleDefaultLook());
+    EXPECT_EQ(builder.registerStyle(test::sampleDefaultLook()), 0);
     for (int c = 0; c < 5; ++c)
-        EXPECT_EQ(builder.registerStyle(test::headerLook()), 1);
+        EXPECT_EQ(builder.registerStyle(test::sampleHeaderLook()), 1);
     for (int c = 0; c < 5; ++c)
-        EXPECT_EQ(builder.registerStyle(test::contentLook(0xF7EAD9)), 2);
+        EXPECT_EQ(builder.registerStyle(test::sampleRowLook(0xCCF2FF)), 2);
     for (int c = 0; c < 5; ++c)
-        EXPECT_EQ(builder.registerStyle(test::contentLook(0xFBF3EA)), 3);
+        EXPECT_EQ(builder.registerStyle(test::sampleRowLook(0xDAEFE2)), 3);
     builder.setRange(5, 3, true);
     for (int c = 0; c < 5; ++c)
         builder.setColumnWidth(c, widths[c]);

@@ -242,7 +242,7 @@ TEST_F(SheetBuilderValueTest, DisplayFormatsAndKindsChooseTheNumberFormat) {
 }
 
 TEST_F(SheetBuilderValueTest, ANumberFormatSurvivesTheStyleAppliedAfterwards) {
-    const int look = builder.registerStyle(test::contentLook(0xF7EAD9));
+    const int look = builder.registerStyle(test::sampleRowLook(0xCCF2FF));
     const PoolRef<CellStyle> registered = builder.getStyle(look).reference;
 
     builder.setCellValue(0, 1, Value(Currency{10000}));

@@ -148,7 +148,7 @@ TEST_F(SheetBuilderTest, ColumnAndRowSizesFollowTheSizeRule) {
 }
 
 TEST_F(SheetBuilderTest, AreasOfMoreThanOneCellAreMergedAndEveryCellStyled) {
-    const int look = builder.registerStyle(test::headerLook());
+    const int look = builder.registerStyle(test::sampleHeaderLook());
     struct Case {
         CellRect area;
         std::vector<MergedArea> merged; // all merged areas after this call

@@ -73,31 +73,36 @@ inline ExportCellStyle templateLook() {
     return style;
 }
 
-// The article grid's default look: MS Sans Serif 8 on cream, left, no borders.
-inline ExportCellStyle defaultLook() {
+// Sample looks of these tests' own, built on the template look: a default
+// look (Arial 10 on RGB #F2F2F2, left, no borders), a header look (Arial 10
+// bold, white on RGB #1F4E79, left) and row looks in Georgia 9 on a given
+// background, left; the header and rows keep the template's borders.
+inline ExportCellStyle sampleDefaultLook() {
     ExportCellStyle style = templateLook();
     style.alignText = TextAlignment::catLeft;
-    style.fontName = u"MS Sans Serif";
-    style.brushBkColor = 0xF0FBFF; // RGB #FFFBF0
+    style.fontName = u"Arial";
+    style.fontSize = 10;
+    style.brushBkColor = 0xF2F2F2; // RGB #F2F2F2
     for (CellBorder& border : style.borders)
         border = CellBorder{true, 0, 0};
     return style;
 }
 
-inline ExportCellStyle headerLook() {
+inline ExportCellStyle sampleHeaderLook() {
     ExportCellStyle style = templateLook();
     style.alignText = TextAlignment::catLeft;
-    style.fontName = u"MS Sans Serif";
+    style.fontName = u"Arial";
+    style.fontSize = 10;
     style.fontStyle = {FontStyle::fsBold};
     style.fontColor = 0xFFFFFF;
-    style.brushBkColor = 0xC56A31; // RGB #316AC5
+    style.brushBkColor = 0x794E1F; // RGB #1F4E79
     return style;
 }
 
-inline ExportCellStyle contentLook(Color background) {
+inline ExportCellStyle sampleRowLook(Color background) {
     ExportCellStyle style = templateLook();
     style.alignText = TextAlignment::catLeft;
-    style.fontName = u"Segoe UI";
+    style.fontName = u"Georgia";
     style.fontSize = 9;
     style.brushBkColor = background;
     return style;

@@ -16,17 +16,17 @@ using namespace wtarvel::test;
 
 namespace {
 
-// The article workbook of two records as the grid export builds it: the
-// header row, an even row with a two-line label and an odd row with a null
-// label, a null code and a repeated group.
-std::vector<std::uint8_t> articleWorkbook() {
+// A sample workbook of two records as the grid export builds it: the header
+// row, an even row with a two-line label and an odd row with a null label,
+// a null code and a repeated group.
+std::vector<std::uint8_t> sampleWorkbook() {
     PinnedEnvironment environment;
     MemoryStream output;
     XlsxWorkbookWriter writer(output);
     SheetBuilder builder(writer, environment);
-    buildArticleSheet(builder, u"articole",
-                      {{u"A001", u"Eticheta 1\r\nrand 2", u"buc", u"5941234567890", u"Grupa A"},
-                       {u"B002", std::nullopt, u"kg", std::nullopt, u"Grupa A"}});
+    buildSampleSheet(builder, u"articole",
+                     {{u"A001", u"Eticheta 1\r\nrand 2", u"buc", u"5941234567890", u"Grupa A"},
+                      {u"B002", std::nullopt, u"kg", std::nullopt, u"Grupa A"}});
     return output.bytes();
 }
 
@@ -77,24 +77,24 @@ const std::string Styles =
     R"(<?xml version="1.0" encoding="utf-8"?>)"
     R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
     R"(<numFmts count="0" /><fonts count="4"><font><sz val="11" /><name val="Calibri" />)"
-    R"(<charset val="1" /></font><font><color rgb="FF000000" /><sz val="8" />)"
-    R"(<name val="MS Sans Serif" /><charset val="1" /></font><font><color rgb="FFFFFFFF" />)"
-    R"(<sz val="8" /><name val="MS Sans Serif" /><charset val="1" /><b /></font><font>)"
-    R"(<color rgb="FF000000" /><sz val="9" /><name val="Segoe UI" /><charset val="1" />)"
+    R"(<charset val="1" /></font><font><color rgb="FF000000" /><sz val="10" />)"
+    R"(<name val="Arial" /><charset val="1" /></font><font><color rgb="FFFFFFFF" />)"
+    R"(<sz val="10" /><name val="Arial" /><charset val="1" /><b /></font><font>)"
+    R"(<color rgb="FF000000" /><sz val="9" /><name val="Georgia" /><charset val="1" />)"
     R"(</font></fonts><fills count="6"><fill><patternFill patternType="none" /></fill>)"
     R"(<fill><patternFill patternType="gray125" /></fill><fill>)"
-    R"(<patternFill patternType="solid"><fgColor rgb="FFFFFBF0" />)"
-    R"(<bgColor rgb="FFFFFBF0" /></patternFill></fill><fill>)"
-    R"(<patternFill patternType="solid"><fgColor rgb="FF316AC5" />)"
-    R"(<bgColor rgb="FF316AC5" /></patternFill></fill><fill>)"
-    R"(<patternFill patternType="solid"><fgColor rgb="FFD9EAF7" />)"
-    R"(<bgColor rgb="FFD9EAF7" /></patternFill></fill><fill>)"
-    R"(<patternFill patternType="solid"><fgColor rgb="FFEAF3FB" />)"
-    R"(<bgColor rgb="FFEAF3FB" /></patternFill></fill></fills><borders count="2"><border>)"
+    R"(<patternFill patternType="solid"><fgColor rgb="FFF2F2F2" />)"
+    R"(<bgColor rgb="FFF2F2F2" /></patternFill></fill><fill>)"
+    R"(<patternFill patternType="solid"><fgColor rgb="FF1F4E79" />)"
+    R"(<bgColor rgb="FF1F4E79" /></patternFill></fill><fill>)"
+    R"(<patternFill patternType="solid"><fgColor rgb="FFFFF2CC" />)"
+    R"(<bgColor rgb="FFFFF2CC" /></patternFill></fill><fill>)"
+    R"(<patternFill patternType="solid"><fgColor rgb="FFE2EFDA" />)"
+    R"(<bgColor rgb="FFE2EFDA" /></patternFill></fill></fills><borders count="2"><border>)"
     R"(<left /><right /><top /><bottom /><diagonal /></border><border><left style="thin">)"
-    R"(<color rgb="FFA0A0A0" /></left><right style="thin"><color rgb="FFA0A0A0" /></right>)"
-    R"(<top style="thin"><color rgb="FFA0A0A0" /></top><bottom style="thin">)"
-    R"(<color rgb="FFA0A0A0" /></bottom><diagonal /></border></borders>)"
+    R"(<color rgb="FF808080" /></left><right style="thin"><color rgb="FF808080" /></right>)"
+    R"(<top style="thin"><color rgb="FF808080" /></top><bottom style="thin">)"
+    R"(<color rgb="FF808080" /></bottom><diagonal /></border></borders>)"
     R"(<cellStyleXfs count="1"><xf borderId="0" fillId="0" fontId="0" numFmtId="0" />)"
     R"(</cellStyleXfs><cellXfs count="5">)"
     R"(<xf applyAlignment="true" applyBorder="true" applyFill="true" applyNumberFormat="true" applyFont="true" applyProtection="true" borderId="0" fillId="0" fontId="0" numFmtId="0" xfId="0">)"
@@ -161,7 +161,7 @@ const std::string ContentTypes =
     R"(<Override PartName="/_rels/.rels" ContentType="application/vnd.openxmlformats-package.relationships+xml" />)"
     R"(</Types>)";
 
-const std::string ArticleCheck =
+const std::string SampleCheck =
     R"(entries: xl/worksheets/_rels/sheet1.xml.rels,xl/worksheets/sheet1.xml,xl/sharedStrings.xml,xl/styles.xml,xl/_rels/workbook.xml.rels,xl/workbook.xml,docProps/core.xml,_rels/.rels,[Content_Types].xml)"
     "\n"
     R"(testzip: ok)"
@@ -188,35 +188,35 @@ const std::string ArticleCheck =
     "\n"
     R"(row 3 height=14.25 custom=True)"
     "\n"
-    R"(cell A1 type=s value="articol" font="MS Sans Serif",8,b,FFFFFFFF fill=solid,FF316AC5,FF316AC5 border=thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0 align=left,top,wrap numfmt="General")"
+    R"(cell A1 type=s value="articol" font="Arial",10,b,FFFFFFFF fill=solid,FF1F4E79,FF1F4E79 border=thin:FF808080,thin:FF808080,thin:FF808080,thin:FF808080 align=left,top,wrap numfmt="General")"
     "\n"
-    R"(cell B1 type=s value="categorie" font="MS Sans Serif",8,b,FFFFFFFF fill=solid,FF316AC5,FF316AC5 border=thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0 align=left,top,wrap numfmt="General")"
+    R"(cell B1 type=s value="categorie" font="Arial",10,b,FFFFFFFF fill=solid,FF1F4E79,FF1F4E79 border=thin:FF808080,thin:FF808080,thin:FF808080,thin:FF808080 align=left,top,wrap numfmt="General")"
     "\n"
-    R"(cell C1 type=s value="um" font="MS Sans Serif",8,b,FFFFFFFF fill=solid,FF316AC5,FF316AC5 border=thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0 align=left,top,wrap numfmt="General")"
+    R"(cell C1 type=s value="um" font="Arial",10,b,FFFFFFFF fill=solid,FF1F4E79,FF1F4E79 border=thin:FF808080,thin:FF808080,thin:FF808080,thin:FF808080 align=left,top,wrap numfmt="General")"
     "\n"
-    R"(cell D1 type=s value="cod_bare" font="MS Sans Serif",8,b,FFFFFFFF fill=solid,FF316AC5,FF316AC5 border=thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0 align=left,top,wrap numfmt="General")"
+    R"(cell D1 type=s value="cod_bare" font="Arial",10,b,FFFFFFFF fill=solid,FF1F4E79,FF1F4E79 border=thin:FF808080,thin:FF808080,thin:FF808080,thin:FF808080 align=left,top,wrap numfmt="General")"
     "\n"
-    R"(cell E1 type=s value="grupa_articol" font="MS Sans Serif",8,b,FFFFFFFF fill=solid,FF316AC5,FF316AC5 border=thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0 align=left,top,wrap numfmt="General")"
+    R"(cell E1 type=s value="grupa_articol" font="Arial",10,b,FFFFFFFF fill=solid,FF1F4E79,FF1F4E79 border=thin:FF808080,thin:FF808080,thin:FF808080,thin:FF808080 align=left,top,wrap numfmt="General")"
     "\n"
-    R"(cell A2 type=s value="A001" font="Segoe UI",9,-,FF000000 fill=solid,FFD9EAF7,FFD9EAF7 border=thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0 align=left,top,wrap numfmt="General")"
+    R"(cell A2 type=s value="A001" font="Georgia",9,-,FF000000 fill=solid,FFFFF2CC,FFFFF2CC border=thin:FF808080,thin:FF808080,thin:FF808080,thin:FF808080 align=left,top,wrap numfmt="General")"
     "\n"
-    R"(cell B2 type=s value="Eticheta 1\nrand 2" font="Segoe UI",9,-,FF000000 fill=solid,FFD9EAF7,FFD9EAF7 border=thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0 align=left,top,wrap numfmt="General")"
+    R"(cell B2 type=s value="Eticheta 1\nrand 2" font="Georgia",9,-,FF000000 fill=solid,FFFFF2CC,FFFFF2CC border=thin:FF808080,thin:FF808080,thin:FF808080,thin:FF808080 align=left,top,wrap numfmt="General")"
     "\n"
-    R"(cell C2 type=s value="buc" font="Segoe UI",9,-,FF000000 fill=solid,FFD9EAF7,FFD9EAF7 border=thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0 align=left,top,wrap numfmt="General")"
+    R"(cell C2 type=s value="buc" font="Georgia",9,-,FF000000 fill=solid,FFFFF2CC,FFFFF2CC border=thin:FF808080,thin:FF808080,thin:FF808080,thin:FF808080 align=left,top,wrap numfmt="General")"
     "\n"
-    R"(cell D2 type=s value="5941234567890" font="Segoe UI",9,-,FF000000 fill=solid,FFD9EAF7,FFD9EAF7 border=thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0 align=left,top,wrap numfmt="General")"
+    R"(cell D2 type=s value="5941234567890" font="Georgia",9,-,FF000000 fill=solid,FFFFF2CC,FFFFF2CC border=thin:FF808080,thin:FF808080,thin:FF808080,thin:FF808080 align=left,top,wrap numfmt="General")"
     "\n"
-    R"(cell E2 type=s value="Grupa A" font="Segoe UI",9,-,FF000000 fill=solid,FFD9EAF7,FFD9EAF7 border=thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0 align=left,top,wrap numfmt="General")"
+    R"(cell E2 type=s value="Grupa A" font="Georgia",9,-,FF000000 fill=solid,FFFFF2CC,FFFFF2CC border=thin:FF808080,thin:FF808080,thin:FF808080,thin:FF808080 align=left,top,wrap numfmt="General")"
     "\n"
-    R"(cell A3 type=s value="B002" font="Segoe UI",9,-,FF000000 fill=solid,FFEAF3FB,FFEAF3FB border=thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0 align=left,top,wrap numfmt="General")"
+    R"(cell A3 type=s value="B002" font="Georgia",9,-,FF000000 fill=solid,FFE2EFDA,FFE2EFDA border=thin:FF808080,thin:FF808080,thin:FF808080,thin:FF808080 align=left,top,wrap numfmt="General")"
     "\n"
-    R"(cell B3 type=s value="" font="Segoe UI",9,-,FF000000 fill=solid,FFEAF3FB,FFEAF3FB border=thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0 align=left,top,wrap numfmt="General")"
+    R"(cell B3 type=s value="" font="Georgia",9,-,FF000000 fill=solid,FFE2EFDA,FFE2EFDA border=thin:FF808080,thin:FF808080,thin:FF808080,thin:FF808080 align=left,top,wrap numfmt="General")"
     "\n"
-    R"(cell C3 type=s value="kg" font="Segoe UI",9,-,FF000000 fill=solid,FFEAF3FB,FFEAF3FB border=thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0 align=left,top,wrap numfmt="General")"
+    R"(cell C3 type=s value="kg" font="Georgia",9,-,FF000000 fill=solid,FFE2EFDA,FFE2EFDA border=thin:FF808080,thin:FF808080,thin:FF808080,thin:FF808080 align=left,top,wrap numfmt="General")"
     "\n"
-    R"(cell D3 type=n value=null font="Segoe UI",9,-,FF000000 fill=solid,FFEAF3FB,FFEAF3FB border=thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0 align=left,top,wrap numfmt="General")"
+    R"(cell D3 type=n value=null font="Georgia",9,-,FF000000 fill=solid,FFE2EFDA,FFE2EFDA border=thin:FF808080,thin:FF808080,thin:FF808080,thin:FF808080 align=left,top,wrap numfmt="General")"
     "\n"
-    R"(cell E3 type=s value="Grupa A" font="Segoe UI",9,-,FF000000 fill=solid,FFEAF3FB,FFEAF3FB border=thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0,thin:FFA0A0A0 align=left,top,wrap numfmt="General")"
+    R"(cell E3 type=s value="Grupa A" font="Georgia",9,-,FF000000 fill=solid,FFE2EFDA,FFE2EFDA border=thin:FF808080,thin:FF808080,thin:FF808080,thin:FF808080 align=left,top,wrap numfmt="General")"
     "\n";
 
 std::vector<std::string> namesOf(const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -237,8 +237,8 @@ std::string messageOf(const std::function<void()>& action) {
 
 } // namespace
 
-TEST(XlsxPackageTest, ArticleWorkbookHasTheNineExactParts) {
-    const auto entries = readPackage(articleWorkbook());
+TEST(XlsxPackageTest, SampleWorkbookHasTheNineExactParts) {
+    const auto entries = readPackage(sampleWorkbook());
     ASSERT_EQ(namesOf(entries),
               (std::vector<std::string>{
                   "xl/worksheets/_rels/sheet1.xml.rels", "xl/worksheets/sheet1.xml",
@@ -251,12 +251,12 @@ TEST(XlsxPackageTest, ArticleWorkbookHasTheNineExactParts) {
         EXPECT_EQ(entries[i].second, *expected[i]) << entries[i].first;
 }
 
-TEST(XlsxPackageTest, ArticleWorkbookReadsBackThroughAnIndependentReader) {
+TEST(XlsxPackageTest, SampleWorkbookReadsBackThroughAnIndependentReader) {
     TempDir dir;
-    writeFile(dir.file("articole.xlsx"), articleWorkbook());
+    writeFile(dir.file("articole.xlsx"), sampleWorkbook());
     const CheckResult check = runXlsxCheck(dir.file("articole.xlsx"));
     EXPECT_EQ(check.exitCode, 0) << check.output;
-    EXPECT_EQ(check.output, ArticleCheck);
+    EXPECT_EQ(check.output, SampleCheck);
 }
 
 TEST(XlsxPackageTest, AWorkbookWithoutVisibleSheetIsRefusedAndStoresNothing) {
@@ -451,14 +451,14 @@ TEST(XlsxPackageTest, APartThatFailsIsStoredAsFarAsItGot) {
 }
 
 TEST(XlsxPackageTest, ErrorsOfTheOutputStreamPassOutOfCommit) {
-    const std::size_t size = articleWorkbook().size();
+    const std::size_t size = sampleWorkbook().size();
     // The stream takes the parts but refuses the central directory.
     FailingStream output(size - 40, "disk full");
     PinnedEnvironment environment;
     XlsxWorkbookWriter writer(output);
     SheetBuilder builder(writer, environment);
     EXPECT_EQ(messageOf([&] {
-                  buildArticleSheet(
+                  buildSampleSheet(
                       builder, u"articole",
                       {{u"A001", u"Eticheta 1\r\nrand 2", u"buc", u"5941234567890", u"Grupa A"},
                        {u"B002", std::nullopt, u"kg", std::nullopt, u"Grupa A"}});

@@ -33,9 +33,21 @@ ExportCellStyle look(const char16_t* font, int size, FontStyles style, Color tex
     for (CellBorder& border : look.borders) {
         border.isDefault = !borders;
         border.width = borders ? 1 : 0;
-        border.color = borders ? rgb(160, 160, 160) : 0;
+        border.color = borders ? rgb(128, 128, 128) : 0;
     }
     return look;
+}
+
+ExportCellStyle sampleDefaultLook() {
+    return look(u"Arial", 10, {}, 0, rgb(242, 242, 242), false);
+}
+
+ExportCellStyle sampleHeaderLook() {
+    return look(u"Arial", 10, {FontStyle::fsBold}, rgb(255, 255, 255), rgb(31, 78, 121), true);
+}
+
+ExportCellStyle sampleRowLook(int row) {
+    return look(u"Georgia", 9, {}, 0, row % 2 == 1 ? rgb(255, 242, 204) : rgb(226, 239, 218), true);
 }
 
 } // namespace
@@ -46,25 +58,8 @@ UtcTime PinnedEnvironment::pinnedTime() {
            milliseconds(120);
 }
 
-ExportCellStyle defaultLook() {
-    return look(u"MS Sans Serif", 8, {}, 0, rgb(255, 251, 240), false);
-}
-
-ExportCellStyle headerLook() {
-    return look(u"MS Sans Serif", 8, {FontStyle::fsBold}, rgb(255, 255, 255), rgb(49, 106, 197),
-                true);
-}
-
-ExportCellStyle evenRowLook() {
-    return look(u"Segoe UI", 9, {}, 0, rgb(217, 234, 247), true);
-}
-
-ExportCellStyle oddRowLook() {
-    return look(u"Segoe UI", 9, {}, 0, rgb(234, 243, 251), true);
-}
-
-void buildArticleSheet(SheetBuilder& builder, const std::u16string& name,
-                       const std::vector<ArticleRow>& records) {
+void buildSampleSheet(SheetBuilder& builder, const std::u16string& name,
+                      const std::vector<SampleRow>& records) {
     static const std::u16string Captions[] = {u"articol", u"categorie", u"um", u"cod_bare",
                                               u"grupa_articol"};
     static const int Widths[] = {387, 325, 36, 123, 150};
@@ -72,16 +67,16 @@ void buildArticleSheet(SheetBuilder& builder, const std::u16string& name,
     const int rows = static_cast<int>(records.size()) + 1;
 
     builder.setName(name);
-    builder.setDefaultStyle(defaultLook());
-    const int defaultIndex = builder.registerStyle(defaultLook());
+    builder.setDefaultStyle(sampleDefaultLook());
+    const int defaultIndex = builder.registerStyle(sampleDefaultLook());
     int headerIndex = 0;
     for (int c = 0; c < columns; ++c)
-        headerIndex = builder.registerStyle(headerLook());
+        headerIndex = builder.registerStyle(sampleHeaderLook());
     std::vector<int> rowIndex;
     for (std::size_t r = 0; r < records.size(); ++r) {
         int index = 0;
         for (int c = 0; c < columns; ++c)
-            index = builder.registerStyle(r % 2 == 0 ? evenRowLook() : oddRowLook());
+            index = builder.registerStyle(sampleRowLook(static_cast<int>(r) + 1));
         rowIndex.push_back(index);
     }
 
@@ -99,10 +94,10 @@ void buildArticleSheet(SheetBuilder& builder, const std::u16string& name,
         builder.setCellStyle(CellRect{c, 0, c + 1, 1}, headerIndex);
     }
     for (int r = 1; r < rows; ++r) {
-        const ArticleRow& record = records[static_cast<std::size_t>(r - 1)];
+        const SampleRow& record = records[static_cast<std::size_t>(r - 1)];
         for (int c = 0; c < columns; ++c) {
             const auto& value = record[static_cast<std::size_t>(c)];
-            // "categorie" comes as display text: a null is an empty text.
+            // The second column comes as display text: a null is an empty text.
             if (value)
                 builder.setCellValue(c, r, Value(*value));
             else if (c == 1)

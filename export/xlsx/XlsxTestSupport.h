@@ -1,8 +1,8 @@
 #pragma once
 
-// Helpers shared by the XLSX writer tests: a pinned environment, the article
-// workbook of two records, reading a package back and the independent
-// Python checker.
+// Helpers shared by the XLSX writer tests: a pinned environment, a sample
+// workbook built through the grid export's call sequence, reading a package
+// back and the independent Python checker.
 
 #include "export/sheet/ExportCellStyle.h"
 #include "export/sheet/WorkbookEnvironment.h"
@@ -36,20 +36,21 @@ class PinnedEnvironment : public WorkbookEnvironment {
     UtcTime time = pinnedTime();
 };
 
-// The looks of the article grid's export.
-ExportCellStyle defaultLook();
-ExportCellStyle headerLook();
-ExportCellStyle evenRowLook();
-ExportCellStyle oddRowLook();
+// A record of the sample sheet; an absent value is a null.
+using SampleRow = std::vector<std::optional<std::u16string>>;
 
-// A row of the article table; an absent value is a null.
-using ArticleRow = std::vector<std::optional<std::u16string>>;
-
-// Drives the builder through the grid export's call sequence for the five
-// article columns and the given records (null "categorie" as empty text,
-// other nulls as blank cells), then commits.
-void buildArticleSheet(SheetBuilder& builder, const std::u16string& name,
-                       const std::vector<ArticleRow>& records);
+// Drives the builder through the grid export's call sequence for a sample
+// sheet of five columns ("articol", "categorie", "um", "cod_bare",
+// "grupa_articol"; 387, 325, 36, 123 and 150 pixels wide, rows of 19) and
+// the given records (a null in the second column as empty text, the way a
+// memo column gives it, other nulls as blank cells), then commits. Its looks
+// are these tests' own: a default look (Arial 10, black on RGB #F2F2F2, no
+// borders), a header look (Arial 10 bold, white on RGB #1F4E79) and two row
+// looks (Georgia 9, black on RGB #FFF2CC for rows 1, 3 ... and on RGB
+// #E2EFDA for rows 2, 4 ...), the header and rows with thin borders in RGB
+// #808080.
+void buildSampleSheet(SheetBuilder& builder, const std::u16string& name,
+                      const std::vector<SampleRow>& records);
 
 // The entries of a ZIP archive in stored order, with their inflated
 // content.
