@@ -378,8 +378,12 @@ void TfrmEticheteArticole::ButtonExportExcelClick() {
     if (!query.isOpen() || query.recordCount() == 0)
         throw NoRecordsError();
     const QString proposal = exportProposal();
+    // The dialog opens in the proposal's folder, which a data folder of the
+    // XDG rules may not be yet; they have it made when a file goes there.
+    const QString folder = QFileInfo(proposal).absolutePath();
+    QDir().mkpath(folder);
     SaveDialog1->setNameFilter(QStringLiteral("*.xlsx"));
-    SaveDialog1->setDirectory(QFileInfo(proposal).absolutePath());
+    SaveDialog1->setDirectory(folder);
     SaveDialog1->selectFile(proposal);
     const QString chosen = chooseExportFile(proposal);
     if (chosen.isEmpty())

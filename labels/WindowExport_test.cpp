@@ -125,7 +125,8 @@ class WindowExportTest : public ArticleWindowTest {
         ArticleWindowTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        ASSERT_TRUE(folder.isValid() && scratch.isValid());
+        ASSERT_TRUE(home.isValid() && scratch.isValid());
+        folder.setPath(home.filePath(QStringLiteral("share")));
         // The common application-data folder, and Romanian regional
         // settings on 15 April 2025.
         if (qEnvironmentVariableIsSet("XDG_DATA_HOME"))
@@ -213,7 +214,8 @@ class WindowExportTest : public ArticleWindowTest {
         EXPECT_TRUE(window->gridArticole->updatesEnabled());
     }
 
-    QTemporaryDir folder;  // the common application-data folder
+    QTemporaryDir home;
+    QDir folder;           // the common application-data folder, not made yet
     QTemporaryDir scratch; // the tests' own files
     std::optional<QByteArray> oldDataHome;
     std::function<QString(const QString&)> systemChooser;
@@ -390,6 +392,8 @@ TEST_F(WindowExportTest, TheProposalIsTodaysWorkbookInTheCommonDataFolder) {
     const QString proposal = inFolder(QStringLiteral("Articole_15.04.2025.xlsx"));
     EXPECT_EQ(proposals, std::vector<QString>{proposal});
     EXPECT_EQ(filters, QStringList{QStringLiteral("*.xlsx")});
+    // The folder is made, as the XDG rules have it, for the dialog to open
+    // in.
     EXPECT_EQ(folderShown, folder.path());
     EXPECT_TRUE(options.testFlag(QFileDialog::DontConfirmOverwrite));
     EXPECT_EQ(window->SaveDialog1->acceptMode(), QFileDialog::AcceptSave);
@@ -569,6 +573,7 @@ TEST_F(WindowExportTest, CancelledExportKeepsTheOlderFile) {
     clickCauta();
     const QString path = inFolder(QStringLiteral("Articole_15.04.2025.xlsx"));
     const QByteArray older("not a workbook, but the older file's bytes");
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
