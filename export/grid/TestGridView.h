@@ -33,11 +33,12 @@ class TestGridView : public ExportGridView {
     int scroll = 0;
     bool header = true;
     GridLines lines = GridLines::Both;
-    GridCellLook defaultL{0xF0FBFF, 0, u"Sans", 8, {}, 1};
-    GridCellLook headerL{0xC56A31, 0xFFFFFF, u"Sans", 8, {FontStyle::fsBold}, 1};
-    GridCellLook evenL{0xF7EAD9, 0, u"Serif", 9, {}, 1};
-    GridCellLook oddL{0xFBF3EA, 0, u"Serif", 9, {}, 1};
-    GridCellLook groupL{0xE2EFF1, 0, u"Serif", 9, {}, 1};
+    // Sample looks, each of its own.
+    GridCellLook defaultL{0xEEEEEE, 0x111111, u"Sans", 8, {}, 1};
+    GridCellLook headerL{0x224466, 0xFFFFFF, u"Sans", 8, {FontStyle::fsBold}, 1};
+    GridCellLook evenL{0xCCFFCC, 0x222222, u"Serif", 9, {}, 1};
+    GridCellLook oddL{0xFFCCCC, 0x333333, u"Serif", 9, {}, 1};
+    GridCellLook groupL{0xCCCCFF, 0x444444, u"Mono", 10, {}, 0};
 
     // What the export did to the grid.
     bool enabled = true;
