@@ -24,7 +24,7 @@
 #include "data/GridStyleSheet.h"
 #include "data/TableDefinitions.h"
 #include "export/grid/ExportGridAsWorkbook.h"
-#include "labels/ArticleExportColumns.h"
+#include "labels/ArticleExportGrid.h"
 #include "labels/ArticleGridDesign.h"
 #include "labels/ArticleList.h"
 #include "platform/SaveFileStream.h"
@@ -86,8 +86,7 @@ struct LoadedList {
 };
 
 void exportGrid(ArticleList& list, const fs::path& out) {
-    DesignedExportGrid grid(list.view(), list.cells(), articleExportColumns(list),
-                            GridExportLooks(articleGridStyleSheet()));
+    DesignedExportGrid grid = designedArticleGrid(list);
     const platform::SystemWorkbookEnvironment environment;
     ExportGridAsWorkbook(out.u16string(), &grid, true, true, true, u"xlsx",
                          GridExportContext{environment, [](const std::u16string& name) {

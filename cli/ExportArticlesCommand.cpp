@@ -10,12 +10,12 @@
 // OUT with its extension replaced by ".xlsx". The name written is the only
 // line printed. A query without rows is the window's error: nothing is
 // written.
-#include "cli/ArticleListExportGrid.h"
 #include "cli/CliCommand.h"
 #include "cli/CliSignIn.h"
 #include "data/TableDefinitions.h"
 #include "data/TdmCon.h"
 #include "export/grid/ExportGridAsWorkbook.h"
+#include "labels/ArticleExportGrid.h"
 #include "labels/ArticleList.h"
 #include "platform/SaveFileStream.h"
 #include "platform/SystemWorkbookEnvironment.h"
@@ -128,7 +128,7 @@ int run(const QStringList& args, const CliContext& context) {
     view.setGrouping(request.grouping);
     view.expandAll();
 
-    DesignedExportGrid grid = articleListExportGrid(list);
+    DesignedExportGrid grid = designedArticleGrid(list);
     const platform::SystemWorkbookEnvironment environment;
     const GridExportContext exportContext{environment, [](const std::u16string& name) {
                                               return std::make_unique<platform::SaveFileStream>(

@@ -1,11 +1,11 @@
 // wtarvel-cli export-articles against the real registry database "tez_mob"
 // (these tests hold the "tez_mob" resource lock) and company databases with
 // article tables. Every workbook is read back by the independent reader.
-#include "cli/ArticleListExportGrid.h"
 #include "data/Connection.h"
 #include "data/TdmCon.h"
 #include "export/grid/ExportGridAsWorkbook.h"
 #include "export/xlsx/XlsxTestSupport.h"
+#include "labels/ArticleExportGrid.h"
 #include "labels/ArticleList.h"
 #include "tests/support/CliProcess.h"
 #include "tests/support/RecordingExportProvider.h"
@@ -480,7 +480,7 @@ TEST_F(ExportArticlesCommandTest, TwoArticlesCallByCall) {
     list.cauta();
     list.view().setFilter(2, QStringLiteral("buc"));
 
-    DesignedExportGrid grid = cli::articleListExportGrid(list);
+    DesignedExportGrid grid = designedArticleGrid(list);
     RecordingExportProvider provider;
     exportGridTo(provider, u"Articole_15.04", grid);
 

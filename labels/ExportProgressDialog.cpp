@@ -40,6 +40,10 @@ void ExportProgressDialog::endStage() {
 
 void ExportProgressDialog::advance() {
     ++m_step;
+    stillWorking();
+}
+
+void ExportProgressDialog::stillWorking() {
     const std::chrono::milliseconds now{m_clock.elapsed()};
     if (now - m_lastEvents < m_timing.eventInterval)
         return;

@@ -24,8 +24,8 @@ class ExportCancelled : public std::exception {
 // lets the application handle its events, so that the windows repaint
 // (the grid, kept from repainting by the export, stays as it was) and
 // Cancel can be pressed; user input waits until the dialog blocks the
-// windows behind it. advance() throws ExportCancelled once Cancel was
-// pressed.
+// windows behind it. advance() and stillWorking() throw ExportCancelled
+// once Cancel was pressed.
 class ExportProgressDialog final : public ProgressReporter {
   public:
     struct Timing {
@@ -41,6 +41,7 @@ class ExportProgressDialog final : public ProgressReporter {
     void beginStage(int stepCount) override;
     void advance() override;
     void endStage() override;
+    void stillWorking() override;
 
     // The dialog, once it is shown (else null).
     QProgressDialog* dialog() const { return m_dialog.get(); }

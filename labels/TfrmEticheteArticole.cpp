@@ -418,9 +418,14 @@ void TfrmEticheteArticole::LabelPathSaveClick() {
 }
 
 QString TfrmEticheteArticole::exportProposal() const {
+    // A short date such as "4/15/25" would make folders of the name: the
+    // characters that separate paths become "-".
+    QString date = platform::shortDateText(today());
+    for (const QChar separator : {u'/', u'\\', u':'})
+        date.replace(separator, u'-');
     // An unknown folder leaves the separator at the start.
     return QDir::toNativeSeparators(platform::commonAppDataFolder()) + QDir::separator() +
-           QStringLiteral("Articole_") + platform::shortDateText(today()) + QStringLiteral(".xlsx");
+           QStringLiteral("Articole_") + date + QStringLiteral(".xlsx");
 }
 
 QString TfrmEticheteArticole::showSaveDialog(const QString&) {

@@ -1,5 +1,6 @@
 #include "labels/WindowExportGrid.h"
 
+#include "labels/ArticleExportGrid.h"
 #include "labels/ArticleList.h"
 #include "labels/GridHeaderView.h"
 #include "labels/GridTreeView.h"
@@ -10,16 +11,6 @@
 namespace wtarvel {
 
 namespace {
-
-std::vector<EngineExportGrid::Column> columnsOf(const ArticleList& list) {
-    std::vector<EngineExportGrid::Column> columns;
-    for (int column = 0; column < list.columnCount(); ++column)
-        columns.push_back({list.columnName(column).toStdU16String(),
-                           list.editorKind(column) == ArticleList::EditorKind::Memo
-                               ? GridEditorKind::Memo
-                               : GridEditorKind::Mask});
-    return columns;
-}
 
 // The shown sections (logical indexes, the list's columns) in visual order.
 std::vector<int> shownSections(const QHeaderView& header) {
@@ -34,14 +25,9 @@ std::vector<int> shownSections(const QHeaderView& header) {
 
 } // namespace
 
-CellText detail::ArticleListCells::cell(RecordId record, int column) const {
-    return m_list.cell(record, column);
-}
-
 WindowExportGrid::WindowExportGrid(TfrmEticheteArticole& window, const GridStyleSheet& styleSheet)
-    : ArticleListCells(window.articleList()),
-      EngineExportGrid(window.articleList().view(), static_cast<const ArticleListCells&>(*this),
-                       columnsOf(window.articleList()),
+    : EngineExportGrid(window.articleList().view(), window.articleList().cells(),
+                       articleExportColumns(window.articleList()),
                        shownSections(*window.gridArticoleView->header()),
                        GridExportLooks(styleSheet)),
       m_window(window) {}

@@ -4,24 +4,8 @@
 
 namespace wtarvel {
 
-class ArticleList;
 class GridStyleSheet;
 class TfrmEticheteArticole;
-
-namespace detail {
-
-// The article list's values as the view engine reads them; a base of
-// WindowExportGrid so that it exists before the grid that reads through it.
-class ArticleListCells : public RecordSource {
-  public:
-    explicit ArticleListCells(const ArticleList& list) : m_list(list) {}
-    CellText cell(RecordId record, int column) const override;
-
-  private:
-    const ArticleList& m_list;
-};
-
-} // namespace detail
 
 // The article window's grid as the operator sees it, for the export: the
 // header's shown sections in their visual order (grouped columns are hidden
@@ -32,7 +16,7 @@ class ArticleListCells : public RecordSource {
 // level indent per grouping level, where the tree indents its rows. Rows,
 // values and looks come from the window's view engine and style sheet. Made
 // for one export; the window must outlive it.
-class WindowExportGrid : private detail::ArticleListCells, public EngineExportGrid {
+class WindowExportGrid : public EngineExportGrid {
   public:
     WindowExportGrid(TfrmEticheteArticole& window, const GridStyleSheet& styleSheet);
 

@@ -374,6 +374,26 @@ TEST_F(WindowExportTest, GroupedGridGetsTheIndentColumnAndGroupRowsAndStaysExpan
     expectGridRestored();
 }
 
+// A short date format with slashes would make folders of the proposal.
+TEST_F(WindowExportTest, DateSeparatorsThatSeparatePathsBecomeDashes) {
+    clickCauta();
+    struct Case {
+        QLocale locale;
+        const char* name;
+    } cases[] = {{QLocale(QLocale::English, QLocale::UnitedStates), "Articole_4-15-25.xlsx"},
+                 {QLocale(QLocale::German, QLocale::Germany), "Articole_15.04.25.xlsx"}};
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        proposals.clear();
+        window->chooseExportFile = [&](const QString& proposal) {
+            proposals.push_back(proposal);
+            return QString();
+        };
+        QTest::mouseClick(window->ButtonExportExcel, Qt::LeftButton);
+        EXPECT_EQ(proposals, std::vector<QString>{inFolder(QString::fromLatin1(c.name))});
+    }
+}
+
 TEST_F(WindowExportTest, TheProposalIsTodaysWorkbookInTheCommonDataFolder) {
     clickCauta();
     QStringList filters;

@@ -220,6 +220,8 @@ void TGridCustomExport::writeItems() {
     for (int row = area.top; row < area.bottom; ++row) {
         for (int column = area.left; column < area.right; ++column)
             m_provider.setCellStyle(column, row, m_defaultStyle);
+        if (row % 4096 == 0)
+            m_progress->stillWorking();
     }
     const ProgressStage stage(*m_progress, static_cast<int>(m_records.size()));
     int lastRow = -1;

@@ -11,6 +11,9 @@ class ProgressReporter {
     virtual void beginStage(int stepCount) = 0;
     virtual void advance() = 0; // one step of the current stage
     virtual void endStage() = 0;
+    // Called now and then inside a long step, so that a watcher can keep a
+    // window alive or stop the work by throwing.
+    virtual void stillWorking() {}
 };
 
 // A stage that is closed on every path, also when its work fails.

@@ -122,7 +122,9 @@ void SharedStringsPartBuilder::writeBody(XmlWriter& xml) {
     xml.writeStartElement(u"sst", package::SpreadsheetMainNs);
     xml.writeAttributeInteger(u"count", static_cast<std::int32_t>(strings.size()));
     xml.writeAttributeInteger(u"uniqueCount", static_cast<std::int32_t>(strings.size()));
+    std::size_t written = 0;
     for (const StringTableEntry* entry : strings) {
+        writer().stillWorking(++written);
         xml.writeStartElement(u"si");
         if (entry->isFormatted())
             writeFormatted(xml, *entry);

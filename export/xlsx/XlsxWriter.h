@@ -6,6 +6,7 @@
 #include "export/sheet/CellStyle.h"
 #include "export/sheet/NumberFormat.h"
 #include "export/sheet/Pool.h"
+#include "export/sheet/ProgressReporter.h"
 #include "export/sheet/StringTableEntry.h"
 #include "export/xlsx/ColumnWidthConverter.h"
 #include "export/xlsx/ContentTypeRegistry.h"
@@ -18,7 +19,6 @@
 
 namespace wtarvel {
 
-class ProgressReporter;
 class RelationshipList;
 class Stream;
 class Workbook;
@@ -87,6 +87,13 @@ class XlsxWriter {
 
     // One progress step, when a reporter was given.
     void advanceProgress();
+    // Inside a long part: every so many rows or strings, the reporter hears
+    // that the work goes on.
+    void stillWorking(std::size_t done) {
+        if (progress_ && done % StillWorkingInterval == 0)
+            progress_->stillWorking();
+    }
+    static constexpr std::size_t StillWorkingInterval = 4096;
 
   private:
     Workbook& workbook_;

@@ -1,5 +1,6 @@
-#include "labels/ArticleExportColumns.h"
+#include "labels/ArticleExportGrid.h"
 
+#include "data/GridStyleSheet.h"
 #include "labels/ArticleList.h"
 
 namespace wtarvel {
@@ -13,6 +14,11 @@ std::vector<EngineExportGrid::Column> articleExportColumns(const ArticleList& li
                                : GridEditorKind::Mask});
     }
     return columns;
+}
+
+DesignedExportGrid designedArticleGrid(ArticleList& list) {
+    return DesignedExportGrid(list.view(), list.cells(), articleExportColumns(list),
+                              GridExportLooks(articleGridStyleSheet()));
 }
 
 } // namespace wtarvel
