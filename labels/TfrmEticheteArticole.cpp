@@ -163,7 +163,9 @@ TfrmEticheteArticole::TfrmEticheteArticole(Connection& conTez, const GridStyleSh
     ButtonExportExcel->setGeometry(265, 8, 75, 25);
     Label6 = label(QStringLiteral("Ultimul fisier exportat: "), 346, 13, this);
     Label6->setObjectName("Label6");
-    LabelPathSave = label(QString(), 472, 13, this);
+    // Where it was designed, unless the caption before it is wider in the
+    // font at hand.
+    LabelPathSave = label(QString(), std::max(472, Label6->geometry().right() + 1), 13, this);
     LabelPathSave->setObjectName("LabelPathSave");
     QFont underlined = LabelPathSave->font();
     underlined.setUnderline(true);

@@ -46,7 +46,10 @@ TEST_F(ArticleWindowTest, LayoutAsDesignedAndAnchoredOnResize) {
     EXPECT_EQ(window->Label1->pos(), QPoint(8, 8));
     EXPECT_EQ(window->Label1->text(), "Etichete articole");
     EXPECT_EQ(window->Label6->pos(), QPoint(346, 13));
-    EXPECT_EQ(window->LabelPathSave->pos(), QPoint(472, 13));
+    // At 472 as designed, or right after the caption when the font at hand
+    // makes that wider: the two never overlap.
+    EXPECT_EQ(window->LabelPathSave->pos(),
+              QPoint(std::max(472, window->Label6->geometry().right() + 1), 13));
     EXPECT_TRUE(window->LabelPathSave->text().isEmpty());
     EXPECT_EQ(window->Label2->pos(), QPoint(8, 296));
 

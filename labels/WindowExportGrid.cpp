@@ -97,6 +97,7 @@ int WindowExportGrid::levelIndent() const {
 
 void WindowExportGrid::groupsExpanded() {
     m_window.showGrouping();
+    m_window.showCurrentRow();
 }
 
 } // namespace wtarvel
