@@ -89,10 +89,7 @@ void exportGrid(ArticleList& list, const fs::path& out) {
     DesignedExportGrid grid = designedArticleGrid(list);
     const platform::SystemWorkbookEnvironment environment;
     ExportGridAsWorkbook(out.u16string(), &grid, true, true, true, u"xlsx",
-                         GridExportContext{environment, [](const std::u16string& name) {
-                                               return std::make_unique<platform::SaveFileStream>(
-                                                   QString::fromStdU16String(name));
-                                           }});
+                         GridExportContext{environment, platform::SaveFileStream::factory()});
 }
 
 lxw_format* lxwFormat(lxw_workbook* workbook, const GridCellLook& look, bool borders) {

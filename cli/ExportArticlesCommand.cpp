@@ -114,9 +114,7 @@ int run(const QStringList& args, const CliContext& context) {
     const std::unique_ptr<TdmCon> dmCon = signInFromCommandLine(parsed, context);
     ArticleList list(dmCon->conTez);
     list.cauta();
-    // The query's rows count, not the ones the filter leaves.
-    if (list.dsArticole().recordCount() == 0)
-        throw std::runtime_error("Nu aveti inregistrari, apasati butonul \"Cauta\"");
+    list.requireRecords();
 
     for (int column = 0; column < list.columnCount(); ++column)
         if (list.columnName(column) != articleColumnNames().value(column))
@@ -130,10 +128,7 @@ int run(const QStringList& args, const CliContext& context) {
 
     DesignedExportGrid grid = designedArticleGrid(list);
     const platform::SystemWorkbookEnvironment environment;
-    const GridExportContext exportContext{environment, [](const std::u16string& name) {
-                                              return std::make_unique<platform::SaveFileStream>(
-                                                  QString::fromStdU16String(name));
-                                          }};
+    const GridExportContext exportContext{environment, platform::SaveFileStream::factory()};
     const std::u16string name = output.toStdU16String();
     ExportGridAsWorkbook(name, &grid, true, true, true, u"xlsx", exportContext);
     printLine(QString::fromStdU16String(writtenFileName(name, u"xlsx")));

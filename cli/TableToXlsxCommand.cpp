@@ -32,10 +32,7 @@ int run(const QStringList& args, const CliContext&) {
     TableExportGrid grid(table, GridExportLooks(articleGridStyleSheet()));
 
     const platform::SystemWorkbookEnvironment environment;
-    const GridExportContext context{environment, [](const std::u16string& name) {
-                                        return std::make_unique<platform::SaveFileStream>(
-                                            QString::fromStdU16String(name));
-                                    }};
+    const GridExportContext context{environment, platform::SaveFileStream::factory()};
     ExportGridAsWorkbook(output.toStdU16String(), &grid, true, true, true, u"", context);
     return 0;
 }

@@ -38,6 +38,11 @@ int ArticleList::columnIndex(const QString& name) const {
     return -1;
 }
 
+void ArticleList::requireRecords() const {
+    if (!m_dsArticole.isOpen() || m_dsArticole.recordCount() == 0)
+        throw std::runtime_error("Nu aveti inregistrari, apasati butonul \"Cauta\"");
+}
+
 CellText ArticleList::cell(RecordId record, int column) const {
     return m_dsArticole.cell(record, column);
 }

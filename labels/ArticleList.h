@@ -46,6 +46,11 @@ class ArticleList : private RecordSource {
     // The values as the view engine and the export read them.
     const RecordSource& cells() const { return *this; }
 
+    // What there is to export: throws "Nu aveti inregistrari, apasati
+    // butonul "Cauta"" when the query was not run or returned no rows (a
+    // filter that hides every row does not count).
+    void requireRecords() const;
+
     // Cauta: opens the query when it is closed; otherwise posts a pending
     // change and runs it again. The view keeps its filter, sorting, grouping
     // and expanded groups, and the current row stays on the same article

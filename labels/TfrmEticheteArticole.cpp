@@ -50,12 +50,6 @@ enum Column { Articol, Categorie };
 // A filter button lists at most this many values; more are typed.
 constexpr int filterMenuValues = 500;
 
-// Export Excel pressed while the list holds no rows.
-class NoRecordsError : public std::runtime_error {
-  public:
-    NoRecordsError() : std::runtime_error("Nu aveti inregistrari, apasati butonul \"Cauta\"") {}
-};
-
 QColor lookColor(std::uint32_t value) {
     const std::uint32_t rgb = platform::resolveColor(value); // 0x00BBGGRR
     return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
@@ -375,10 +369,7 @@ void TfrmEticheteArticole::ButtonCautaClick() {
 }
 
 void TfrmEticheteArticole::ButtonExportExcelClick() {
-    // The query's rows count, not the ones a filter leaves in the grid.
-    const UpdatableQuery& query = m_list.dsArticole();
-    if (!query.isOpen() || query.recordCount() == 0)
-        throw NoRecordsError();
+    m_list.requireRecords();
     const QString proposal = exportProposal();
     // The dialog opens in the proposal's folder, which a data folder of the
     // XDG rules may not be yet; they have it made when a file goes there.
@@ -397,11 +388,7 @@ void TfrmEticheteArticole::ButtonExportExcelClick() {
         WindowExportGrid grid(*this, m_gridStyleSheet);
         const platform::SystemWorkbookEnvironment environment;
         ExportProgressDialog progress(this, exportProgressTiming);
-        const GridExportContext context{environment,
-                                        [](const std::u16string& file) {
-                                            return std::make_unique<platform::SaveFileStream>(
-                                                QString::fromStdU16String(file));
-                                        },
+        const GridExportContext context{environment, platform::SaveFileStream::factory(),
                                         &progress};
         try {
             ExportGridAsWorkbook(name, &grid, true, true, true, u"xlsx", context);

@@ -30,6 +30,13 @@ class SaveFileStream : public ExportFile {
     // target with it.
     void commit() override;
 
+    // What the exports create their files with.
+    static ExportFileFactory factory() {
+        return [](const std::u16string& name) {
+            return std::make_unique<SaveFileStream>(QString::fromStdU16String(name));
+        };
+    }
+
   private:
     void flushBuffer();
     [[noreturn]] void fail(const char* what, const QString& reason) const;
