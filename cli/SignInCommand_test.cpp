@@ -15,17 +15,6 @@ using namespace wtarvel::test;
 
 namespace {
 
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-void writeFile(const QString& path, const std::string& content) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(file.write(content.data(), static_cast<qint64>(content.size())),
-              static_cast<qint64>(content.size()));
-}
-
 const char* const usage =
     "usage: wtarvel-cli sign-in --company TEXT --user TEXT [--login-file FILE] [--app-name NAME]\n";
 

@@ -223,35 +223,12 @@ TEST(TableExportGrid, TwoArticlesCallByCall) {
     RecordingExportProvider provider;
     exportGridTo(provider, u"Articole_15.04", grid);
 
-    std::vector<std::string> expected = {"setName Articole_15.04", "setDefaultStyle",
-                                         "registerStyle 0"};
-    for (int look = 1; look <= 3; ++look) {
-        for (int column = 0; column < 5; ++column)
-            expected.push_back("registerStyle " + std::to_string(look));
-    }
-    expected.insert(expected.end(),
-                    {"setRange 5 3", "setColumnWidth 0 387", "setColumnWidth 1 325",
-                     "setColumnWidth 2 36", "setColumnWidth 3 123", "setColumnWidth 4 150",
-                     "setRowHeight 0 19", "setRowHeight 1 19", "setRowHeight 2 19"});
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 5; ++column)
-            expected.push_back("setCellStyle " + std::to_string(column) + " " +
-                               std::to_string(row) + " 0");
-    }
-    const char* cells[3][5] = {
-        {"text:articol", "text:categorie", "text:um", "text:cod_bare", "text:grupa_articol"},
-        {"text:A001", "text:Eticheta 1\nrand 2", "text:buc", "text:5941234567890", "text:Grupa A"},
-        {"text:B002", "null", "text:kg", "text:", "null"}};
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 5; ++column) {
-            const std::string c = std::to_string(column), r = std::to_string(row);
-            expected.push_back("setCellValue " + c + " " + r + " " + cells[row][column]);
-            expected.push_back("setCellStyle " + c + " " + r + " " + std::to_string(column + 1) +
-                               " " + std::to_string(row + 1) + " " + std::to_string(row + 1));
-        }
-    }
-    expected.insert(expected.end(), {"setGridLines 1", "commit"});
-    EXPECT_EQ(provider.calls(), expected);
+    EXPECT_EQ(provider.calls(), flatGridCalls("Articole_15.04", {387, 325, 36, 123, 150}, 19, 19,
+                                              {{"text:articol", "text:categorie", "text:um",
+                                                "text:cod_bare", "text:grupa_articol"},
+                                               {"text:A001", "text:Eticheta 1\nrand 2", "text:buc",
+                                                "text:5941234567890", "text:Grupa A"},
+                                               {"text:B002", "null", "text:kg", "text:", "null"}}));
 
     // The article grid's looks: cream default without borders, blue header,
     // two row colours, thin borders in the button-shadow colour.

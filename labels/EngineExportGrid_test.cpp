@@ -84,36 +84,13 @@ class DesignedGridTest : public ::testing::Test {
 TEST_F(DesignedGridTest, TwoRecordsCallByCall) {
     load({{"Surub", "Eticheta\nlunga", "buc", "594", "Feronerie"},
           {"Piulita", std::nullopt, "buc", std::nullopt, std::nullopt}});
-    std::vector<std::string> expected = {"setName Articole", "setDefaultStyle", "registerStyle 0"};
-    for (int look = 1; look <= 3; ++look) {
-        for (int column = 0; column < 5; ++column)
-            expected.push_back("registerStyle " + std::to_string(look));
-    }
-    expected.push_back("setRange 5 3");
-    for (int column = 0; column < 5; ++column)
-        expected.push_back("setColumnWidth " + std::to_string(column) + " " +
-                           std::to_string(articleGridDesign::columnWidths[std::size_t(column)]));
-    for (int row = 0; row < 3; ++row)
-        expected.push_back("setRowHeight " + std::to_string(row) + " 19");
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 5; ++column)
-            expected.push_back("setCellStyle " + std::to_string(column) + " " +
-                               std::to_string(row) + " 0");
-    }
-    const char* cells[3][5] = {
-        {"text:articol", "text:categorie", "text:um", "text:cod_bare", "text:grupa_articol"},
-        {"text:Surub", "text:Eticheta\nlunga", "text:buc", "text:594", "text:Feronerie"},
-        {"text:Piulita", "text:", "text:buc", "null", "null"}};
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 5; ++column) {
-            const std::string c = std::to_string(column), r = std::to_string(row);
-            expected.push_back("setCellValue " + c + " " + r + " " + cells[row][column]);
-            expected.push_back("setCellStyle " + c + " " + r + " " + std::to_string(column + 1) +
-                               " " + std::to_string(row + 1) + " " + std::to_string(row + 1));
-        }
-    }
-    expected.insert(expected.end(), {"setGridLines 1", "commit"});
-    EXPECT_EQ(calls(), expected);
+    EXPECT_EQ(
+        calls(),
+        flatGridCalls(
+            "Articole", {387, 325, 36, 123, 150}, 19, 19,
+            {{"text:articol", "text:categorie", "text:um", "text:cod_bare", "text:grupa_articol"},
+             {"text:Surub", "text:Eticheta\nlunga", "text:buc", "text:594", "text:Feronerie"},
+             {"text:Piulita", "text:", "text:buc", "null", "null"}}));
 }
 
 // Sorting changes the order of the rows, and the even and odd looks follow
@@ -189,21 +166,21 @@ TEST_F(DesignedGridTest, GroupedOnTwoLevels) {
     exportGridToStream(stream, u"Articole", designed, true, true, true, environment, nullptr);
 
     using V = test::ExpectedValue;
-    const test::CheckResult check = test::checkPackage(
-        stream.bytes(), {{"C1", V::text(u"articol")},
-                         {"A2", V::text(u"-")},
-                         {"B2", V::text(u"grupa_articol : Feronerie")},
-                         {"A3", V::text(u"")},
-                         {"B3", V::text(u"-")},
-                         {"C3", V::text(u"um : buc")},
-                         {"A4", V::text(u"")},
-                         {"B4", V::text(u"")},
-                         {"C4", V::text(u"a1")},
-                         {"C5", V::text(u"um : kg")},
-                         {"C6", V::text(u"a2")},
-                         {"B7", V::text(u"grupa_articol : Vopsele")},
-                         {"C8", V::text(u"um : kg")},
-                         {"C9", V::text(u"b1")}});
+    const test::CheckResult check =
+        test::checkPackage(stream.bytes(), {{"C1", V::text(u"articol")},
+                                            {"A2", V::text(u"-")},
+                                            {"B2", V::text(u"grupa_articol : Feronerie")},
+                                            {"A3", V::text(u"")},
+                                            {"B3", V::text(u"-")},
+                                            {"C3", V::text(u"um : buc")},
+                                            {"A4", V::text(u"")},
+                                            {"B4", V::text(u"")},
+                                            {"C4", V::text(u"a1")},
+                                            {"C5", V::text(u"um : kg")},
+                                            {"C6", V::text(u"a2")},
+                                            {"B7", V::text(u"grupa_articol : Vopsele")},
+                                            {"C8", V::text(u"um : kg")},
+                                            {"C9", V::text(u"b1")}});
     EXPECT_EQ(check.exitCode, 0) << check.output;
     EXPECT_NE(check.output.find("merged: B2:E2 B7:E7 C3:E3 C5:E5 C8:E8"), std::string::npos)
         << check.output;

@@ -56,56 +56,23 @@ struct Layout {
 const std::string sheetName = "Articole_15.04";
 
 // The calls that make the article grid's sheet of these rows for a grid laid
-// out so: looks 0 (default), 1 (header), 2 and 3 (data rows by position),
-// every cell one sheet cell.
+// out so, every cell one sheet cell.
 Calls sheetCalls(const Layout& layout, const std::vector<Article>& rows) {
-    const int columns = int(layout.columns.size());
-    const int height = int(rows.size()) + 1;
-    const auto look = [](int row) { return std::to_string(2 + (row - 1) % 2); };
-    const auto area = [](int column, int row) {
-        return std::to_string(column) + " " + std::to_string(row) + " " +
-               std::to_string(column + 1) + " " + std::to_string(row + 1);
-    };
-    Calls calls = {"setName " + sheetName, "setDefaultStyle", "registerStyle 0"};
-    for (int column = 0; column < columns; ++column)
-        calls.push_back("registerStyle 1");
-    for (int row = 1; row < height; ++row)
-        for (int column = 0; column < columns; ++column)
-            calls.push_back("registerStyle " + look(row));
-    calls.push_back("setRange " + std::to_string(columns) + " " + std::to_string(height));
-    for (int column = 0; column < columns; ++column)
-        calls.push_back("setColumnWidth " + std::to_string(column) + " " +
-                        std::to_string(layout.widths[std::size_t(column)]));
-    for (int row = 0; row < height; ++row)
-        calls.push_back("setRowHeight " + std::to_string(row) + " " +
-                        std::to_string(row == 0 ? layout.headerHeight : layout.rowHeight));
-    for (int row = 0; row < height; ++row)
-        for (int column = 0; column < columns; ++column)
-            calls.push_back("setCellStyle " + std::to_string(column) + " " + std::to_string(row) +
-                            " 0");
-    for (int column = 0; column < columns; ++column) {
-        calls.push_back("setCellValue " + std::to_string(column) +
-                        " 0 text:" + captions[layout.columns[std::size_t(column)]]);
-        calls.push_back("setCellStyle " + area(column, 0) + " 1");
-    }
-    for (int row = 1; row < height; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            const int field = layout.columns[std::size_t(column)];
-            const char* value = rows[std::size_t(row - 1)][std::size_t(field)];
+    std::vector<std::vector<std::string>> cells(1);
+    for (const int field : layout.columns)
+        cells[0].push_back(std::string("text:") + captions[field]);
+    for (const Article& row : rows) {
+        std::vector<std::string>& values = cells.emplace_back();
+        for (const int field : layout.columns) {
+            const char* value = row[std::size_t(field)];
             // The memo column gives the text it shows (NULL: empty text), the
             // others their values.
-            const std::string cell = field == Categorie
-                                         ? std::string("text:") + (value ? value : "")
-                                     : value ? std::string("text:") + value
-                                             : std::string("null");
-            calls.push_back("setCellValue " + std::to_string(column) + " " + std::to_string(row) +
-                            " " + cell);
-            calls.push_back("setCellStyle " + area(column, row) + " " + look(row));
+            values.push_back(field == Categorie ? std::string("text:") + (value ? value : "")
+                             : value            ? std::string("text:") + value
+                                                : std::string("null"));
         }
     }
-    calls.push_back("setGridLines 1");
-    calls.push_back("commit");
-    return calls;
+    return flatGridCalls(sheetName, layout.widths, layout.headerHeight, layout.rowHeight, cells);
 }
 
 // The text of a cell for xlsxcheck's --values: its UTF-8 bytes in hex.

@@ -32,42 +32,12 @@ std::vector<std::string> exportCalls(TestGridView& grid, GridExportOptions optio
 }
 
 std::vector<std::string> expectedArticleCalls() {
-    std::vector<std::string> calls = {"setName Articole", "setDefaultStyle", "registerStyle 0"};
-    for (int i = 0; i < 5; ++i)
-        calls.push_back("registerStyle 1");
-    for (int i = 0; i < 5; ++i)
-        calls.push_back("registerStyle 2");
-    for (int i = 0; i < 5; ++i)
-        calls.push_back("registerStyle 3");
-    calls.insert(calls.end(),
-                 {"setRange 5 3", "setColumnWidth 0 387", "setColumnWidth 1 325",
-                  "setColumnWidth 2 36", "setColumnWidth 3 123", "setColumnWidth 4 150",
-                  "setRowHeight 0 22", "setRowHeight 1 19", "setRowHeight 2 19"});
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 5; ++column)
-            calls.push_back("setCellStyle " + std::to_string(column) + " " + std::to_string(row) +
-                            " 0");
-    }
-    const char* captions[] = {"articol", "categorie", "um", "cod_bare", "grupa_articol"};
-    for (int column = 0; column < 5; ++column) {
-        const std::string c = std::to_string(column);
-        calls.push_back("setCellValue " + c + " 0 text:" + captions[column]);
-        calls.push_back("setCellStyle " + c + " 0 " + std::to_string(column + 1) + " 1 1");
-    }
-    const char* values[2][5] = {{"text:Surub M4", "text:Eticheta\nrand 2", "text:buc",
-                                 "text:5941234567890", "text:Feronerie"},
-                                {"text:Piulita", "text:", "text:buc", "null", "null"}};
-    for (int row = 1; row <= 2; ++row) {
-        for (int column = 0; column < 5; ++column) {
-            const std::string c = std::to_string(column);
-            const std::string r = std::to_string(row);
-            calls.push_back("setCellValue " + c + " " + r + " " + values[row - 1][column]);
-            calls.push_back("setCellStyle " + c + " " + r + " " + std::to_string(column + 1) + " " +
-                            std::to_string(row + 1) + " " + std::to_string(row + 1));
-        }
-    }
-    calls.insert(calls.end(), {"setGridLines 1", "commit"});
-    return calls;
+    return flatGridCalls(
+        "Articole", {387, 325, 36, 123, 150}, 22, 19,
+        {{"text:articol", "text:categorie", "text:um", "text:cod_bare", "text:grupa_articol"},
+         {"text:Surub M4", "text:Eticheta\nrand 2", "text:buc", "text:5941234567890",
+          "text:Feronerie"},
+         {"text:Piulita", "text:", "text:buc", "null", "null"}});
 }
 
 // The record indicator and horizontal scrolling move the header on screen,

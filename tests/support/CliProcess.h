@@ -4,6 +4,7 @@
 // the program, given by the build.
 
 #include <QByteArray>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -13,6 +14,18 @@
 #include <string>
 
 namespace wtarvel::test {
+
+inline QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// A file of the tests' own, with this content.
+inline void writeFile(const QString& path, const std::string& content) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(content.data(), static_cast<qint64>(content.size())),
+              static_cast<qint64>(content.size()));
+}
 
 struct CliResult {
     int exitCode = -1;

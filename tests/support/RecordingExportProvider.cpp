@@ -49,6 +49,43 @@ bool sameLook(const ExportCellStyle& a, const ExportCellStyle& b) {
            a.fontStyle == b.fontStyle && a.singleLine == b.singleLine;
 }
 
+std::vector<std::string> flatGridCalls(const std::string& sheetName, const std::vector<int>& widths,
+                                       int headerHeight, int rowHeight,
+                                       const std::vector<std::vector<std::string>>& cells) {
+    const int columns = static_cast<int>(widths.size());
+    const int rows = static_cast<int>(cells.size());
+    const auto look = [](int row) { return row == 0 ? 1 : 2 + (row - 1) % 2; };
+    std::vector<std::string> calls = {"setName " + sheetName, "setDefaultStyle", "registerStyle 0"};
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column)
+            calls.push_back("registerStyle " + std::to_string(look(row)));
+    }
+    calls.push_back("setRange " + std::to_string(columns) + " " + std::to_string(rows));
+    for (int column = 0; column < columns; ++column)
+        calls.push_back("setColumnWidth " + std::to_string(column) + " " +
+                        std::to_string(widths[static_cast<std::size_t>(column)]));
+    for (int row = 0; row < rows; ++row)
+        calls.push_back("setRowHeight " + std::to_string(row) + " " +
+                        std::to_string(row == 0 ? headerHeight : rowHeight));
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column)
+            calls.push_back("setCellStyle " + std::to_string(column) + " " + std::to_string(row) +
+                            " 0");
+    }
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const std::string c = std::to_string(column);
+            const std::string r = std::to_string(row);
+            calls.push_back("setCellValue " + c + " " + r + " " +
+                            cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]);
+            calls.push_back("setCellStyle " + c + " " + r + " " + std::to_string(column + 1) + " " +
+                            std::to_string(row + 1) + " " + std::to_string(look(row)));
+        }
+    }
+    calls.insert(calls.end(), {"setGridLines 1", "commit"});
+    return calls;
+}
+
 void RecordingExportProvider::setName(const std::u16string& name) {
     record("setName " + utf8(name));
 }

@@ -52,4 +52,14 @@ class RecordingExportProvider : public ExportProvider {
 // Equal looks as the export compares them (the reference aside).
 bool sameLook(const ExportCellStyle& a, const ExportCellStyle& b);
 
+// The calls that export a grid without grouping, each grid cell one sheet
+// cell, with the looks 0 (default), 1 (header), 2 and 3 (rows by position):
+// the looks registered, the sizes, the default look on every cell, then
+// the header and the rows cell by cell, the grid lines and the commit.
+// cells[0] holds the header's values, the others the rows', as the
+// recording writes them ("text:abc", "null").
+std::vector<std::string> flatGridCalls(const std::string& sheetName, const std::vector<int>& widths,
+                                       int headerHeight, int rowHeight,
+                                       const std::vector<std::vector<std::string>>& cells);
+
 } // namespace wtarvel
