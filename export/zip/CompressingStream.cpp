@@ -1,10 +1,16 @@
 #include "export/zip/CompressingStream.h"
 
 #include <algorithm>
-#include <climits>
+#include <charconv>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 #include <zlib.h>
 
 namespace wtarvel {
@@ -22,97 +28,304 @@ int zlibLevel(CompressionLevel level) {
     case CompressionLevel::Default:
         break;
     }
-    return Z_DEFAULT_COMPRESSION;
+    return 6; // what Z_DEFAULT_COMPRESSION stands for
 }
 
-// zlib counts in unsigned int; larger blocks go through in pieces.
-constexpr std::size_t MaxChunk = 1u << 30;
+// The zlib header zlib itself writes for a level: deflate with a 32 KiB
+// window, the level class, no preset dictionary, the check bits.
+std::uint8_t headerLevelByte(int level) {
+    const unsigned levelClass = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+    unsigned byte = levelClass << 6;
+    byte += 31 - (0x78 * 256 + byte) % 31;
+    return static_cast<std::uint8_t>(byte);
+}
+
+constexpr std::size_t Window = 32768;
 constexpr std::size_t MinGrowth = 65536;
+constexpr unsigned MaxThreads = 256;
+// Blocks handed out per thread before the writer waits.
+constexpr std::size_t BlocksPerThread = 2;
+
+[[noreturn]] void throwZlibError(int result) {
+    if (result == Z_MEM_ERROR)
+        throw std::bad_alloc();
+    throw std::runtime_error("Compression error " + std::to_string(result));
+}
 
 } // namespace
 
-struct CompressingStream::Deflater {
-    z_stream stream{};
+struct CompressingStream::Block {
+    std::size_t number = 0;
+    bool last = false;
+    // The dictionary (the input before the block), then the block's input.
+    std::vector<std::uint8_t> input;
+    std::size_t dictionary = 0;
+    // Filled by the compressing thread.
+    std::vector<std::uint8_t> output;
+    std::uint32_t crc = 0;
+    std::uint32_t adler = 1;
+    std::exception_ptr failure;
+    bool done = false; // guarded by the workers' mutex once handed out
+
+    std::size_t length() const { return input.size() - dictionary; }
 };
 
-CompressingStream::CompressingStream(CompressionLevel level, std::size_t initialCapacity)
-    : deflater_(std::make_unique<Deflater>()) {
+// A raw deflater (no zlib wrapper) that compresses one block at a time.
+struct CompressingStream::Deflater {
+    z_stream stream{};
+
+    explicit Deflater(int level) {
+        const int result = deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        if (result != Z_OK)
+            throwZlibError(result);
+    }
+    ~Deflater() { deflateEnd(&stream); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    void compress(Block& block) {
+        const std::uint8_t* data = block.input.data() + block.dictionary;
+        const std::size_t length = block.length();
+        block.crc = static_cast<std::uint32_t>(::crc32_z(0, data, length));
+        block.adler = static_cast<std::uint32_t>(::adler32_z(1, data, length));
+        int result = deflateReset(&stream);
+        if (result != Z_OK)
+            throwZlibError(result);
+        if (block.dictionary > 0) {
+            result = deflateSetDictionary(&stream, block.input.data(),
+                                          static_cast<uInt>(block.dictionary));
+            if (result != Z_OK)
+                throwZlibError(result);
+        }
+        const int flush = block.last ? Z_FINISH : Z_SYNC_FLUSH;
+        block.output.resize(deflateBound(&stream, static_cast<uLong>(length)) + 64);
+        stream.next_in = const_cast<Bytef*>(data);
+        stream.avail_in = static_cast<uInt>(length);
+        std::size_t produced = 0;
+        for (;;) {
+            if (produced == block.output.size())
+                block.output.resize(block.output.size() * 2);
+            stream.next_out = block.output.data() + produced;
+            stream.avail_out = static_cast<uInt>(block.output.size() - produced);
+            result = deflate(&stream, flush);
+            produced = block.output.size() - stream.avail_out;
+            if (result == Z_STREAM_END)
+                break;
+            if (result != Z_OK && result != Z_BUF_ERROR)
+                throwZlibError(result);
+            // A flush is complete once all input is taken and room is left.
+            if (flush != Z_FINISH && stream.avail_in == 0 && stream.avail_out > 0)
+                break;
+        }
+        block.output.resize(produced);
+    }
+};
+
+// The compressing threads of one stream and the blocks waiting for them.
+struct CompressingStream::Workers {
+    std::mutex mutex;
+    std::condition_variable work;
+    std::condition_variable done;
+    std::deque<Block*> queue;
+    bool stopping = false;
+    std::vector<std::thread> threads;
+
+    void run(int level, const std::function<void(std::size_t)>& beforeBlock) {
+        std::unique_ptr<Deflater> deflater;
+        for (;;) {
+            Block* block = nullptr;
+            {
+                std::unique_lock lock(mutex);
+                work.wait(lock, [&] { return stopping || !queue.empty(); });
+                if (stopping)
+                    return;
+                block = queue.front();
+                queue.pop_front();
+            }
+            try {
+                if (beforeBlock)
+                    beforeBlock(block->number);
+                if (!deflater)
+                    deflater = std::make_unique<Deflater>(level);
+                deflater->compress(*block);
+            } catch (...) {
+                block->failure = std::current_exception();
+            }
+            {
+                std::lock_guard lock(mutex);
+                block->done = true;
+            }
+            done.notify_all();
+        }
+    }
+};
+
+unsigned CompressingStream::defaultThreads() {
+    if (const char* value = std::getenv("WTARVEL_DEFLATE_THREADS")) {
+        const std::string_view text(value);
+        unsigned count = 0;
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), count);
+        if (result.ec == std::errc() && result.ptr == text.data() + text.size() && count > 0)
+            return std::min(count, MaxThreads);
+    }
+    return std::clamp(std::thread::hardware_concurrency(), 1u, MaxThreads);
+}
+
+CompressingStream::CompressingStream(CompressionLevel level, std::size_t initialCapacity,
+                                     DeflateTuning tuning)
+    : level_(zlibLevel(level)),
+      threads_(tuning.threads > 0 ? std::min(tuning.threads, MaxThreads) : defaultThreads()),
+      beforeBlock_(std::move(tuning.beforeBlock)) {
     if (initialCapacity > 0) {
         buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(initialCapacity);
         capacity_ = initialCapacity;
     }
-    // Window bits 15: zlib-wrapped output; the archive strips the wrapper.
-    const int result =
-        deflateInit2(&deflater_->stream, zlibLevel(level), Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
-    if (result != Z_OK) {
-        deflater_.reset();
-        if (result == Z_MEM_ERROR)
-            throw std::bad_alloc();
-        throw std::runtime_error("Compression error " + std::to_string(result));
-    }
+    const std::uint8_t header[] = {0x78, headerLevelByte(level_)};
+    append(header, sizeof header);
+    startBlock({});
 }
 
 CompressingStream::~CompressingStream() {
-    if (deflater_)
-        deflateEnd(&deflater_->stream);
+    stopWorkers();
 }
 
 void CompressingStream::write(const void* data, std::size_t count) {
-    if (!deflater_)
+    if (failure_)
+        std::rethrow_exception(failure_);
+    if (finished_)
         throw std::runtime_error("CompressingStream is finished and cannot be written to");
-    if (count == 0)
-        return; // crc32_z() with a null pointer would restart the checksum
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    total_ += count;
-    crc_ = static_cast<std::uint32_t>(crc32_z(crc_, bytes, count));
-    while (count > 0) {
-        const std::size_t chunk = std::min(count, MaxChunk);
-        deflater_->stream.next_in = const_cast<Bytef*>(bytes);
-        deflater_->stream.avail_in = static_cast<uInt>(chunk);
-        deflateInput(Z_NO_FLUSH);
-        bytes += chunk;
-        count -= chunk;
+    try {
+        while (count > 0) {
+            const std::size_t chunk = std::min(count, BlockSize - current_->length());
+            current_->input.insert(current_->input.end(), bytes, bytes + chunk);
+            total_ += chunk;
+            bytes += chunk;
+            count -= chunk;
+            if (current_->length() == BlockSize)
+                submit(false);
+        }
+    } catch (...) {
+        failure_ = std::current_exception();
+        stopWorkers();
+        throw;
     }
 }
 
 void CompressingStream::finish() {
-    if (!deflater_)
+    if (failure_)
+        std::rethrow_exception(failure_);
+    if (finished_)
         return;
-    deflater_->stream.next_in = nullptr;
-    deflater_->stream.avail_in = 0;
-    deflateInput(Z_FINISH);
-    deflateEnd(&deflater_->stream);
-    deflater_.reset();
-}
-
-void CompressingStream::deflateInput(int flush) {
-    z_stream& z = deflater_->stream;
-    for (;;) {
-        if (length_ == capacity_)
-            growBuffer();
-        const std::size_t room = std::min(capacity_ - length_, MaxChunk);
-        z.next_out = buffer_.get() + length_;
-        z.avail_out = static_cast<uInt>(room);
-        const int result = deflate(&z, flush);
-        length_ += room - z.avail_out;
-        if (result == Z_STREAM_END)
-            return;
-        if (result != Z_OK && result != Z_BUF_ERROR)
-            throw std::runtime_error("Compression error " + std::to_string(result));
-        // Without finishing, the step is done once all input is taken and
-        // the deflater had room left over (nothing more is pending).
-        if (flush != Z_FINISH && z.avail_in == 0 && z.avail_out > 0)
-            return;
+    try {
+        submit(true);
+        while (!inFlight_.empty())
+            collectFirst(true);
+        const std::uint8_t trailer[] = {
+            static_cast<std::uint8_t>(adler_ >> 24), static_cast<std::uint8_t>(adler_ >> 16),
+            static_cast<std::uint8_t>(adler_ >> 8), static_cast<std::uint8_t>(adler_)};
+        append(trailer, sizeof trailer);
+    } catch (...) {
+        failure_ = std::current_exception();
+        stopWorkers();
+        throw;
     }
+    stopWorkers();
+    deflater_.reset();
+    finished_ = true;
 }
 
-void CompressingStream::growBuffer() {
-    const std::size_t capacity = std::max(capacity_ * 2, MinGrowth);
-    auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-    if (length_ > 0)
-        std::memcpy(grown.get(), buffer_.get(), length_);
-    buffer_ = std::move(grown);
-    capacity_ = capacity;
+void CompressingStream::startBlock(std::span<const std::uint8_t> dictionary) {
+    auto block = std::make_unique<Block>();
+    block->input.reserve(dictionary.size() + BlockSize);
+    block->input.assign(dictionary.begin(), dictionary.end());
+    block->dictionary = dictionary.size();
+    current_ = std::move(block);
+}
+
+void CompressingStream::submit(bool last) {
+    std::unique_ptr<Block> block = std::move(current_);
+    block->number = blocks_++;
+    block->last = last;
+    if (!last) {
+        const std::size_t keep = std::min(Window, block->input.size());
+        startBlock(std::span(block->input).last(keep));
+    }
+    // One thread, or a part that fits one block: the writer compresses it.
+    if (threads_ == 1 || (last && !workers_)) {
+        if (beforeBlock_)
+            beforeBlock_(block->number);
+        if (!deflater_)
+            deflater_ = std::make_unique<Deflater>(level_);
+        deflater_->compress(*block);
+        block->done = true;
+        inFlight_.push_back(std::move(block));
+        while (!inFlight_.empty() && collectFirst(false)) {
+        }
+        return;
+    }
+    if (!workers_) {
+        workers_ = std::make_unique<Workers>();
+        workers_->threads.reserve(threads_);
+        Workers* workers = workers_.get();
+        for (unsigned i = 0; i < threads_; ++i)
+            workers->threads.emplace_back([this, workers] { workers->run(level_, beforeBlock_); });
+    }
+    // Finished blocks are collected as they come; too many unfinished ones
+    // hold the writer up.
+    while (!inFlight_.empty() && collectFirst(inFlight_.size() >= BlocksPerThread * threads_)) {
+    }
+    {
+        std::lock_guard lock(workers_->mutex);
+        workers_->queue.push_back(block.get());
+    }
+    inFlight_.push_back(std::move(block));
+    workers_->work.notify_one();
+}
+
+bool CompressingStream::collectFirst(bool wait) {
+    Block& block = *inFlight_.front();
+    if (workers_) {
+        std::unique_lock lock(workers_->mutex);
+        if (wait)
+            workers_->done.wait(lock, [&] { return block.done; });
+        else if (!block.done)
+            return false;
+    }
+    if (block.failure)
+        std::rethrow_exception(block.failure);
+    append(block.output.data(), block.output.size());
+    const auto length = static_cast<z_off_t>(block.length());
+    crc_ = static_cast<std::uint32_t>(crc32_combine(crc_, block.crc, length));
+    adler_ = static_cast<std::uint32_t>(adler32_combine(adler_, block.adler, length));
+    inFlight_.pop_front();
+    return true;
+}
+
+void CompressingStream::stopWorkers() noexcept {
+    if (!workers_)
+        return;
+    {
+        std::lock_guard lock(workers_->mutex);
+        workers_->stopping = true;
+    }
+    workers_->work.notify_all();
+    for (std::thread& thread : workers_->threads)
+        thread.join();
+    workers_.reset();
+}
+
+void CompressingStream::append(const std::uint8_t* data, std::size_t count) {
+    if (count > capacity_ - length_) {
+        const std::size_t capacity = std::max({capacity_ * 2, length_ + count, MinGrowth});
+        auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+        if (length_ > 0)
+            std::memcpy(grown.get(), buffer_.get(), length_);
+        buffer_ = std::move(grown);
+        capacity_ = capacity;
+    }
+    std::memcpy(buffer_.get() + length_, data, count);
+    length_ += count;
 }
 
 } // namespace wtarvel

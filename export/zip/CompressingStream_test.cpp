@@ -1,7 +1,13 @@
 #include "export/zip/CompressingStream.h"
 #include "export/zip/ZipTestSupport.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <new>
+#include <string>
+#include <vector>
+#include <zlib.h>
 
 using namespace wtarvel;
 using namespace wtarvel::test;
@@ -72,10 +78,10 @@ TEST(CompressingStreamTest, CountsAndChecksumsWhatIsWritten) {
         ASSERT_EQ(stream.position(), static_cast<std::int64_t>(done));
     }
     EXPECT_EQ(stream.size(), static_cast<std::int64_t>(content.size()));
-    EXPECT_EQ(stream.crc32(), crcOf(content));
     EXPECT_FALSE(stream.isFinished());
     stream.finish();
     EXPECT_TRUE(stream.isFinished());
+    EXPECT_EQ(stream.crc32(), crcOf(content));
     EXPECT_EQ(stream.uncompressedSize(), static_cast<std::int32_t>(content.size()));
     EXPECT_EQ(inflateBytes(stream.buffer(), true), content);
 }
@@ -89,4 +95,167 @@ TEST(CompressingStreamTest, RefusesWritesOnceFinished) {
     EXPECT_EQ(stream.buffer().size(), size);
     EXPECT_THROW(stream.write("d", 1), std::runtime_error);
     EXPECT_EQ(inflateBytes(stream.buffer(), true), bytesOf("abc"));
+}
+
+namespace {
+
+constexpr std::size_t Block = CompressingStream::BlockSize;
+
+// The content compressed with the given thread count, written in pieces of
+// the given size (0: in one call).
+std::vector<std::uint8_t> compressWith(std::span<const std::uint8_t> content, unsigned threads,
+                                       std::size_t piece, std::uint32_t* crc = nullptr) {
+    CompressingStream stream(CompressionLevel::Default, 16, DeflateTuning{threads, {}});
+    const std::size_t step = piece > 0 ? piece : std::max<std::size_t>(content.size(), 1);
+    for (std::size_t done = 0; done < content.size(); done += step)
+        stream.write(content.data() + done, std::min(step, content.size() - done));
+    stream.finish();
+    EXPECT_EQ(stream.uncompressedSize(), static_cast<std::int32_t>(content.size()));
+    if (crc)
+        *crc = stream.crc32();
+    const auto buffer = stream.buffer();
+    return {buffer.begin(), buffer.end()};
+}
+
+void setVariable(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value : "");
+#else
+    if (value)
+        ::setenv(name, value, 1);
+    else
+        ::unsetenv(name);
+#endif
+}
+
+} // namespace
+
+// Whatever the cuts into blocks and the thread count, the output inflates
+// to the input, carries its CRC-32 and is the same bytes.
+TEST(CompressingStreamTest, BlocksJoinIntoOneStreamWhateverTheThreadCount) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> content;
+        std::size_t piece;
+    };
+    const Case cases[] = {
+        {"empty", {}, 0},
+        {"one byte", bytesOf("x"), 0},
+        {"one byte short of a block", randomBytes(Block - 1, 1), 4093},
+        {"exactly one block", randomBytes(Block, 2), 0},
+        {"one byte more than a block", xmlLikeBytes(Block + 1), 65536},
+        {"exactly three blocks", xmlLikeBytes(3 * Block), 1000},
+        {"random, several MiB", randomBytes(5 * Block + 12345, 3), 65536},
+        {"sheet-like, several MiB", xmlLikeBytes(9 * Block + 7), 0},
+        {"one repeated byte, several MiB", std::vector<std::uint8_t>(7 * Block + 3, 'a'), 8191},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> first;
+        for (const unsigned threads : {1u, 2u, 8u}) {
+            SCOPED_TRACE(threads);
+            std::uint32_t crc = 0;
+            const auto output = compressWith(c.content, threads, c.piece, &crc);
+            EXPECT_EQ(crc, crcOf(c.content));
+            EXPECT_TRUE(inflateBytes(output, true) == c.content);
+            if (first.empty())
+                first = output;
+            else
+                EXPECT_TRUE(output == first) << "the output depends on the thread count";
+        }
+    }
+}
+
+TEST(CompressingStreamTest, EachBlockSeesTheInputBeforeIt) {
+    // A random pattern repeated: every block after the first finds it in the
+    // input it is primed with, so only the first pays for it (unprimed, each
+    // of the eight would cost the pattern's size again).
+    const auto pattern = randomBytes(16384, 5);
+    std::vector<std::uint8_t> content;
+    while (content.size() < 8 * Block)
+        content.insert(content.end(), pattern.begin(), pattern.end());
+    const auto output = compressWith(content, 4, 0);
+    EXPECT_LT(output.size(), 3 * pattern.size());
+}
+
+TEST(CompressingStreamTest, CompressesAlmostAsWellAsOneStream) {
+    const auto content = xmlLikeBytes(8 * Block + 999);
+    uLongf length = compressBound(static_cast<uLong>(content.size()));
+    std::vector<std::uint8_t> single(length);
+    ASSERT_EQ(compress2(single.data(), &length, content.data(), static_cast<uLong>(content.size()),
+                        Z_DEFAULT_COMPRESSION),
+              Z_OK);
+    const auto output = compressWith(content, 4, 0);
+    EXPECT_LT(output.size(), length + length / 100);
+}
+
+// A failing block reaches the writer, from write() or from finish(), and the
+// stream stays failed; the destructor ends the threads.
+TEST(CompressingStreamTest, AFailingBlockReachesTheWriter) {
+    struct Case {
+        unsigned threads;
+        std::size_t failing;
+    };
+    const Case cases[] = {{1, 0}, {1, 3}, {2, 0}, {2, 5}, {8, 1}, {8, 7}, {8, 8}};
+    const auto content = xmlLikeBytes(8 * Block + 100); // blocks 0 to 8
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.threads) + " threads, block " + std::to_string(c.failing));
+        std::atomic<int> calls = 0;
+        DeflateTuning tuning{c.threads, [&](std::size_t block) {
+                                 ++calls;
+                                 if (block == c.failing)
+                                     throw std::bad_alloc();
+                             }};
+        CompressingStream stream(CompressionLevel::Default, 0, std::move(tuning));
+        bool failed = false;
+        try {
+            for (std::size_t done = 0; done < content.size(); done += 65536)
+                stream.write(content.data() + done,
+                             std::min<std::size_t>(65536, content.size() - done));
+            stream.finish();
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        EXPECT_TRUE(failed);
+        EXPECT_FALSE(stream.isFinished());
+        EXPECT_THROW(stream.write("x", 1), std::bad_alloc);
+        EXPECT_THROW(stream.finish(), std::bad_alloc);
+        EXPECT_GE(calls.load(), 1);
+    }
+}
+
+TEST(CompressingStreamTest, AFailureMessagePassesUnchanged) {
+    DeflateTuning tuning{2, [](std::size_t block) {
+                             if (block == 2)
+                                 throw std::runtime_error("Out of luck");
+                         }};
+    CompressingStream stream(CompressionLevel::Default, 0, std::move(tuning));
+    const auto content = randomBytes(4 * Block, 9);
+    try {
+        stream.write(content.data(), content.size());
+        stream.finish();
+        FAIL() << "no failure";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Out of luck");
+    }
+}
+
+TEST(CompressingStreamTest, TheEnvironmentSetsTheThreadCount) {
+    struct Case {
+        const char* value;
+        bool taken;
+    };
+    const Case cases[] = {{"1", true}, {"3", true}, {"0", false}, {"-2", false}, {"two", false}};
+    const char* saved = std::getenv("WTARVEL_DEFLATE_THREADS");
+    const std::string restore = saved ? saved : "";
+    setVariable("WTARVEL_DEFLATE_THREADS", nullptr);
+    const unsigned fallback = CompressingStream::defaultThreads();
+    EXPECT_GE(fallback, 1u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        setVariable("WTARVEL_DEFLATE_THREADS", c.value);
+        EXPECT_EQ(CompressingStream::defaultThreads(),
+                  c.taken ? static_cast<unsigned>(std::stoul(c.value)) : fallback);
+    }
+    setVariable("WTARVEL_DEFLATE_THREADS", saved ? restore.c_str() : nullptr);
 }
