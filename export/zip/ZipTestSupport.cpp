@@ -74,6 +74,44 @@ std::vector<std::uint8_t> inflateBytes(std::span<const std::uint8_t> data, bool 
     return out;
 }
 
+std::vector<ArchiveEntry> archiveEntries(std::span<const std::uint8_t> zip) {
+    if (zip.size() < 22 || le32(zip, zip.size() - 22) != 0x06054B50)
+        throw std::runtime_error("not a ZIP archive");
+    const std::size_t end = zip.size() - 22;
+    const std::uint16_t count = le16(zip, end + 10);
+    std::size_t at = le32(zip, end + 16);
+    std::vector<ArchiveEntry> entries;
+    for (int i = 0; i < count; ++i) {
+        if (le32(zip, at) != 0x02014B50)
+            throw std::runtime_error("broken central directory");
+        ArchiveEntry entry;
+        entry.versionToExtract = le16(zip, at + 6);
+        entry.flag = le16(zip, at + 8);
+        entry.method = le16(zip, at + 10);
+        entry.dateTime = le32(zip, at + 12);
+        entry.crc32 = le32(zip, at + 16);
+        const std::uint32_t packed = le32(zip, at + 20);
+        entry.originalSize = le32(zip, at + 24);
+        const std::uint16_t nameLength = le16(zip, at + 28);
+        const std::size_t local = le32(zip, at + 42);
+        if (at + 46 + nameLength > zip.size())
+            throw std::runtime_error("broken central directory");
+        entry.name.assign(zip.begin() + static_cast<std::ptrdiff_t>(at + 46),
+                          zip.begin() + static_cast<std::ptrdiff_t>(at + 46 + nameLength));
+        const std::size_t data = local + 30 + le16(zip, local + 26) + le16(zip, local + 28);
+        if (data + packed > zip.size())
+            throw std::runtime_error("entry data past the end");
+        entry.content = entry.method == 0
+                            ? std::vector<std::uint8_t>(
+                                  zip.begin() + static_cast<std::ptrdiff_t>(data),
+                                  zip.begin() + static_cast<std::ptrdiff_t>(data + packed))
+                            : inflateBytes(zip.subspan(data, packed), false);
+        entries.push_back(std::move(entry));
+        at += 46 + nameLength + le16(zip, at + 30) + le16(zip, at + 32);
+    }
+    return entries;
+}
+
 std::uint32_t crcOf(std::span<const std::uint8_t> bytes) {
     return static_cast<std::uint32_t>(crc32_z(0, bytes.data(), bytes.size()));
 }

@@ -28,6 +28,26 @@ std::uint32_t le32(std::span<const std::uint8_t> bytes, std::size_t offset);
 std::vector<std::uint8_t> inflateBytes(std::span<const std::uint8_t> data, bool wrapped);
 std::uint32_t crcOf(std::span<const std::uint8_t> bytes);
 
+// An archive's entry as its central directory lists it, with its content
+// inflated. The compressed size and the offsets are left out: two archives
+// of the same entries compare equal whatever the compressor made of them.
+struct ArchiveEntry {
+    std::string name;
+    std::uint16_t versionToExtract = 0;
+    std::uint16_t flag = 0;
+    std::uint16_t method = 0;
+    std::uint32_t dateTime = 0;
+    std::uint32_t crc32 = 0;
+    std::uint32_t originalSize = 0;
+    std::vector<std::uint8_t> content;
+
+    bool operator==(const ArchiveEntry&) const = default;
+};
+
+// The entries in central directory order; throws std::runtime_error when the
+// archive cannot be read.
+std::vector<ArchiveEntry> archiveEntries(std::span<const std::uint8_t> zip);
+
 // A fresh folder, removed with its content on destruction.
 class TempDir {
   public:
