@@ -33,7 +33,10 @@ inline std::vector<TableToXlsxReference> tableToXlsxReferences() {
             if (kind == 0)
                 nullsAndEmpty += "\\N";
             else if (kind == 2)
-                nullsAndEmpty += "v" + std::to_string(row) + "." + std::to_string(column);
+                nullsAndEmpty.append("v")
+                    .append(std::to_string(row))
+                    .append(".")
+                    .append(std::to_string(column));
         }
         nullsAndEmpty += "\r\n";
     }
