@@ -318,10 +318,12 @@ TEST(ZipPackageWriterTest, IndependentReaderAcceptsLargeArchive) {
         {
             ZipPackageWriter zip(file);
             zip.setClock([] { return PinnedTime; });
-            // Written in pieces, as the XML writer does.
+            // Written in pieces, as the XML writer does, and compressed by
+            // four threads whatever the machine.
             for (int i : {0, 1, 2}) {
                 auto stream = std::make_unique<CompressingStream>(
-                    CompressionLevel::Default, CompressingStream::PartBufferCapacity);
+                    CompressionLevel::Default, CompressingStream::PartBufferCapacity,
+                    DeflateTuning{4, {}});
                 const auto& content = parts[i].second;
                 for (std::size_t done = 0; done < content.size(); done += 65521)
                     stream->write(content.data() + done,
@@ -390,6 +392,38 @@ TEST(ZipPackageWriterTest, ArchiveIsCompletedWhenProducingFails) {
                                 checkLine("xl/workbook.xml", 11, stored[1].packedSize,
                                           crcOf(bytesOf("<workbook/>")), "2024-03-15T13:45:30") +
                                 "testzip: ok\n");
+}
+
+// A part whose compression fails on one of its threads: the failure reaches
+// the caller, the part is not stored, and the archive is completed with the
+// parts before it.
+TEST(ZipPackageWriterTest, ACompressionFailureLeavesThePartOut) {
+    TempDir dir;
+    const auto archive = dir.file("failed.xlsx");
+    const auto sheet = xmlLikeBytes(6 * CompressingStream::BlockSize + 7);
+    FileStream file(archive.string());
+    try {
+        ZipPackageWriter zip(file);
+        zip.setClock([] { return PinnedTime; });
+        zip.addFile("[Content_Types].xml", compressed("<Types/>"));
+        auto part = std::make_unique<CompressingStream>(
+            CompressionLevel::Default, CompressingStream::PartBufferCapacity,
+            DeflateTuning{4, [](std::size_t block) {
+                              if (block == 4)
+                                  throw std::bad_alloc();
+                          }});
+        part->write(sheet.data(), sheet.size());
+        zip.addFile("xl/worksheets/sheet1.xml", std::move(part));
+        FAIL() << "the failure did not reach the caller";
+    } catch (const std::bad_alloc&) {
+    }
+    file.close();
+
+    const auto types = dir.file("types");
+    writeFile(types, bytesOf("<Types/>"));
+    const CheckResult check = runZipCheck(archive, {{"[Content_Types].xml", types}});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    EXPECT_EQ(readArchive(readFile(archive)).size(), 1u);
 }
 
 TEST(ZipPackageWriterTest, OutputErrorsPassUnchanged) {
