@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
                          CompressionLevel::Default, CompressingStream::PartBufferCapacity);
                      writeWorksheet(*part, rows);
                      part->finish();
-                     packedByStream = part->buffer().size();
+                     packedByStream = part->deflated().size();
                  }));
         keepBest(deflateOnly, timingOf([&] { packedByZlib = deflateAll(xml, bound); }));
         keepBest(streamOnly, timingOf([&] {

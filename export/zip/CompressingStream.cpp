@@ -31,15 +31,6 @@ int zlibLevel(CompressionLevel level) {
     return 6; // what Z_DEFAULT_COMPRESSION stands for
 }
 
-// The zlib header zlib itself writes for a level: deflate with a 32 KiB
-// window, the level class, no preset dictionary, the check bits.
-std::uint8_t headerLevelByte(int level) {
-    const unsigned levelClass = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
-    unsigned byte = levelClass << 6;
-    byte += 31 - (0x78 * 256 + byte) % 31;
-    return static_cast<std::uint8_t>(byte);
-}
-
 constexpr std::size_t Window = 32768;
 constexpr std::size_t MinGrowth = 65536;
 constexpr unsigned MaxThreads = 256;
@@ -63,7 +54,6 @@ struct CompressingStream::Block {
     // Filled by the compressing thread.
     std::vector<std::uint8_t> output;
     std::uint32_t crc = 0;
-    std::uint32_t adler = 1;
     std::exception_ptr failure;
     bool done = false; // guarded by the workers' mutex once handed out
 
@@ -87,7 +77,6 @@ struct CompressingStream::Deflater {
         const std::uint8_t* data = block.input.data() + block.dictionary;
         const std::size_t length = block.length();
         block.crc = static_cast<std::uint32_t>(::crc32_z(0, data, length));
-        block.adler = static_cast<std::uint32_t>(::adler32_z(1, data, length));
         int result = deflateReset(&stream);
         if (result != Z_OK)
             throwZlibError(result);
@@ -180,8 +169,6 @@ CompressingStream::CompressingStream(CompressionLevel level, std::size_t initial
         buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(initialCapacity);
         capacity_ = initialCapacity;
     }
-    const std::uint8_t header[] = {0x78, headerLevelByte(level_)};
-    append(header, sizeof header);
     startBlock({});
 }
 
@@ -221,10 +208,6 @@ void CompressingStream::finish() {
         submit(true);
         while (!inFlight_.empty())
             collectFirst(true);
-        const std::uint8_t trailer[] = {
-            static_cast<std::uint8_t>(adler_ >> 24), static_cast<std::uint8_t>(adler_ >> 16),
-            static_cast<std::uint8_t>(adler_ >> 8), static_cast<std::uint8_t>(adler_)};
-        append(trailer, sizeof trailer);
     } catch (...) {
         failure_ = std::current_exception();
         stopWorkers();
@@ -297,7 +280,6 @@ bool CompressingStream::collectFirst(bool wait) {
     append(block.output.data(), block.output.size());
     const auto length = static_cast<z_off_t>(block.length());
     crc_ = static_cast<std::uint32_t>(crc32_combine(crc_, block.crc, length));
-    adler_ = static_cast<std::uint32_t>(adler32_combine(adler_, block.adler, length));
     inFlight_.pop_front();
     return true;
 }

@@ -28,8 +28,9 @@ struct DeflateTuning {
 
 // An output-only stream that deflates one package part as it is written and
 // counts its uncompressed size and CRC-32 on the way, so that no part is ever
-// held uncompressed in memory. The zlib-wrapped output collects in a memory
-// buffer until finish(); ZipPackageWriter finishes the stream and stores it.
+// held uncompressed in memory. The raw deflate output (no zlib wrapper, as
+// the archive stores it) collects in a memory buffer until finish();
+// ZipPackageWriter finishes the stream and stores it.
 //
 // The input is cut into blocks of BlockSize bytes that worker threads deflate
 // side by side, each primed with the 32 KiB of input before it and ended with
@@ -69,8 +70,8 @@ class CompressingStream : public Stream {
     std::int32_t uncompressedSize() const {
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(total_));
     }
-    // The zlib-wrapped output so far; complete after finish().
-    std::span<const std::uint8_t> buffer() const { return {buffer_.get(), length_}; }
+    // The raw deflate output so far; complete after finish().
+    std::span<const std::uint8_t> deflated() const { return {buffer_.get(), length_}; }
 
     // The thread count a stream takes when its tuning names none.
     static unsigned defaultThreads();
@@ -97,7 +98,6 @@ class CompressingStream : public Stream {
     std::exception_ptr failure_;
     bool finished_ = false;
     std::uint32_t crc_ = 0;
-    std::uint32_t adler_ = 1;
     std::uint64_t total_ = 0;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t capacity_ = 0;

@@ -29,16 +29,17 @@ TEST(CompressingStreamTest, ReadAndSeekRaiseNotSupported) {
     }
 }
 
-TEST(CompressingStreamTest, EveryLevelGivesZlibOutputOfTheInput) {
-    // The second header byte tells the level class zlib ran with.
+TEST(CompressingStreamTest, EveryLevelGivesRawDeflateOutputOfTheInput) {
+    // The first three bits of raw deflate data: the final block, and its
+    // kind (stored at level None, fixed codes for so short an input).
     struct Case {
         CompressionLevel level;
-        std::uint8_t levelByte;
+        std::uint8_t firstBits;
     };
     const Case cases[] = {{CompressionLevel::None, 0x01},
-                          {CompressionLevel::Fastest, 0x01},
-                          {CompressionLevel::Default, 0x9C},
-                          {CompressionLevel::Maximum, 0xDA}};
+                          {CompressionLevel::Fastest, 0x03},
+                          {CompressionLevel::Default, 0x03},
+                          {CompressionLevel::Maximum, 0x03}};
     const auto content = bytesOf("123456789");
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.level));
@@ -46,11 +47,10 @@ TEST(CompressingStreamTest, EveryLevelGivesZlibOutputOfTheInput) {
         stream.write(content.data(), 4);
         stream.write(content.data() + 4, 5);
         stream.finish();
-        const auto buffer = stream.buffer();
-        ASSERT_GE(buffer.size(), 6u);
-        EXPECT_EQ(buffer[0], 0x78);
-        EXPECT_EQ(buffer[1], c.levelByte);
-        EXPECT_EQ(inflateBytes(buffer, true), content);
+        const auto deflated = stream.deflated();
+        ASSERT_GE(deflated.size(), 2u);
+        EXPECT_EQ(deflated[0] & 0x07, c.firstBits);
+        EXPECT_EQ(inflateBytes(deflated, false), content);
         EXPECT_EQ(stream.crc32(), 0xCBF43926u);
         EXPECT_EQ(stream.uncompressedSize(), 9);
     }
@@ -59,9 +59,9 @@ TEST(CompressingStreamTest, EveryLevelGivesZlibOutputOfTheInput) {
 TEST(CompressingStreamTest, FinishedWithoutInputHoldsAnEmptyDeflateStream) {
     CompressingStream stream(CompressionLevel::Default, CompressingStream::PartBufferCapacity);
     stream.finish();
-    const auto buffer = stream.buffer();
-    EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.end()),
-              (std::vector<std::uint8_t>{0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}));
+    const auto deflated = stream.deflated();
+    EXPECT_EQ(std::vector<std::uint8_t>(deflated.begin(), deflated.end()),
+              (std::vector<std::uint8_t>{0x03, 0x00}));
     EXPECT_EQ(stream.crc32(), 0u);
     EXPECT_EQ(stream.uncompressedSize(), 0);
 }
@@ -83,18 +83,18 @@ TEST(CompressingStreamTest, CountsAndChecksumsWhatIsWritten) {
     EXPECT_TRUE(stream.isFinished());
     EXPECT_EQ(stream.crc32(), crcOf(content));
     EXPECT_EQ(stream.uncompressedSize(), static_cast<std::int32_t>(content.size()));
-    EXPECT_EQ(inflateBytes(stream.buffer(), true), content);
+    EXPECT_EQ(inflateBytes(stream.deflated(), false), content);
 }
 
 TEST(CompressingStreamTest, RefusesWritesOnceFinished) {
     CompressingStream stream;
     stream.write("abc", 3);
     stream.finish();
-    const auto size = stream.buffer().size();
+    const auto size = stream.deflated().size();
     stream.finish(); // a second finish changes nothing
-    EXPECT_EQ(stream.buffer().size(), size);
+    EXPECT_EQ(stream.deflated().size(), size);
     EXPECT_THROW(stream.write("d", 1), std::runtime_error);
-    EXPECT_EQ(inflateBytes(stream.buffer(), true), bytesOf("abc"));
+    EXPECT_EQ(inflateBytes(stream.deflated(), false), bytesOf("abc"));
 }
 
 namespace {
@@ -113,8 +113,8 @@ std::vector<std::uint8_t> compressWith(std::span<const std::uint8_t> content, un
     EXPECT_EQ(stream.uncompressedSize(), static_cast<std::int32_t>(content.size()));
     if (crc)
         *crc = stream.crc32();
-    const auto buffer = stream.buffer();
-    return {buffer.begin(), buffer.end()};
+    const auto deflated = stream.deflated();
+    return {deflated.begin(), deflated.end()};
 }
 
 void setVariable(const char* name, const char* value) {
@@ -157,7 +157,7 @@ TEST(CompressingStreamTest, BlocksJoinIntoOneStreamWhateverTheThreadCount) {
             std::uint32_t crc = 0;
             const auto output = compressWith(c.content, threads, c.piece, &crc);
             EXPECT_EQ(crc, crcOf(c.content));
-            EXPECT_TRUE(inflateBytes(output, true) == c.content);
+            EXPECT_TRUE(inflateBytes(output, false) == c.content);
             if (first.empty())
                 first = output;
             else

@@ -101,7 +101,7 @@ void ZipPackageWriter::addFile(std::string_view name, Stream& stream) {
         throw std::runtime_error("The ZIP archive is already complete");
     if (auto* compressing = dynamic_cast<CompressingStream*>(&stream)) {
         compressing->finish();
-        addData(name, unwrapped(compressing->buffer()), compressing->crc32(),
+        addData(name, compressing->deflated(), compressing->crc32(),
                 compressing->uncompressedSize());
     } else if (auto* memory = dynamic_cast<MemoryStream*>(&stream)) {
         addUncompressed(name, memory->bytes());
