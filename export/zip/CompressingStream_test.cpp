@@ -2,10 +2,14 @@
 #include "export/zip/ZipTestSupport.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 #include <zlib.h>
 
@@ -187,6 +191,43 @@ TEST(CompressingStreamTest, CompressesAlmostAsWellAsOneStream) {
               Z_OK);
     const auto output = compressWith(content, 4, 0);
     EXPECT_LT(output.size(), length + length / 100);
+}
+
+// While the first block is held up, the writer goes on only until two blocks
+// per thread are in flight, then waits for it; once it is let go, all ends
+// well.
+TEST(CompressingStreamTest, TheWriterWaitsWhileTooManyBlocksAreInFlight) {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool go = false;
+    DeflateTuning tuning{2, [&](std::size_t block) {
+                             if (block != 0)
+                                 return;
+                             std::unique_lock lock(mutex);
+                             released.wait(lock, [&] { return go; });
+                         }};
+    const auto content = xmlLikeBytes(12 * Block + 5);
+    CompressingStream stream(CompressionLevel::Default, 0, std::move(tuning));
+    std::atomic<std::size_t> written = 0;
+    std::thread writer([&] {
+        for (std::size_t done = 0; done < content.size(); done += Block) {
+            stream.write(content.data() + done, std::min(Block, content.size() - done));
+            written = done + Block;
+        }
+        stream.finish();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Four blocks handed out, the fifth full and waiting to be.
+    EXPECT_LE(written.load(), 4 * Block);
+    {
+        std::lock_guard lock(mutex);
+        go = true;
+    }
+    released.notify_all();
+    writer.join();
+    EXPECT_TRUE(stream.isFinished());
+    EXPECT_EQ(stream.crc32(), crcOf(content));
+    EXPECT_TRUE(inflateBytes(stream.deflated(), false) == content);
 }
 
 // A failing block reaches the writer, from write() or from finish(), and the
