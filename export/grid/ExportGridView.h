@@ -88,7 +88,6 @@ class ExportGridView {
 
     // Options of the view.
     virtual bool headerShown() const { return true; }
-    virtual bool footerShown() const { return false; }
     virtual GridLines gridLines() const { return GridLines::Both; }
     // nullopt: the default, the system button-shadow colour.
     virtual std::optional<Color> gridLineColor() const { return std::nullopt; }

@@ -10,15 +10,7 @@ void ExportItems::reserve(std::size_t dataRows, std::size_t cellsPerRow) {
 }
 
 void ExportItems::add(ExportItem item) {
-    StoredItem stored;
-    stored.bounds = item.bounds;
-    stored.style = item.style;
-    stored.row = item.row;
-    stored.column = item.column;
-    stored.borderColor = item.borderColor;
-    stored.kind = item.kind;
-    stored.hidden = item.hidden;
-    stored.borders = item.borders;
+    StoredItem stored{item, -1};
     if (!item.text.empty()) {
         stored.text = static_cast<int>(m_texts.size());
         m_texts.push_back(std::move(item.text));
@@ -40,18 +32,9 @@ void ExportItems::clear() {
 
 ExportItem ExportItems::other(std::size_t index) const {
     const StoredItem& stored = m_others[index];
-    ExportItem item;
-    item.bounds = stored.bounds;
-    item.kind = stored.kind;
-    item.hidden = stored.hidden;
-    item.style = stored.style;
-    item.row = stored.row;
-    item.column = stored.column;
-    if (stored.text >= 0)
-        item.text = m_texts[static_cast<std::size_t>(stored.text)];
-    item.borders = stored.borders;
-    item.borderColor = stored.borderColor;
-    return item;
+    return ExportItem{stored.place, stored.text >= 0
+                                        ? m_texts[static_cast<std::size_t>(stored.text)]
+                                        : std::u16string()};
 }
 
 PixelRect ExportItems::dataCellBounds(const PixelRect& pattern, int patternHeight,

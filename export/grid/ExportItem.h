@@ -9,10 +9,8 @@
 
 namespace wtarvel {
 
-// One laid-out piece of the grid: a header cell, a data cell, a text cell
-// (group row text, indent cell) or a background that only paints its look
-// and outer borders.
-struct ExportItem {
+// What an export item is apart from its text.
+struct ExportItemPlace {
     enum class Kind : std::uint8_t { Header, Data, Text, Background };
 
     PixelRect bounds;
@@ -21,11 +19,17 @@ struct ExportItem {
     int style = 0;
     int row = -1;    // the view row of a data cell
     int column = -1; // the column of a data or header cell
-    std::u16string text;
     // Background items: the outer borders (left, top, right, bottom) and
     // their colour.
     std::array<bool, 4> borders{};
     Color borderColor = 0;
+};
+
+// One laid-out piece of the grid: a header cell, a data cell, a text cell
+// (group row text, indent cell) or a background that only paints its look
+// and outer borders.
+struct ExportItem : ExportItemPlace {
+    std::u16string text;
 };
 
 // A visible column: its header cell's horizontal range and its vertical
@@ -88,15 +92,8 @@ class ExportItems {
 
   private:
     struct StoredItem {
-        PixelRect bounds;
-        int style = 0;
-        int row = -1;
-        int column = -1;
+        ExportItemPlace place;
         int text = -1; // index in m_texts, -1 for none
-        Color borderColor = 0;
-        ExportItem::Kind kind = ExportItem::Kind::Text;
-        bool hidden = false;
-        std::array<bool, 4> borders{};
     };
     struct StoredRow {
         DataRow place;

@@ -48,7 +48,6 @@ class LayoutAdapter {
         m_layout.columns.addPair(bounds.left, bounds.right);
         m_layout.rows.addPair(bounds.top, bounds.bottom);
     }
-    const PixelRect& bounds() const { return m_bounds; }
     // The rectangle around everything as cells.
     CellRect dimensions() const { return m_layout.map(m_bounds); }
     bool isEmpty() const { return m_bounds.width() <= 0 || m_bounds.height() <= 0; }

@@ -84,7 +84,7 @@ void TGridTableViewExport::layOutHeader() {
         patterns().push_back(ColumnPattern{column, bounds});
         bottom = std::max(bottom, bounds.bottom);
     }
-    m_headerHeight = bottom;
+    const int headerHeight = bottom;
     m_y = shown ? bottom : 0;
 
     int smallestTop = std::numeric_limits<int>::max();
@@ -92,11 +92,11 @@ void TGridTableViewExport::layOutHeader() {
         smallestTop = std::min(smallestTop, pattern.bounds.top);
     m_dataWidth = 0;
     for (ColumnPattern& pattern : patterns()) {
-        pattern.bounds.top = std::clamp(pattern.bounds.top - smallestTop, 0, m_headerHeight);
-        pattern.bounds.bottom = std::clamp(pattern.bounds.bottom - smallestTop, 0, m_headerHeight);
+        pattern.bounds.top = std::clamp(pattern.bounds.top - smallestTop, 0, headerHeight);
+        pattern.bounds.bottom = std::clamp(pattern.bounds.bottom - smallestTop, 0, headerHeight);
         m_dataWidth = std::max(m_dataWidth, pattern.bounds.right);
     }
-    setDefaultRowHeight(m_headerHeight > 0 ? m_headerHeight : view.dataRowHeight());
+    setDefaultRowHeight(headerHeight > 0 ? headerHeight : view.dataRowHeight());
 }
 
 void TGridTableViewExport::layOutRow(int viewRow) {

@@ -25,7 +25,6 @@ class TGridTableViewExport : public TGridCustomExport {
     std::array<bool, 4> gridLineSides() const;
 
     int m_y = 0;
-    int m_headerHeight = 0;
     int m_dataWidth = 0;
 
     struct CachedLook {
