@@ -206,16 +206,14 @@ int main(int argc, char** argv) {
                      writeWorksheet(null, rows);
                  }));
         keepBest(total, timingOf([&] {
-                     auto part = std::make_unique<CompressingStream>(
-                         CompressionLevel::Default, CompressingStream::PartBufferCapacity);
+                     auto part = std::make_unique<CompressingStream>(CompressionLevel::Default);
                      writeWorksheet(*part, rows);
                      part->finish();
-                     packedByStream = part->deflated().size();
+                     packedByStream = part->deflatedSize();
                  }));
         keepBest(deflateOnly, timingOf([&] { packedByZlib = deflateAll(xml, bound); }));
         keepBest(streamOnly, timingOf([&] {
-                     CompressingStream part(CompressionLevel::Default,
-                                            CompressingStream::PartBufferCapacity);
+                     CompressingStream part(CompressionLevel::Default);
                      for (std::size_t at = 0; at < xml.size(); at += 65536) {
                          part.write(xml.data() + at, std::min<std::size_t>(65536, xml.size() - at));
                      }

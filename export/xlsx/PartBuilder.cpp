@@ -14,8 +14,7 @@ PartBuilder::PartBuilder(XlsxWriter& writer, std::string path, RelationshipList*
       contentType_(contentType) {}
 
 void PartBuilder::produce() {
-    auto stream = std::make_unique<CompressingStream>(CompressionLevel::Default,
-                                                      CompressingStream::PartBufferCapacity);
+    auto stream = std::make_unique<CompressingStream>(CompressionLevel::Default);
     try {
         {
             XmlWriter xml(*stream, XmlWriterSettings::packagePart());

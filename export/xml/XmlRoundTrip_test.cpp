@@ -20,8 +20,7 @@ const std::u16string MainNs = u"http://schemas.openxmlformats.org/spreadsheetml/
 const std::u16string RelNs = u"http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 std::unique_ptr<CompressingStream> newPart() {
-    return std::make_unique<CompressingStream>(CompressionLevel::Default,
-                                               CompressingStream::PartBufferCapacity);
+    return std::make_unique<CompressingStream>(CompressionLevel::Default);
 }
 
 void writeSheet(Stream& part) {

@@ -32,7 +32,10 @@ int zlibLevel(CompressionLevel level) {
 }
 
 constexpr std::size_t Window = 32768;
-constexpr std::size_t MinGrowth = 65536;
+// Output chunks start small, for the many small parts, and double up to a
+// size that wastes little at the end of a large one.
+constexpr std::size_t FirstChunk = 65536;
+constexpr std::size_t LargestChunk = 4194304;
 constexpr unsigned MaxThreads = 256;
 // Blocks handed out per thread before the writer waits.
 constexpr std::size_t BlocksPerThread = 2;
@@ -160,15 +163,10 @@ unsigned CompressingStream::defaultThreads() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, MaxThreads);
 }
 
-CompressingStream::CompressingStream(CompressionLevel level, std::size_t initialCapacity,
-                                     DeflateTuning tuning)
+CompressingStream::CompressingStream(CompressionLevel level, DeflateTuning tuning)
     : level_(zlibLevel(level)),
       threads_(tuning.threads > 0 ? std::min(tuning.threads, MaxThreads) : defaultThreads()),
       beforeBlock_(std::move(tuning.beforeBlock)) {
-    if (initialCapacity > 0) {
-        buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(initialCapacity);
-        capacity_ = initialCapacity;
-    }
     startBlock({});
 }
 
@@ -298,16 +296,21 @@ void CompressingStream::stopWorkers() noexcept {
 }
 
 void CompressingStream::append(const std::uint8_t* data, std::size_t count) {
-    if (count > capacity_ - length_) {
-        const std::size_t capacity = std::max({capacity_ * 2, length_ + count, MinGrowth});
-        auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-        if (length_ > 0)
-            std::memcpy(grown.get(), buffer_.get(), length_);
-        buffer_ = std::move(grown);
-        capacity_ = capacity;
+    while (count > 0) {
+        if (pieces_.empty() || pieces_.back().size() == chunkCapacity_) {
+            chunkCapacity_ =
+                chunks_.empty() ? FirstChunk : std::min(chunkCapacity_ * 2, LargestChunk);
+            chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(chunkCapacity_));
+            pieces_.emplace_back(chunks_.back().get(), 0);
+        }
+        std::span<const std::uint8_t>& piece = pieces_.back();
+        const std::size_t n = std::min(count, chunkCapacity_ - piece.size());
+        std::memcpy(chunks_.back().get() + piece.size(), data, n);
+        piece = {piece.data(), piece.size() + n};
+        deflatedSize_ += n;
+        data += n;
+        count -= n;
     }
-    std::memcpy(buffer_.get() + length_, data, count);
-    length_ += count;
 }
 
 } // namespace wtarvel

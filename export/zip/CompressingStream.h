@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace wtarvel {
 
@@ -29,7 +30,9 @@ struct DeflateTuning {
 // An output-only stream that deflates one package part as it is written and
 // counts its uncompressed size and CRC-32 on the way, so that no part is ever
 // held uncompressed in memory. The raw deflate output (no zlib wrapper, as
-// the archive stores it) collects in a memory buffer until finish();
+// the archive stores it) collects in memory until finish(), in chunks that
+// are never moved or copied: a sheet of a million rows deflates to tens of
+// megabytes, and a growing buffer would hold them twice while it moves.
 // ZipPackageWriter finishes the stream and stores it.
 //
 // The input is cut into blocks of BlockSize bytes that worker threads deflate
@@ -41,13 +44,11 @@ struct DeflateTuning {
 // outlives the stream.
 class CompressingStream : public Stream {
   public:
-    // The initial buffer capacity used for package parts.
-    static constexpr std::size_t PartBufferCapacity = 1048576;
     // The input of one compressed block.
     static constexpr std::size_t BlockSize = 524288;
 
     explicit CompressingStream(CompressionLevel level = CompressionLevel::Default,
-                               std::size_t initialCapacity = 0, DeflateTuning tuning = {});
+                               DeflateTuning tuning = {});
     ~CompressingStream() override;
 
     // Throws std::runtime_error once the stream is finished, and again the
@@ -70,8 +71,10 @@ class CompressingStream : public Stream {
     std::int32_t uncompressedSize() const {
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(total_));
     }
-    // The raw deflate output so far; complete after finish().
-    std::span<const std::uint8_t> deflated() const { return {buffer_.get(), length_}; }
+    // The raw deflate output so far, as pieces to be taken in order;
+    // complete after finish().
+    const std::vector<std::span<const std::uint8_t>>& deflated() const { return pieces_; }
+    std::size_t deflatedSize() const { return deflatedSize_; }
 
     // The thread count a stream takes when its tuning names none.
     static unsigned defaultThreads();
@@ -99,9 +102,10 @@ class CompressingStream : public Stream {
     bool finished_ = false;
     std::uint32_t crc_ = 0;
     std::uint64_t total_ = 0;
-    std::unique_ptr<std::uint8_t[]> buffer_;
-    std::size_t capacity_ = 0;
-    std::size_t length_ = 0;
+    std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
+    std::vector<std::span<const std::uint8_t>> pieces_; // the used part of each chunk
+    std::size_t chunkCapacity_ = 0;                     // of the last chunk
+    std::size_t deflatedSize_ = 0;
 };
 
 } // namespace wtarvel

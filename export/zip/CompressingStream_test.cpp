@@ -16,6 +16,19 @@
 using namespace wtarvel;
 using namespace wtarvel::test;
 
+namespace {
+
+// The stream's output pieces joined.
+std::vector<std::uint8_t> deflatedBytes(const CompressingStream& stream) {
+    std::vector<std::uint8_t> bytes;
+    for (const auto& piece : stream.deflated())
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+    EXPECT_EQ(bytes.size(), stream.deflatedSize());
+    return bytes;
+}
+
+} // namespace
+
 TEST(CompressingStreamTest, ReadAndSeekRaiseNotSupported) {
     CompressingStream stream;
     char byte = 0;
@@ -47,11 +60,11 @@ TEST(CompressingStreamTest, EveryLevelGivesRawDeflateOutputOfTheInput) {
     const auto content = bytesOf("123456789");
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.level));
-        CompressingStream stream(c.level, 0);
+        CompressingStream stream(c.level);
         stream.write(content.data(), 4);
         stream.write(content.data() + 4, 5);
         stream.finish();
-        const auto deflated = stream.deflated();
+        const auto deflated = deflatedBytes(stream);
         ASSERT_GE(deflated.size(), 2u);
         EXPECT_EQ(deflated[0] & 0x07, c.firstBits);
         EXPECT_EQ(inflateBytes(deflated, false), content);
@@ -61,19 +74,17 @@ TEST(CompressingStreamTest, EveryLevelGivesRawDeflateOutputOfTheInput) {
 }
 
 TEST(CompressingStreamTest, FinishedWithoutInputHoldsAnEmptyDeflateStream) {
-    CompressingStream stream(CompressionLevel::Default, CompressingStream::PartBufferCapacity);
+    CompressingStream stream(CompressionLevel::Default);
     stream.finish();
-    const auto deflated = stream.deflated();
-    EXPECT_EQ(std::vector<std::uint8_t>(deflated.begin(), deflated.end()),
-              (std::vector<std::uint8_t>{0x03, 0x00}));
+    EXPECT_EQ(deflatedBytes(stream), (std::vector<std::uint8_t>{0x03, 0x00}));
     EXPECT_EQ(stream.crc32(), 0u);
     EXPECT_EQ(stream.uncompressedSize(), 0);
 }
 
 TEST(CompressingStreamTest, CountsAndChecksumsWhatIsWritten) {
     const auto content = randomBytes(3 * 1024 * 1024 + 17, 42);
-    // A tiny initial buffer, so that it has to grow many times.
-    CompressingStream stream(CompressionLevel::Default, 16);
+    // Random bytes barely compress: the output fills several chunks.
+    CompressingStream stream(CompressionLevel::Default);
     std::size_t done = 0;
     while (done < content.size()) {
         const std::size_t n = std::min<std::size_t>(4093, content.size() - done);
@@ -87,18 +98,18 @@ TEST(CompressingStreamTest, CountsAndChecksumsWhatIsWritten) {
     EXPECT_TRUE(stream.isFinished());
     EXPECT_EQ(stream.crc32(), crcOf(content));
     EXPECT_EQ(stream.uncompressedSize(), static_cast<std::int32_t>(content.size()));
-    EXPECT_EQ(inflateBytes(stream.deflated(), false), content);
+    EXPECT_EQ(inflateBytes(deflatedBytes(stream), false), content);
 }
 
 TEST(CompressingStreamTest, RefusesWritesOnceFinished) {
     CompressingStream stream;
     stream.write("abc", 3);
     stream.finish();
-    const auto size = stream.deflated().size();
+    const auto size = stream.deflatedSize();
     stream.finish(); // a second finish changes nothing
-    EXPECT_EQ(stream.deflated().size(), size);
+    EXPECT_EQ(stream.deflatedSize(), size);
     EXPECT_THROW(stream.write("d", 1), std::runtime_error);
-    EXPECT_EQ(inflateBytes(stream.deflated(), false), bytesOf("abc"));
+    EXPECT_EQ(inflateBytes(deflatedBytes(stream), false), bytesOf("abc"));
 }
 
 namespace {
@@ -109,7 +120,7 @@ constexpr std::size_t Block = CompressingStream::BlockSize;
 // the given size (0: in one call).
 std::vector<std::uint8_t> compressWith(std::span<const std::uint8_t> content, unsigned threads,
                                        std::size_t piece, std::uint32_t* crc = nullptr) {
-    CompressingStream stream(CompressionLevel::Default, 16, DeflateTuning{threads, {}});
+    CompressingStream stream(CompressionLevel::Default, DeflateTuning{threads, {}});
     const std::size_t step = piece > 0 ? piece : std::max<std::size_t>(content.size(), 1);
     for (std::size_t done = 0; done < content.size(); done += step)
         stream.write(content.data() + done, std::min(step, content.size() - done));
@@ -117,8 +128,7 @@ std::vector<std::uint8_t> compressWith(std::span<const std::uint8_t> content, un
     EXPECT_EQ(stream.uncompressedSize(), static_cast<std::int32_t>(content.size()));
     if (crc)
         *crc = stream.crc32();
-    const auto deflated = stream.deflated();
-    return {deflated.begin(), deflated.end()};
+    return deflatedBytes(stream);
 }
 
 void setVariable(const char* name, const char* value) {
@@ -207,7 +217,7 @@ TEST(CompressingStreamTest, TheWriterWaitsWhileTooManyBlocksAreInFlight) {
                              released.wait(lock, [&] { return go; });
                          }};
     const auto content = xmlLikeBytes(12 * Block + 5);
-    CompressingStream stream(CompressionLevel::Default, 0, std::move(tuning));
+    CompressingStream stream(CompressionLevel::Default, std::move(tuning));
     std::atomic<std::size_t> written = 0;
     std::thread writer([&] {
         for (std::size_t done = 0; done < content.size(); done += Block) {
@@ -227,7 +237,7 @@ TEST(CompressingStreamTest, TheWriterWaitsWhileTooManyBlocksAreInFlight) {
     writer.join();
     EXPECT_TRUE(stream.isFinished());
     EXPECT_EQ(stream.crc32(), crcOf(content));
-    EXPECT_TRUE(inflateBytes(stream.deflated(), false) == content);
+    EXPECT_TRUE(inflateBytes(deflatedBytes(stream), false) == content);
 }
 
 // A failing block reaches the writer, from write() or from finish(), and the
@@ -247,7 +257,7 @@ TEST(CompressingStreamTest, AFailingBlockReachesTheWriter) {
                                  if (block == c.failing)
                                      throw std::bad_alloc();
                              }};
-        CompressingStream stream(CompressionLevel::Default, 0, std::move(tuning));
+        CompressingStream stream(CompressionLevel::Default, std::move(tuning));
         bool failed = false;
         try {
             for (std::size_t done = 0; done < content.size(); done += 65536)
@@ -270,7 +280,7 @@ TEST(CompressingStreamTest, AFailureMessagePassesUnchanged) {
                              if (block == 2)
                                  throw std::runtime_error("Out of luck");
                          }};
-    CompressingStream stream(CompressionLevel::Default, 0, std::move(tuning));
+    CompressingStream stream(CompressionLevel::Default, std::move(tuning));
     const auto content = randomBytes(4 * Block, 9);
     try {
         stream.write(content.data(), content.size());

@@ -136,16 +136,21 @@ void ZipPackageWriter::addUncompressed(std::string_view name, std::span<const st
         throw std::runtime_error("Compression error " + std::to_string(result));
     wrapped.resize(length);
     const auto crc = static_cast<std::uint32_t>(crc32_z(0, bytes.data(), bytes.size()));
-    addData(name, unwrapped(wrapped), crc,
+    const std::span<const std::uint8_t> data = unwrapped(wrapped);
+    addData(name, {&data, 1}, crc,
             static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes.size())));
 }
 
-void ZipPackageWriter::addData(std::string_view name, std::span<const std::uint8_t> data,
+void ZipPackageWriter::addData(std::string_view name,
+                               std::span<const std::span<const std::uint8_t>> data,
                                std::uint32_t crc, std::int32_t originalSize) {
+    std::size_t packedSize = 0;
+    for (const auto& piece : data)
+        packedSize += piece.size();
     ZipFileEntry entry;
     entry.dateTime = dosDateTime(clock_());
     entry.crc32 = crc;
-    entry.packedSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(data.size()));
+    entry.packedSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(packedSize));
     entry.originalSize = originalSize;
     entry.name = entryName(name);
     entry.nameLength = static_cast<std::uint16_t>(entry.name.size());
@@ -165,8 +170,9 @@ void ZipPackageWriter::addData(std::string_view name, std::span<const std::uint8
     put16(header, entry.extraLength);
     putName(header, entry.name);
     output_.write(header.data(), header.size());
-    if (!data.empty())
-        output_.write(data.data(), data.size());
+    for (const auto& piece : data)
+        if (!piece.empty())
+            output_.write(piece.data(), piece.size());
     entries_.push_back(std::move(entry));
 }
 

@@ -88,8 +88,9 @@ class ZipPackageWriter {
     static LocalDateTime localNow();
 
   private:
-    void addData(std::string_view name, std::span<const std::uint8_t> data, std::uint32_t crc,
-                 std::int32_t originalSize);
+    // Stores deflated data given as consecutive pieces.
+    void addData(std::string_view name, std::span<const std::span<const std::uint8_t>> data,
+                 std::uint32_t crc, std::int32_t originalSize);
     void addUncompressed(std::string_view name, std::span<const std::uint8_t> bytes);
 
     std::unique_ptr<Stream> ownedOutput_;

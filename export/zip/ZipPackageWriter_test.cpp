@@ -99,8 +99,7 @@ std::vector<StoredEntry> readArchive(const std::vector<std::uint8_t>& zip,
 }
 
 std::unique_ptr<CompressingStream> compressed(std::span<const std::uint8_t> content) {
-    auto stream = std::make_unique<CompressingStream>(CompressionLevel::Default,
-                                                      CompressingStream::PartBufferCapacity);
+    auto stream = std::make_unique<CompressingStream>(CompressionLevel::Default);
     stream->write(content.data(), content.size());
     return stream;
 }
@@ -321,9 +320,8 @@ TEST(ZipPackageWriterTest, IndependentReaderAcceptsLargeArchive) {
             // Written in pieces, as the XML writer does, and compressed by
             // four threads whatever the machine.
             for (int i : {0, 1, 2}) {
-                auto stream = std::make_unique<CompressingStream>(
-                    CompressionLevel::Default, CompressingStream::PartBufferCapacity,
-                    DeflateTuning{4, {}});
+                auto stream = std::make_unique<CompressingStream>(CompressionLevel::Default,
+                                                                  DeflateTuning{4, {}});
                 const auto& content = parts[i].second;
                 for (std::size_t done = 0; done < content.size(); done += 65521)
                     stream->write(content.data() + done,
@@ -407,11 +405,10 @@ TEST(ZipPackageWriterTest, ACompressionFailureLeavesThePartOut) {
         zip.setClock([] { return PinnedTime; });
         zip.addFile("[Content_Types].xml", compressed("<Types/>"));
         auto part = std::make_unique<CompressingStream>(
-            CompressionLevel::Default, CompressingStream::PartBufferCapacity,
-            DeflateTuning{4, [](std::size_t block) {
-                              if (block == 4)
-                                  throw std::bad_alloc();
-                          }});
+            CompressionLevel::Default, DeflateTuning{4, [](std::size_t block) {
+                                                         if (block == 4)
+                                                             throw std::bad_alloc();
+                                                     }});
         part->write(sheet.data(), sheet.size());
         zip.addFile("xl/worksheets/sheet1.xml", std::move(part));
         FAIL() << "the failure did not reach the caller";
