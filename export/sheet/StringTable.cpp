@@ -1,5 +1,6 @@
 #include "export/sheet/StringTable.h"
 
+#include "export/sheet/CompactText.h"
 #include "export/sheet/LargeBlockAllocator.h"
 
 #include <cstdint>
@@ -20,8 +21,8 @@ constexpr std::size_t ChunkSize = largeBlocks::HugePageSize;
 constexpr std::size_t MaxChunkedEntry = 64 << 10;
 constexpr std::size_t BlockAlignment = alignof(StringTableEntry);
 
-std::uint32_t hashOf(std::u16string_view text, const std::vector<TextRun>* runs) {
-    std::size_t seed = std::hash<std::u16string_view>{}(text);
+std::uint32_t hashOf(std::string_view compact, const std::vector<TextRun>* runs) {
+    std::size_t seed = std::hash<std::string_view>{}(compact);
     if (runs) {
         for (const TextRun& run : *runs) {
             hashCombine(seed, static_cast<std::size_t>(run.start));
@@ -94,14 +95,15 @@ PoolRef<StringTableEntry> StringTable::intern(std::u16string_view text,
         runs = nullptr; // a formatted string without runs is a plain one
     if ((count_ + 1) * 4 > slots_.size() * 3)
         grow();
-    const std::uint32_t hash = hashOf(text, runs);
+    compactText::encode(text, compact_);
+    const std::uint32_t hash = hashOf(compact_, runs);
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
     for (; slots_[i].entry; i = (i + 1) & mask) {
         if (slots_[i].hash != hash)
             continue;
         StringTableEntry* entry = slots_[i].entry;
-        if (entry->isFormatted() == (runs != nullptr) && entry->text() == text &&
+        if (entry->isFormatted() == (runs != nullptr) && entry->compactText() == compact_ &&
             (!runs || entry->runs() == *runs))
             return PoolRef<StringTableEntry>(entry);
     }
@@ -112,12 +114,13 @@ PoolRef<StringTableEntry> StringTable::intern(std::u16string_view text,
         id = freeIds_.back();
         freeIds_.pop_back();
     }
-    const std::size_t size = StringTableEntry::blockSize(text.size(), runs != nullptr);
+    const std::size_t size = StringTableEntry::blockSize(compact_.size(), runs != nullptr);
     void* block = allocateBlock(size);
     const bool ownBlock = block == nullptr;
     if (ownBlock)
         block = ::operator new(size);
-    StringTableEntry* entry = StringTableEntry::create(block, ownBlock, text, runs, hash, id, this);
+    StringTableEntry* entry =
+        StringTableEntry::create(block, ownBlock, compact_, runs, hash, id, this);
     slots_[i] = Slot{entry, hash};
     ++count_;
     return PoolRef<StringTableEntry>(entry);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -66,6 +67,7 @@ class StringTable {
     std::vector<std::uint32_t> freeIds_;
     Chunk* chunk_ = nullptr; // where new entries go
     std::size_t chunkUsed_ = 0;
+    std::string compact_; // the text being added, in its compact form
 };
 
 } // namespace wtarvel

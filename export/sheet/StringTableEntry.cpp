@@ -1,5 +1,6 @@
 #include "export/sheet/StringTableEntry.h"
 
+#include "export/sheet/CompactText.h"
 #include "export/sheet/StringTable.h"
 
 #include <cstring>
@@ -15,16 +16,27 @@ const std::vector<TextRun>& StringTableEntry::runs() const {
         reinterpret_cast<const char*>(this) + runsOffset()));
 }
 
-StringTableEntry* StringTableEntry::create(void* block, bool ownBlock, std::u16string_view text,
+std::u16string StringTableEntry::text() const {
+    std::u16string text;
+    readText(text);
+    return text;
+}
+
+void StringTableEntry::readText(std::u16string& text) const {
+    compactText::decode(compactText(), text);
+}
+
+StringTableEntry* StringTableEntry::create(void* block, bool ownBlock, std::string_view compact,
                                            std::vector<TextRun>* runs, std::uint32_t hash,
                                            std::uint32_t id, StringTable* table) {
     const bool formatted = runs && !runs->empty();
-    auto* entry = new (block) StringTableEntry(text.size(), formatted, ownBlock, hash, id, table);
+    auto* entry =
+        new (block) StringTableEntry(compact.size(), formatted, ownBlock, hash, id, table);
     char* bytes = static_cast<char*>(block);
     if (formatted)
         new (bytes + runsOffset()) std::vector<TextRun>(std::move(*runs));
-    if (!text.empty())
-        std::memcpy(bytes + entry->textOffset(), text.data(), text.size() * sizeof(char16_t));
+    if (!compact.empty())
+        std::memcpy(bytes + entry->textOffset(), compact.data(), compact.size());
     return entry;
 }
 

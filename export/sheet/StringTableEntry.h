@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -24,17 +25,20 @@ struct TextRun {
 };
 
 // An entry of the string table: a plain string (no runs) or a formatted one.
-// The text is kept exactly as given, whatever characters it holds.
+// The text comes back exactly as given, whatever UTF-16 units it holds.
 //
 // A sheet may hold millions of distinct strings, so an entry is one block:
-// this header, the runs of a formatted string, then the text. Only its table
-// makes and frees entries; cells hold them through PoolRef.
+// this header, the runs of a formatted string, then the text in its compact
+// form (CompactText). Only its table makes and frees entries; cells hold them
+// through PoolRef.
 class StringTableEntry {
   public:
     StringTableEntry(const StringTableEntry&) = delete;
     StringTableEntry& operator=(const StringTableEntry&) = delete;
 
-    std::u16string_view text() const { return {textData(), length_}; }
+    std::u16string text() const;
+    // Replaces `text` with the entry's text, reusing its room.
+    void readText(std::u16string& text) const;
     // Empty for a plain string.
     const std::vector<TextRun>& runs() const;
     bool isFormatted() const { return formatted_ != 0; }
@@ -48,20 +52,20 @@ class StringTableEntry {
     friend class StringTable;
     friend class PoolRef<StringTableEntry>;
 
-    StringTableEntry(std::size_t length, bool formatted, bool ownBlock, std::uint32_t hash,
+    StringTableEntry(std::size_t compactLength, bool formatted, bool ownBlock, std::uint32_t hash,
                      std::uint32_t id, StringTable* table)
-        : length_(static_cast<std::uint32_t>(length)), hash_(hash), id_(id),
+        : length_(static_cast<std::uint32_t>(compactLength)), hash_(hash), id_(id),
           formatted_(formatted ? 1 : 0), ownBlock_(ownBlock ? 1 : 0), table_(table) {}
     ~StringTableEntry() = default;
 
-    // The bytes an entry for the text takes.
-    static std::size_t blockSize(std::size_t length, bool formatted) {
+    // The bytes an entry for the compact text takes.
+    static std::size_t blockSize(std::size_t compactLength, bool formatted) {
         return sizeof(StringTableEntry) + (formatted ? sizeof(std::vector<TextRun>) : 0) +
-               length * sizeof(char16_t);
+               compactLength;
     }
     // Makes the entry in `block` (blockSize() bytes): in a block of its own
     // (from operator new) or in a block of the table's store.
-    static StringTableEntry* create(void* block, bool ownBlock, std::u16string_view text,
+    static StringTableEntry* create(void* block, bool ownBlock, std::string_view compact,
                                     std::vector<TextRun>* runs, std::uint32_t hash,
                                     std::uint32_t id, StringTable* table);
     static void destroy(StringTableEntry* entry);
@@ -73,13 +77,12 @@ class StringTableEntry {
     std::size_t textOffset() const {
         return sizeof(StringTableEntry) + (formatted_ ? sizeof(std::vector<TextRun>) : 0);
     }
-    const char16_t* textData() const {
-        return reinterpret_cast<const char16_t*>(reinterpret_cast<const char*>(this) +
-                                                 textOffset());
+    std::string_view compactText() const {
+        return {reinterpret_cast<const char*>(this) + textOffset(), length_};
     }
 
     int references_ = 0;
-    std::uint32_t length_;
+    std::uint32_t length_; // of the compact text
     std::uint32_t hash_;
     std::uint32_t id_ : 30;
     std::uint32_t formatted_ : 1;

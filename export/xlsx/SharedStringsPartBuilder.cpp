@@ -126,17 +126,18 @@ void SharedStringsPartBuilder::writeBody(XmlWriter& xml) {
     for (const StringTableEntry* entry : strings) {
         writer().stillWorking(++written);
         xml.writeStartElement(u"si");
+        entry->readText(text_);
         if (entry->isFormatted())
             writeFormatted(xml, *entry);
         else
-            writeTextElement(xml, u"t", limitCellText(entry->text()));
+            writeTextElement(xml, u"t", limitCellText(text_));
         xml.writeEndElement();
     }
     xml.writeEndElement();
 }
 
 void SharedStringsPartBuilder::writeFormatted(XmlWriter& xml, const StringTableEntry& entry) {
-    const std::u16string_view text = limitCellText(entry.text());
+    const std::u16string_view text = limitCellText(text_);
     // Run starts are 1-based; runs beyond the (limited) text carry nothing.
     auto offsetOf = [&](int start) {
         return static_cast<std::size_t>(std::clamp<long long>(start - 1LL, 0, text.size()));

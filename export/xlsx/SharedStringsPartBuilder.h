@@ -40,7 +40,9 @@ class SharedStringsPartBuilder : public PartBuilder {
     void writeBody(XmlWriter& xml) override;
 
   private:
-    static void writeFormatted(XmlWriter& xml, const StringTableEntry& entry);
+    void writeFormatted(XmlWriter& xml, const StringTableEntry& entry);
+
+    std::u16string text_; // the entry being written, decoded
 };
 
 } // namespace wtarvel
