@@ -2,8 +2,10 @@
 
 #include "cli/TableFormatError.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -126,26 +128,88 @@ std::string utf8(const std::u16string& text) {
     return QString::fromStdU16String(text).toStdString();
 }
 
+std::unique_ptr<QIODevice> memoryDevice(const std::string& text) {
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(text.data(), static_cast<qsizetype>(text.size()));
+    buffer->open(QIODevice::ReadOnly);
+    return buffer;
+}
+
 const char* const CarriageReturnProblem =
     "literal carriage return found in data; use \"\\r\" for a carriage return";
 const char* const NewlineProblem = "literal newline found in data; use \"\\n\" for a newline";
 
 } // namespace
 
-// Walks the text row by row, decoding each field's escapes.
+// The input, read a piece at a time: bytes() holds what was read from
+// offset() on.
+class CopyTextTable::Input {
+  public:
+    Input(std::unique_ptr<QIODevice> device, std::string name)
+        : device_(std::move(device)), name_(std::move(name)) {}
+
+    std::string& bytes() { return bytes_; }
+    std::int64_t offset() const { return offset_; }
+
+    // Reads the next piece onto the end of bytes(); false at the end of the
+    // input.
+    bool readMore() {
+        const std::size_t done = bytes_.size();
+        bytes_.resize(done + Piece);
+        const qint64 got = device_->read(bytes_.data() + done, static_cast<qint64>(Piece));
+        bytes_.resize(done + static_cast<std::size_t>(std::max<qint64>(got, 0)));
+        if (got < 0)
+            throw std::runtime_error("Cannot read file \"" + name_ + "\". " +
+                                     device_->errorString().toStdString());
+        return got > 0;
+    }
+
+    // Lets the bytes before `position` go, when enough of them have piled up
+    // to be worth moving the rest; returns how many went.
+    std::size_t discard(std::size_t position) {
+        if (position < Piece || position < bytes_.size() / 2)
+            return 0;
+        bytes_.erase(0, position);
+        offset_ += static_cast<std::int64_t>(position);
+        return position;
+    }
+
+    // Reads on from `offset` of the input.
+    void seek(std::int64_t offset) {
+        if (!device_->seek(offset))
+            throw std::runtime_error("Cannot read file \"" + name_ + "\". " +
+                                     device_->errorString().toStdString());
+        bytes_.clear();
+        offset_ = offset;
+    }
+
+  private:
+    static constexpr std::size_t Piece = 1 << 20;
+
+    std::unique_ptr<QIODevice> device_;
+    std::string name_;
+    std::string bytes_;
+    std::int64_t offset_ = 0;
+};
+
+// Walks the input row by row, decoding each field's escapes. It reads the
+// input as far as it needs and forgets what lies behind the rows it scanned.
 class CopyTextTable::RowScanner {
   public:
-    RowScanner(const CopyTextTable& table, LineEnd& lineEnd, std::size_t position, long line)
-        : table_(table), text_(table.text_), lineEnd_(lineEnd), position_(position), line_(line) {}
+    RowScanner(const CopyTextTable& table, Input& input, LineEnd& lineEnd, long line)
+        : table_(table), input_(input), text_(input.bytes()), lineEnd_(lineEnd), line_(line) {}
 
-    std::size_t position() const { return position_; }
+    // Where the next row starts in the input.
+    std::int64_t offset() const { return input_.offset() + static_cast<std::int64_t>(position_); }
     // The line the next row starts on.
     long line() const { return line_; }
+    // Lets the input drop the rows scanned so far.
+    void forgetScanned() { position_ -= input_.discard(position_); }
 
     // Scans the next row, calling onField(index, bytes, isNull, line) for
     // each field; returns the field count, or -1 at the end of the data.
     template <class OnField> int next(OnField&& onField) {
-        if (position_ == text_.size())
+        if (!has(position_))
             return -1;
         if (isEndMarker())
             return -1;
@@ -155,7 +219,7 @@ class CopyTextTable::RowScanner {
             const std::size_t start = position_;
             bool escaped = false;
             bool rowEnds = true;
-            while (position_ < text_.size()) {
+            while (has(position_)) {
                 const char c = text_[position_];
                 if (c == '\t') {
                     rowEnds = false;
@@ -179,7 +243,7 @@ class CopyTextTable::RowScanner {
             onField(fields, escaped ? std::string_view(buffer_) : raw, raw == "\\N", fieldLine);
             ++fields;
             if (rowEnds) {
-                if (position_ < text_.size())
+                if (has(position_))
                     skipLineEnd();
                 return fields;
             }
@@ -188,24 +252,33 @@ class CopyTextTable::RowScanner {
     }
 
   private:
+    // Whether the input reaches the byte at `position`, reading on if needed.
+    bool has(std::size_t position) {
+        while (position >= text_.size()) {
+            if (!input_.readMore())
+                return false;
+        }
+        return true;
+    }
+
     // A line of only "\." ends the data; nothing may follow it.
     bool isEndMarker() {
-        if (text_.compare(position_, 2, "\\.") != 0)
+        if (!has(position_ + 1) || text_.compare(position_, 2, "\\.") != 0)
             return false;
         const std::size_t after = position_ + 2;
-        if (after < text_.size() && text_[after] != '\n' && text_[after] != '\r')
+        if (has(after) && text_[after] != '\n' && text_[after] != '\r')
             return false; // not alone on its line: the field scan reports it
         position_ = after;
-        if (position_ < text_.size())
+        if (has(position_))
             skipLineEnd();
-        if (position_ < text_.size())
+        if (has(position_))
             table_.fail(line_, "data after the end-of-copy marker \\.");
         return true;
     }
 
     void unescape() {
         ++position_; // the backslash
-        if (position_ == text_.size())
+        if (!has(position_))
             table_.fail(line_, "backslash at the end of the file");
         const char e = text_[position_++];
         switch (e) {
@@ -228,13 +301,13 @@ class CopyTextTable::RowScanner {
             buffer_ += '\v';
             return;
         case 'x': {
-            int value = position_ < text_.size() ? hexValue(text_[position_]) : -1;
+            int value = has(position_) ? hexValue(text_[position_]) : -1;
             if (value < 0) {
                 buffer_ += 'x';
                 return;
             }
             ++position_;
-            const int second = position_ < text_.size() ? hexValue(text_[position_]) : -1;
+            const int second = has(position_) ? hexValue(text_[position_]) : -1;
             if (second >= 0) {
                 value = value * 16 + second;
                 ++position_;
@@ -252,7 +325,7 @@ class CopyTextTable::RowScanner {
             // A line break of its own unless the line feed after it (which
             // is not escaped) ends the line.
             buffer_ += e;
-            if (position_ == text_.size() || text_[position_] != '\n')
+            if (!has(position_) || text_[position_] != '\n')
                 ++line_;
             return;
         default:
@@ -260,8 +333,8 @@ class CopyTextTable::RowScanner {
         }
         if (isOctal(e)) {
             int value = e - '0';
-            for (int digits = 1;
-                 digits < 3 && position_ < text_.size() && isOctal(text_[position_]); ++digits)
+            for (int digits = 1; digits < 3 && has(position_) && isOctal(text_[position_]);
+                 ++digits)
                 value = value * 8 + (text_[position_++] - '0');
             buffer_ += static_cast<char>(value & 0xFF);
             return;
@@ -273,7 +346,7 @@ class CopyTextTable::RowScanner {
     // first line used.
     void skipLineEnd() {
         const char c = text_[position_];
-        const bool crlf = c == '\r' && position_ + 1 < text_.size() && text_[position_ + 1] == '\n';
+        const bool crlf = c == '\r' && has(position_ + 1) && text_[position_ + 1] == '\n';
         switch (lineEnd_) {
         case LineEnd::Unknown:
             lineEnd_ = crlf ? LineEnd::CrLf : c == '\r' ? LineEnd::Cr : LineEnd::Lf;
@@ -298,16 +371,18 @@ class CopyTextTable::RowScanner {
     }
 
     const CopyTextTable& table_;
-    const std::string& text_;
+    Input& input_;
+    const std::string& text_; // the input's bytes, which grow as it reads on
     LineEnd& lineEnd_;
-    std::size_t position_;
+    std::size_t position_ = 0; // in text_
     long line_;
     std::string buffer_;
 };
 
-CopyTextTable::CopyTextTable(std::string text, std::string fileName)
-    : text_(std::move(text)), fileName_(std::move(fileName)) {
-    RowScanner scanner(*this, lineEnd_, 0, 1);
+CopyTextTable::CopyTextTable(std::unique_ptr<QIODevice> device, std::string fileName)
+    : fileName_(std::move(fileName)),
+      input_(std::make_unique<Input>(std::move(device), fileName_)) {
+    RowScanner scanner(*this, *input_, lineEnd_, 1);
     const auto check = [&](std::string_view bytes, long line) {
         const std::size_t bad = findInvalidUtf8(bytes);
         if (bad != std::string_view::npos)
@@ -327,7 +402,8 @@ CopyTextTable::CopyTextTable(std::string text, std::string fileName)
         fail(1, "the header line with the column captions is missing");
 
     for (;;) {
-        const std::size_t start = scanner.position();
+        scanner.forgetScanned();
+        const std::int64_t start = scanner.offset();
         const long line = scanner.line();
         const int fields = scanner.next([&](int index, std::string_view bytes, bool, long at) {
             if (index < columns)
@@ -347,43 +423,55 @@ CopyTextTable::CopyTextTable(std::string text, std::string fileName)
     }
 }
 
+CopyTextTable::CopyTextTable(const std::string& text, std::string fileName)
+    : CopyTextTable(memoryDevice(text), std::move(fileName)) {}
+
+CopyTextTable::~CopyTextTable() = default;
+
 CopyTextTable CopyTextTable::fromFile(const QString& path) {
     const std::string name = QDir::toNativeSeparators(path).toStdString();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
         throw std::runtime_error("Cannot open file \"" + name + "\". " +
-                                 file.errorString().toStdString());
-    std::string text;
-    if (file.size() > 0)
-        text.reserve(static_cast<std::size_t>(file.size()));
-    constexpr std::size_t Chunk = 1 << 20;
-    for (;;) {
-        const std::size_t done = text.size();
-        text.resize(done + Chunk);
-        const qint64 got = file.read(text.data() + done, Chunk);
-        if (got < 0)
-            throw std::runtime_error("Cannot read file \"" + name + "\". " +
-                                     file.errorString().toStdString());
-        text.resize(done + static_cast<std::size_t>(got));
-        if (got == 0)
-            break;
-    }
-    return CopyTextTable(std::move(text), name);
+                                 file->errorString().toStdString());
+    return CopyTextTable(std::move(file), name);
 }
 
 void CopyTextTable::readRow(int row, std::vector<std::optional<std::u16string_view>>& values) {
     values.resize(captions_.size());
     rowTexts_.resize(captions_.size());
-    RowScanner scanner(*this, lineEnd_, rowStarts_[static_cast<std::size_t>(row)], 0);
-    scanner.next([&](int index, std::string_view bytes, bool isNull, long) {
-        const auto column = static_cast<std::size_t>(index);
-        if (isNull) {
-            values[column].reset();
-            return;
-        }
-        assignUtf16(rowTexts_[column], bytes);
-        values[column] = rowTexts_[column];
-    });
+    // Rows are read one after the other; another row starts a new reading.
+    std::unique_ptr<RowScanner> reader = std::move(reader_);
+    if (!reader || row != nextRow_) {
+        input_->seek(rowStarts_[static_cast<std::size_t>(row)]);
+        reader = std::make_unique<RowScanner>(*this, *input_, lineEnd_, 0);
+    }
+    // The rows were checked when the table was made; a row that does not
+    // read as it did then is a file changed meanwhile.
+    bool changed = false;
+    int fields = 0;
+    try {
+        fields = reader->next([&](int index, std::string_view bytes, bool isNull, long) {
+            const auto column = static_cast<std::size_t>(index);
+            if (column >= captions_.size() || findInvalidUtf8(bytes) != std::string_view::npos) {
+                changed = true;
+                return;
+            }
+            if (isNull) {
+                values[column].reset();
+                return;
+            }
+            assignUtf16(rowTexts_[column], bytes);
+            values[column] = rowTexts_[column];
+        });
+    } catch (const TableFormatError&) {
+        changed = true;
+    }
+    if (changed || fields != columnCount())
+        throw std::runtime_error("The file \"" + fileName_ + "\" changed while it was read.");
+    reader->forgetScanned();
+    reader_ = std::move(reader);
+    nextRow_ = row + 1;
 }
 
 void CopyTextTable::fail(long line, const std::string& problem) const {

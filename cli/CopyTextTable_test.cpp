@@ -1,11 +1,41 @@
 #include "cli/CopyTextTable.h"
 #include "cli/TableFormatError.h"
 
+#include <QIODevice>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace wtarvel::cli;
 
 namespace {
+
+// A text handed out at most `step` bytes per read, so that every byte of it
+// falls at the end of a piece once.
+class TrickleDevice : public QIODevice {
+  public:
+    TrickleDevice(const std::string& text, qint64 step) : text_(text), step_(step) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    qint64 size() const override { return static_cast<qint64>(text_.size()); }
+    int reads = 0;
+
+  protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        ++reads;
+        const qint64 n = std::min({maxSize, step_, size() - pos()});
+        std::memcpy(data, text_.data() + pos(), static_cast<std::size_t>(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+  private:
+    std::string text_;
+    qint64 step_;
+};
 
 using Row = std::vector<std::optional<std::u16string>>;
 
@@ -21,14 +51,25 @@ std::vector<Row> rowsOf(CopyTextTable& table) {
     return rows;
 }
 
-// The message the table raises for the text, or "" when it reads.
+// The message the table raises for the text, or "" when it reads. A short
+// text is also read a few bytes at a time, which must give the same.
 std::string problemOf(const std::string& text) {
-    try {
-        CopyTextTable table(text, "t.txt");
-        return {};
-    } catch (const TableFormatError& e) {
-        return e.what();
+    const auto problem = [&](qint64 step) -> std::string {
+        try {
+            if (step == 0)
+                CopyTextTable table(text, "t.txt");
+            else
+                CopyTextTable table(std::make_unique<TrickleDevice>(text, step), "t.txt");
+            return {};
+        } catch (const TableFormatError& e) {
+            return e.what();
+        }
+    };
+    const std::string whole = problem(0);
+    if (text.size() < 65536) {
+        EXPECT_EQ(problem(3), whole);
     }
+    return whole;
 }
 
 } // namespace
@@ -82,6 +123,18 @@ TEST(CopyTextTable, ReadsRowsAndCaptions) {
         EXPECT_EQ(table.caption(1), u"b\tc");
         EXPECT_EQ(table.caption(2), u"\u021b");
         EXPECT_EQ(rowsOf(table), expected);
+    }
+
+    // However the input is cut into pieces, the same rows come out.
+    for (const qint64 step : {1, 2, 5}) {
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(step);
+            auto device = std::make_unique<TrickleDevice>(text, step);
+            const TrickleDevice& reads = *device;
+            CopyTextTable table(std::move(device), "t.txt");
+            EXPECT_GE(reads.reads, static_cast<int>(text.size() / step));
+            EXPECT_EQ(rowsOf(table), expected);
+        }
     }
 
     CopyTextTable headerOnly("a\tb\n", "t.txt");
@@ -150,4 +203,46 @@ TEST(CopyTextTable, SheetLimits) {
     EXPECT_EQ(CopyTextTable(full, "t.txt").rowCount(), 1048575);
     EXPECT_EQ(problemOf(full + "y\n"), "Line 1048577 of \"t.txt\": a sheet holds at most "
                                        "1048576 rows, the header and 1048575 records");
+}
+
+std::u16string u16(const std::string& ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+// Rows are read again from the file as they are asked for, in any order,
+// also when they lie far apart; a file that changes after it was checked is
+// reported, never read as something else.
+TEST(CopyTextTable, RowsAreReadFromTheFileAsAskedFor) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / "wtarvel-copy-table-test.txt";
+    std::string text = "a\tb\n";
+    const std::string longField(3 << 20, 'x'); // longer than a piece of input
+    for (int i = 0; i < 2000; ++i)
+        text +=
+            std::to_string(i) + "\t" + (i == 1000 ? longField : "r\\n" + std::to_string(i)) + "\n";
+    std::ofstream(path, std::ios::binary) << text;
+
+    CopyTextTable table = CopyTextTable::fromFile(QString::fromStdString(path.string()));
+    ASSERT_EQ(table.rowCount(), 2000);
+    std::vector<std::optional<std::u16string_view>> values;
+    for (const int row : {0, 1, 1999, 1000, 1001, 5, 6, 7}) {
+        SCOPED_TRACE(row);
+        table.readRow(row, values);
+        ASSERT_EQ(values.size(), 2u);
+        EXPECT_EQ(values[0], u16(std::to_string(row)));
+        if (row == 1000)
+            EXPECT_EQ(values[1]->size(), longField.size());
+        else
+            EXPECT_EQ(values[1], u"r\n" + u16(std::to_string(row)));
+    }
+
+    std::ofstream(path, std::ios::binary) << "a\tb\n1\n";
+    try {
+        table.readRow(0, values);
+        ADD_FAILURE() << "a changed file was read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "The file \"" + path.string() + "\" changed while it was read.");
+    }
+    std::filesystem::remove(path);
 }
