@@ -8,16 +8,21 @@
 //                  article grid (TableExportGrid, with the article grid's
 //                  looks from GridExportLooks) through the grid export into
 //                  the sheet builder, committed to a file,
+//   table-to-xlsx: `wtarvel-cli table-to-xlsx` on the same table dumped in
+//                  COPY text format, as a whole process,
 //   libxlsxwriter: by libxlsxwriter (default mode, shared strings) with the
 //                  same cells, the same looks, widths and heights,
+//   constant mem.: the same in libxlsxwriter's constant-memory mode, for
+//                  reference only: it writes each row as it comes, with
+//                  the strings inline, a different and larger file,
 //   deflate:       as the XML parts our writer produced, deflated by zlib
-//                  alone at the level our writer uses.
+//                  alone on one thread at the level our writer uses.
 // Each measurement runs in a child process of its own, so that its peak
 // resident memory is its own: the child generates its input (not timed),
 // notes its resident size, runs the timed work and reports its time and peak.
 // The three alternate run by run; medians are printed with the ratios.
-// Targets: ours <= 0.4 x libxlsxwriter's time, <= 1.3 x the deflate time,
-// and no more memory than libxlsxwriter (above the input both hold).
+// Targets: ours <= 0.33 x libxlsxwriter's time, <= 1.0 x the deflate time,
+// and a peak of <= 0.5 x libxlsxwriter's.
 //
 // Usage: wtarvel_bench_pipeline [rows [runs [folder]]]
 //        (default 1000000 rows, 5 runs, a fresh folder under the temporary
@@ -309,8 +314,10 @@ lxw_format* lxwFormat(lxw_workbook* workbook, const GridCellLook& look,
     return format;
 }
 
-void writeLibxlsxwriter(const Utf8Table& table, const std::string& path) {
-    lxw_workbook* workbook = workbook_new(path.c_str());
+void writeLibxlsxwriter(const Utf8Table& table, const std::string& path, bool constantMemory) {
+    lxw_workbook_options options{};
+    options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;
+    lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
     if (!workbook)
         throw std::runtime_error("libxlsxwriter cannot create " + path);
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, "articole");
@@ -354,6 +361,52 @@ void writeLibxlsxwriter(const Utf8Table& table, const std::string& path) {
     const lxw_error error = workbook_close(workbook);
     if (error != LXW_NO_ERROR)
         throw std::runtime_error(std::string("libxlsxwriter: ") + lxw_strerror(error));
+}
+
+// ------------------------------------------------------------ table-to-xlsx
+
+// The table in COPY text format, the captions first.
+void writeCopyText(const Table& table, const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    const auto field = [&](std::u16string_view text) {
+        for (const char c : utf8(text)) {
+            switch (c) {
+            case '\\':
+                out << "\\\\";
+                break;
+            case '\t':
+                out << "\\t";
+                break;
+            case '\n':
+                out << "\\n";
+                break;
+            case '\r':
+                out << "\\r";
+                break;
+            default:
+                out << c;
+            }
+        }
+    };
+    for (int column = 0; column < Table::Columns; ++column) {
+        out << (column > 0 ? "\t" : "");
+        field(Captions[static_cast<std::size_t>(column)]);
+    }
+    out << '\n';
+    for (int row = 0; row < table.rows; ++row) {
+        for (int column = 0; column < Table::Columns; ++column) {
+            out << (column > 0 ? "\t" : "");
+            const Table::Cell& cell = table.at(row, column);
+            if (cell.length < 0)
+                out << "\\N";
+            else
+                field(std::u16string_view(table.text)
+                          .substr(cell.offset, static_cast<std::size_t>(cell.length)));
+        }
+        out << '\n';
+    }
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path);
 }
 
 // ------------------------------------------------------------ deflate only
@@ -424,7 +477,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[2], "ours") == 0)
             writeOurs(table, argv[4]);
         else
-            writeLibxlsxwriter(toUtf8(table), argv[4]);
+            writeLibxlsxwriter(toUtf8(table), argv[4], false);
         return 0;
     }
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
@@ -444,6 +497,9 @@ int main(int argc, char** argv) {
     }
     const std::string ours = (folder / "ours.xlsx").string();
     const std::string theirs = (folder / "libxlsxwriter.xlsx").string();
+    const std::string constant = (folder / "constant-memory.xlsx").string();
+    const std::string copyText = (folder / "articole.txt").string();
+    const std::string cliOut = (folder / "table-to-xlsx.xlsx").string();
     if (rows < 1 || runs < 1) {
         std::fprintf(stderr, "usage: %s [rows [runs [folder]]]\n", argv[0]);
         return 2;
@@ -451,17 +507,23 @@ int main(int argc, char** argv) {
 
     std::printf("%d rows x %d text columns, %d runs, files in %s\n", rows, Table::Columns, runs,
                 folder.string().c_str());
-    Series oursSeries, theirSeries, deflateSeries;
+    inChild([] {}, [&] { writeCopyText(generate(rows), copyText); });
+    Series oursSeries, cliSeries, theirSeries, constantSeries, deflateSeries;
     for (int run = 0; run < runs; ++run) {
         Table table;
         oursSeries.add(inChild([&] { table = generate(rows); }, [&] { writeOurs(table, ours); }));
+        cliSeries.add(ofCommand({WTARVEL_CLI, "table-to-xlsx", copyText, cliOut}));
         Utf8Table utf8Table;
         theirSeries.add(inChild([&] { utf8Table = toUtf8(generate(rows)); },
-                                [&] { writeLibxlsxwriter(utf8Table, theirs); }));
+                                [&] { writeLibxlsxwriter(utf8Table, theirs, false); }));
+        constantSeries.add(inChild([&] { utf8Table = toUtf8(generate(rows)); },
+                                   [&] { writeLibxlsxwriter(utf8Table, constant, true); }));
         std::vector<std::string> parts;
         deflateSeries.add(inChild([&] { parts = xmlParts(ours); }, [&] { deflateParts(parts); }));
-        std::printf("run %d: ours %.2f s, libxlsxwriter %.2f s, deflate %.2f s\n", run + 1,
-                    oursSeries.seconds.back(), theirSeries.seconds.back(),
+        std::printf("run %d: ours %.2f s, table-to-xlsx %.2f s, libxlsxwriter %.2f s, constant "
+                    "memory %.2f s, deflate %.2f s\n",
+                    run + 1, oursSeries.seconds.back(), cliSeries.seconds.back(),
+                    theirSeries.seconds.back(), constantSeries.seconds.back(),
                     deflateSeries.seconds.back());
         std::fflush(stdout);
     }
@@ -469,9 +531,13 @@ int main(int argc, char** argv) {
     std::uintmax_t xmlBytes = 0;
     for (const std::string& part : xmlParts(ours))
         xmlBytes += part.size();
-    std::printf("\nfiles: ours %.1f MiB (XML %.1f MiB), libxlsxwriter %.1f MiB\n",
+    std::printf("\nfiles: ours %.1f MiB (XML %.1f MiB), table-to-xlsx %.1f MiB (input %.1f "
+                "MiB), libxlsxwriter %.1f MiB, constant memory %.1f MiB\n",
                 std::filesystem::file_size(ours) / 1048576.0, xmlBytes / 1048576.0,
-                std::filesystem::file_size(theirs) / 1048576.0);
+                std::filesystem::file_size(cliOut) / 1048576.0,
+                std::filesystem::file_size(copyText) / 1048576.0,
+                std::filesystem::file_size(theirs) / 1048576.0,
+                std::filesystem::file_size(constant) / 1048576.0);
     std::printf("\nmedians          time s    CPU s   peak MiB   above input MiB\n");
     const auto line = [](const char* name, const Series& s, bool memory) {
         std::printf("%-15s %7.2f %8.2f", name, median(s.seconds), median(s.cpuSeconds));
@@ -480,26 +546,34 @@ int main(int argc, char** argv) {
         std::printf("\n");
     };
     line("ours", oursSeries, true);
+    line("table-to-xlsx", cliSeries, true);
     line("libxlsxwriter", theirSeries, true);
+    line("constant memory", constantSeries, true);
     line("deflate only", deflateSeries, false);
 
     const auto ratio = [](const Series& a, const Series& b, std::vector<double> Series::*what) {
         return median(a.*what) / median(b.*what);
     };
-    std::printf("\n                               time  (CPU)\n");
-    std::printf("ours / libxlsxwriter time      %5.2f (%5.2f)  target <= 0.40\n",
-                ratio(oursSeries, theirSeries, &Series::seconds),
-                ratio(oursSeries, theirSeries, &Series::cpuSeconds));
-    std::printf("ours / deflate only time       %5.2f (%5.2f)  target <= 1.30\n",
-                ratio(oursSeries, deflateSeries, &Series::seconds),
-                ratio(oursSeries, deflateSeries, &Series::cpuSeconds));
-    std::printf("libxlsxwriter / deflate only   %5.2f (%5.2f)\n",
-                ratio(theirSeries, deflateSeries, &Series::seconds),
-                ratio(theirSeries, deflateSeries, &Series::cpuSeconds));
-    std::printf("ours / libxlsxwriter memory    %5.2f  above the input; target <= 1.00\n",
+    std::printf("\n                                      time  (CPU)\n");
+    const auto times = [&](const char* name, const Series& a, const Series& b, const char* note) {
+        std::printf("%-36s %5.2f (%5.2f)  %s\n", name, ratio(a, b, &Series::seconds),
+                    ratio(a, b, &Series::cpuSeconds), note);
+    };
+    times("ours / libxlsxwriter", oursSeries, theirSeries, "target <= 0.33");
+    times("table-to-xlsx / libxlsxwriter", cliSeries, theirSeries, "target <= 0.33");
+    times("ours / deflate only", oursSeries, deflateSeries, "target <= 1.00");
+    times("table-to-xlsx / deflate only", cliSeries, deflateSeries, "target <= 1.00");
+    times("libxlsxwriter / deflate only", theirSeries, deflateSeries, "");
+    times("ours / constant memory", oursSeries, constantSeries, "reference");
+    std::printf("\n                                      peak\n");
+    const auto peaks = [&](const char* name, const Series& a, const Series& b, const char* note) {
+        std::printf("%-36s %5.2f         %s\n", name, ratio(a, b, &Series::peakMiB), note);
+    };
+    peaks("ours / libxlsxwriter", oursSeries, theirSeries, "whole process; target <= 0.50");
+    peaks("table-to-xlsx / libxlsxwriter", cliSeries, theirSeries, "whole process; target <= 0.50");
+    peaks("ours / constant memory", oursSeries, constantSeries, "reference");
+    std::printf("ours / libxlsxwriter above input    %5.2f\n",
                 ratio(oursSeries, theirSeries, &Series::aboveInputMiB));
-    std::printf("ours / libxlsxwriter peak      %5.2f  whole process\n",
-                ratio(oursSeries, theirSeries, &Series::peakMiB));
 
     if (ownFolder)
         std::filesystem::remove_all(folder);
