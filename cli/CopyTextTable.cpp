@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -207,19 +208,28 @@ class CopyTextTable::RowScanner {
     void forgetScanned() { position_ -= input_.discard(position_); }
 
     // Scans the next row, calling onField(index, bytes, isNull, line) for
-    // each field; returns the field count, or -1 at the end of the data.
-    template <class OnField> int next(OnField&& onField) {
+    // each field; returns the field count, or nothing at the end of the
+    // data. A row longer than MaxRowBytes is refused.
+    template <class OnField> std::optional<std::size_t> next(OnField&& onField) {
+        rowStart_ = position_;
         if (!has(position_))
-            return -1;
+            return std::nullopt;
         if (isEndMarker())
-            return -1;
-        int fields = 0;
+            return std::nullopt;
+        std::size_t fields = 0;
         for (;;) {
             const long fieldLine = line_;
             const std::size_t start = position_;
             bool escaped = false;
             bool rowEnds = true;
             while (has(position_)) {
+                // The ordinary bytes up to the next one that means something.
+                const std::size_t plain = ordinaryBytes(position_);
+                if (escaped)
+                    buffer_.append(text_, position_, plain);
+                position_ += plain;
+                if (position_ == text_.size())
+                    continue; // read on
                 const char c = text_[position_];
                 if (c == '\t') {
                     rowEnds = false;
@@ -227,17 +237,11 @@ class CopyTextTable::RowScanner {
                 }
                 if (c == '\n' || c == '\r')
                     break;
-                if (c == '\\') {
-                    if (!escaped) {
-                        buffer_.assign(text_, start, position_ - start);
-                        escaped = true;
-                    }
-                    unescape();
-                    continue;
+                if (!escaped) {
+                    buffer_.assign(text_, start, position_ - start);
+                    escaped = true;
                 }
-                if (escaped)
-                    buffer_ += c;
-                ++position_;
+                unescape();
             }
             const std::string_view raw(text_.data() + start, position_ - start);
             onField(fields, escaped ? std::string_view(buffer_) : raw, raw == "\\N", fieldLine);
@@ -252,9 +256,24 @@ class CopyTextTable::RowScanner {
     }
 
   private:
+    // How many bytes from `position` on, as far as read, are neither a
+    // tab, a line break nor a backslash.
+    std::size_t ordinaryBytes(std::size_t position) const {
+        std::size_t end = position;
+        while (end < text_.size()) {
+            const char c = text_[end];
+            if (c == '\t' || c == '\n' || c == '\r' || c == '\\')
+                break;
+            ++end;
+        }
+        return end - position;
+    }
+
     // Whether the input reaches the byte at `position`, reading on if needed.
     bool has(std::size_t position) {
         while (position >= text_.size()) {
+            if (text_.size() - rowStart_ >= MaxRowBytes)
+                table_.fail(line_, "row longer than " + std::to_string(MaxRowBytes) + " bytes");
             if (!input_.readMore())
                 return false;
         }
@@ -375,6 +394,7 @@ class CopyTextTable::RowScanner {
     const std::string& text_; // the input's bytes, which grow as it reads on
     LineEnd& lineEnd_;
     std::size_t position_ = 0; // in text_
+    std::size_t rowStart_ = 0; // where the row being scanned starts in text_
     long line_;
     std::string buffer_;
 };
@@ -389,8 +409,8 @@ CopyTextTable::CopyTextTable(std::unique_ptr<QIODevice> device, std::string file
             fail(line, invalidSequenceProblem(bytes, bad));
     };
 
-    const int columns =
-        scanner.next([&](int index, std::string_view bytes, bool isNull, long line) {
+    const std::optional<std::size_t> columns =
+        scanner.next([&](std::size_t index, std::string_view bytes, bool isNull, long line) {
             if (index >= MaxColumns)
                 fail(line, "a sheet holds at most " + std::to_string(MaxColumns) + " columns");
             if (isNull)
@@ -398,24 +418,24 @@ CopyTextTable::CopyTextTable(std::unique_ptr<QIODevice> device, std::string file
             check(bytes, line);
             assignUtf16(captions_.emplace_back(), bytes);
         });
-    if (columns < 0)
+    if (!columns)
         fail(1, "the header line with the column captions is missing");
 
     for (;;) {
         scanner.forgetScanned();
         const std::int64_t start = scanner.offset();
         const long line = scanner.line();
-        const int fields = scanner.next([&](int index, std::string_view bytes, bool, long at) {
-            if (index < columns)
+        const std::optional<std::size_t> fields =
+            scanner.next([&](std::size_t index, std::string_view bytes, bool, long at) {
+                // Stops at the first field too many, however many follow.
+                if (index == *columns)
+                    fail(line, "extra data after last expected column");
                 check(bytes, at);
-        });
-        if (fields < 0)
+            });
+        if (!fields)
             break;
-        if (fields < columns)
-            fail(line, "missing data for column \"" +
-                           utf8(captions_[static_cast<std::size_t>(fields)]) + "\"");
-        if (fields > columns)
-            fail(line, "extra data after last expected column");
+        if (*fields < *columns)
+            fail(line, "missing data for column \"" + utf8(captions_[*fields]) + "\"");
         if (rowStarts_.size() == MaxRecords)
             fail(line, "a sheet holds at most " + std::to_string(MaxRecords + 1) +
                            " rows, the header and " + std::to_string(MaxRecords) + " records");
@@ -430,6 +450,11 @@ CopyTextTable::~CopyTextTable() = default;
 
 CopyTextTable CopyTextTable::fromFile(const QString& path) {
     const std::string name = QDir::toNativeSeparators(path).toStdString();
+    // A pipe or a device would block the opening or never end, and the rows
+    // are read a second time: only a file will do.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw std::runtime_error("Cannot open file \"" + name + "\". It is not a regular file.");
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly))
         throw std::runtime_error("Cannot open file \"" + name + "\". " +
@@ -449,10 +474,9 @@ void CopyTextTable::readRow(int row, std::vector<std::optional<std::u16string_vi
     // The rows were checked when the table was made; a row that does not
     // read as it did then is a file changed meanwhile.
     bool changed = false;
-    int fields = 0;
+    std::optional<std::size_t> fields;
     try {
-        fields = reader->next([&](int index, std::string_view bytes, bool isNull, long) {
-            const auto column = static_cast<std::size_t>(index);
+        fields = reader->next([&](std::size_t column, std::string_view bytes, bool isNull, long) {
             if (column >= captions_.size() || findInvalidUtf8(bytes) != std::string_view::npos) {
                 changed = true;
                 return;
@@ -467,7 +491,7 @@ void CopyTextTable::readRow(int row, std::vector<std::optional<std::u16string_vi
     } catch (const TableFormatError&) {
         changed = true;
     }
-    if (changed || fields != columnCount())
+    if (changed || fields != captions_.size())
         throw std::runtime_error("The file \"" + fileName_ + "\" changed while it was read.");
     reader->forgetScanned();
     reader_ = std::move(reader);

@@ -19,7 +19,8 @@ namespace wtarvel::cli {
 // a backslash escapes the next character: \b \f \n \r \t \v, one to three
 // octal digits or x and one or two hex digits give a byte, and any other
 // character stands for itself (so \\ is a backslash). A line of only \. ends
-// the data. The decoded text must be UTF-8 without NUL.
+// the data. The decoded text must be UTF-8 without NUL. A row holds at most
+// MaxRowBytes bytes.
 //
 // The whole input is checked when the table is made, so that a malformed line
 // stops the export before any file is written; only where each row starts is
@@ -30,6 +31,8 @@ class CopyTextTable : public TableSource {
     // A sheet's limits: a header row and 1048575 records, 16384 columns.
     static constexpr int MaxColumns = 16384;
     static constexpr int MaxRecords = 1048575;
+    // The longest row, as the database's own limit for a line.
+    static constexpr std::size_t MaxRowBytes = 1073741823;
 
     // Reads and checks the input, which must allow seeking; a problem raises
     // TableFormatError naming `fileName` and the line, a read error "Cannot
@@ -37,8 +40,9 @@ class CopyTextTable : public TableSource {
     CopyTextTable(std::unique_ptr<QIODevice> input, std::string fileName);
     // The table of a text in memory.
     CopyTextTable(const std::string& text, std::string fileName);
-    // Reads and checks the file; a file that cannot be opened raises
-    // "Cannot open file "%s". %s".
+    // Reads and checks the file; a file that cannot be opened, or is no
+    // regular file (a pipe, a device, a folder), raises "Cannot open file
+    // "%s". %s".
     static CopyTextTable fromFile(const QString& path);
     // The readers refer to the table, which therefore stays where it is made.
     CopyTextTable(const CopyTextTable&) = delete;

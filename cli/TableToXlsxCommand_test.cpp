@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 using namespace wtarvel;
@@ -381,7 +382,20 @@ TEST(TableToXlsxCommand, FileErrors) {
          "Cannot open file \"" + missing + "\". No such file or directory.\n"},
         {dir.file("in.txt"), folderless,
          "Cannot create file \"" + folderless + "\". No such file or directory.\n"},
+        // Inputs that are no file are refused before they are opened: a
+        // pipe would block the opening, a device would never end.
+        {dir.path(), dir.file("out.xlsx"),
+         "Cannot open file \"" + dir.path().string() + "\". It is not a regular file.\n"},
+#ifndef _WIN32
+        {"/dev/zero", dir.file("out.xlsx"),
+         "Cannot open file \"/dev/zero\". It is not a regular file.\n"},
+        {dir.file("pipe"), dir.file("out.xlsx"),
+         "Cannot open file \"" + dir.file("pipe").string() + "\". It is not a regular file.\n"},
+#endif
     };
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);
         const CliResult result = convert(c.in, c.out);
@@ -487,3 +501,20 @@ TEST(TableToXlsxCommand, WrongUsage) {
         EXPECT_EQ(result.err, c.err);
     }
 }
+
+#ifndef _WIN32
+// A row may hold as much as the database allows in a line, not more: a file
+// of nothing but zero bytes is refused once the row passes the limit,
+// instead of being read until memory runs out.
+TEST(TableToXlsxCommand, ARowLongerThanTheLimitIsRefused) {
+    TempDir dir;
+    const std::filesystem::path in = dir.file("zeros.txt");
+    { std::ofstream(in, std::ios::binary) << "a\n"; }
+    // Sparse: the zeros take no room on the disk.
+    std::filesystem::resize_file(in, cli::CopyTextTable::MaxRowBytes + (2 << 20));
+    const CliResult result = convert(in, dir.file("out.xlsx"));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Line 2 of \"" + in.string() + "\": row longer than 1073741823 bytes.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.xlsx")));
+}
+#endif
