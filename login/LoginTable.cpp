@@ -3,20 +3,13 @@
 #include "login/JsonStorageReader.h"
 #include "login/JsonStorageWriter.h"
 #include "login/LoginTableError.h"
+#include "platform/FileError.h"
+#include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include <string_view>
 
 namespace wtarvel {
 
@@ -53,57 +46,6 @@ std::string fileMessage(const char* what, const QString& path, const QString& re
     return QStringLiteral("Cannot %1 file \"%2\". %3")
         .arg(QString::fromLatin1(what), QDir::toNativeSeparators(path), reason)
         .toStdString();
-}
-
-// A temporary file opened without Qt's write buffer, so that every short
-// write shows at once with the system's reason instead of being lost in a
-// later flush.
-class UnbufferedTemporaryFile : public QTemporaryFile {
-  public:
-    using QTemporaryFile::QTemporaryFile;
-    bool openUnbuffered() { return open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
-};
-
-bool syncToDisk(int handle) {
-#ifdef Q_OS_WIN
-    return _commit(handle) == 0;
-#else
-    return ::fsync(handle) == 0;
-#endif
-}
-
-// Replaces the file only once the new content is completely written: the
-// content goes to a temporary file in the same folder, which is flushed to
-// disk and then renamed over the old file. Writing the file in place, as a
-// plain truncate-and-write would, loses the remembered login when the write
-// fails half-way. (QSaveFile is not used: it can commit a short file when
-// the disk fills up.)
-void writeFileAtomically(const QString& path, const QByteArray& content) {
-    const QFileInfo target(path);
-    UnbufferedTemporaryFile temporary(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));
-    if (!temporary.openUnbuffered())
-        throw LoginTableError(fileMessage("create", path, temporary.errorString()));
-    const auto fail = [&](const QString& reason) {
-        throw LoginTableError(fileMessage("create", path, reason));
-    };
-    for (qsizetype done = 0; done < content.size();) {
-        const qint64 written = temporary.write(content.constData() + done, content.size() - done);
-        if (written <= 0)
-            fail(temporary.errorString());
-        done += written;
-    }
-    if (!syncToDisk(temporary.handle()))
-        fail(QString::fromLocal8Bit(std::strerror(errno)));
-    temporary.close();
-    if (temporary.error() != QFileDevice::NoError)
-        fail(temporary.errorString());
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(temporary.fileName().toStdU16String()),
-                            std::filesystem::path(target.absoluteFilePath().toStdU16String()),
-                            error);
-    if (error)
-        fail(QString::fromStdString(error.message()));
-    temporary.setAutoRemove(false); // it is the file now
 }
 
 } // namespace
@@ -183,7 +125,15 @@ void LoginTable::SaveToFile(const QString& path, StorageFormat format) {
     Q_UNUSED(format);
     if (open_ && mode_ != Mode::Browse)
         post();
-    writeFileAtomically(path, document());
+    const QByteArray content = document();
+    try {
+        platform::SaveFile::writeAll(
+            path, std::string_view(content.constData(), static_cast<std::size_t>(content.size())));
+    } catch (const platform::FileError& e) {
+        // However it fails, the file could not be created: the last
+        // remembered login stays as it was.
+        throw LoginTableError(platform::FileError::text("create", e.path(), e.reason()));
+    }
 }
 
 bool LoginTable::loadIfExists(const QString& path) {

@@ -51,11 +51,11 @@ class LoginTable : public QObject {
     // empty, and the file untouched.
     void LoadFromFile(const QString& path, StorageFormat format = sfJSON);
 
-    // Posts a pending insert or edit, then writes the whole document. The
-    // document goes to a new file in the same folder that replaces the old
-    // one only once it is completely written, so a failed save keeps the
-    // last remembered login. Throws LoginTableError "Cannot create file
-    // "PATH". REASON" when the file cannot be written.
+    // Posts a pending insert or edit, then writes the whole document
+    // through platform::SaveFile: the old file is replaced only once the new
+    // one is completely written, so a failed save keeps the last remembered
+    // login. Throws LoginTableError "Cannot create file "PATH". REASON" when
+    // the file cannot be written, whichever step fails.
     void SaveToFile(const QString& path, StorageFormat format = sfJSON);
 
     // What the dialog does when shown: loads the file if it exists, then

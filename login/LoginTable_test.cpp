@@ -10,6 +10,10 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace wtarvel;
 using namespace wtarvel::test;
@@ -319,6 +323,67 @@ TEST_F(LoginTableTest, FailedReplaceKeepsWhatIsInTheWay) {
     EXPECT_TRUE(QFileInfo(path()).isDir());
     EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("TezVorsk.json")});
 }
+
+#ifndef _WIN32
+// The file is replaced as a plain write into it would leave it: a link
+// stays a link to the file it names, and the file keeps its mode.
+TEST_F(LoginTableTest, SaveThroughALinkKeepsTheLinkAndTheMode) {
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("real")));
+    const QString real = dir_.filePath(QStringLiteral("real/TezVorsk.json"));
+    writeFile(real, loginDocument(Typed, 1));
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+    ASSERT_EQ(::symlink("real/TezVorsk.json", QFile::encodeName(path()).constData()), 0);
+
+    LoginTable table;
+    table.loadIfExists(path());
+    table.setCompany(QStringLiteral("B"));
+    table.SaveToFile(path());
+
+    EXPECT_EQ(QFileInfo(path()).symLinkTarget(), QFileInfo(real).absoluteFilePath());
+    EXPECT_EQ(readFile(real), table.document());
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(QDir(dir_.filePath(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("TezVorsk.json")});
+}
+
+TEST_F(LoginTableTest, SaveRefusesWhatIsNotARegularFileOrIsReadOnly) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+    const QString readOnly = dir_.filePath(QStringLiteral("read-only.json"));
+    writeFile(readOnly, loginDocument(Typed, 1));
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {path(), "Not a regular file"},
+        {QStringLiteral("/dev/null"), "Not a regular file"},
+        {readOnly, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        LoginTable table;
+        table.open();
+        table.setCompany(QStringLiteral("x"));
+        try {
+            table.SaveToFile(c.path);
+            ADD_FAILURE() << "saved";
+        } catch (const LoginTableError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot create file \"" + c.path.toStdString() + "\". " + c.reason);
+        }
+    }
+    EXPECT_TRUE(QFileInfo(path()).exists() && !QFileInfo(path()).isFile());
+    EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/null")).exists() &&
+                !QFileInfo(QStringLiteral("/dev/null")).isFile());
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0600), 0);
+    EXPECT_EQ(readFile(readOnly), loginDocument(Typed, 1));
+    EXPECT_EQ(QDir(dir_.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("read-only.json"), QStringLiteral("TezVorsk.json")}));
+}
+#endif
 
 #ifdef RLIMIT_FSIZE
 // The file-size limit makes the write fail half-way, as a full disk would.
