@@ -3,10 +3,10 @@
 #include "login/JsonStorageReader.h"
 #include "login/JsonStorageWriter.h"
 #include "login/LoginTableError.h"
+#include "platform/FileContent.h"
 #include "platform/FileError.h"
 #include "platform/SaveFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <algorithm>
 #include <string_view>
@@ -40,12 +40,6 @@ int findColumn(const TableSet& set, const QString& name) {
             return static_cast<int>(i);
     }
     return -1;
-}
-
-std::string fileMessage(const char* what, const QString& path, const QString& reason) {
-    return QStringLiteral("Cannot %1 file \"%2\". %3")
-        .arg(QString::fromLatin1(what), QDir::toNativeSeparators(path), reason)
-        .toStdString();
 }
 
 } // namespace
@@ -104,13 +98,12 @@ void LoginTable::LoadFromFile(const QString& path, StorageFormat format) {
     Q_UNUSED(format);
     resetToEmpty();
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw LoginTableError(fileMessage("open", path, file.errorString()));
-        const QByteArray content = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw LoginTableError(fileMessage("read", path, file.errorString()));
-        file.close();
+        QByteArray content;
+        try {
+            content = platform::readFileContent(path, MaxFileSize);
+        } catch (const platform::FileError& e) {
+            throw LoginTableError(e.what());
+        }
         set_ = JsonStorageReader::read(content);
         open();
     } catch (...) {

@@ -287,6 +287,53 @@ TEST_F(LoginTableTest, MissingFileCannotBeLoaded) {
     }
 }
 
+#ifndef _WIN32
+// A login file is small: a pipe, a device or a file past the size limit is
+// refused before it is read, naming the file, and nothing is changed.
+TEST_F(LoginTableTest, LoadRefusesPipesDevicesAndHugeFiles) {
+    const QString fifo = dir_.filePath(QStringLiteral("fifo.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir_.filePath(QStringLiteral("folder.json"));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("folder.json")));
+    // A valid document padded to one byte more than is read.
+    QByteArray huge = loginDocument(Typed, 1);
+    huge.append(QByteArray(LoginTable::MaxFileSize + 1 - huge.size(), ' '));
+    const QString big = dir_.filePath(QStringLiteral("big.json"));
+    writeFile(big, huge);
+
+    const struct {
+        QString path;
+        const char* action;
+        const char* reason;
+    } cases[] = {
+        {fifo, "open", "Not a regular file"},
+        {QStringLiteral("/dev/zero"), "open", "Not a regular file"},
+        {folder, "open", "Not a regular file"},
+        {big, "read", "The file is larger than 4 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        LoginTable table;
+        try {
+            table.loadIfExists(c.path);
+            ADD_FAILURE() << "loaded";
+        } catch (const LoginTableError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Cannot ") + c.action + " file \"" +
+                                                 c.path.toStdString() + "\". " + c.reason);
+        }
+        EXPECT_FALSE(table.isOpen());
+    }
+    EXPECT_EQ(readFile(big), huge);
+
+    // One byte less is the largest file read.
+    huge.chop(1);
+    writeFile(big, huge);
+    LoginTable table;
+    EXPECT_TRUE(table.loadIfExists(big));
+    EXPECT_EQ(table.company(), QStringLiteral("Acme SRL"));
+}
+#endif
+
 // Saving replaces the old file only when the new one is complete.
 
 TEST_F(LoginTableTest, SaveLeavesNoTemporaryFileBehind) {
