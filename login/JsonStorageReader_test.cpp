@@ -24,6 +24,11 @@ QByteArray replaced(const QByteArray& document, const std::string& from, const s
     return QByteArray::fromStdString(text);
 }
 
+std::string invalid(qsizetype position) {
+    return "[wTarvel][Storage]-719. Invalid JSON storage format. Position [" +
+           std::to_string(position) + "]";
+}
+
 std::string readError(const QByteArray& document) {
     try {
         JsonStorageReader::read(document);
@@ -247,6 +252,48 @@ TEST(JsonStorageReader, UnknownMembersAtTheEndOfAnObjectArePassedOver) {
               loginDocument(OneRow, 1));
 }
 
+// A member passed over may nest objects and arrays as deep as the limit;
+// one level more is malformed at the bracket that opens it, instead of
+// running the reader out of stack.
+TEST(JsonStorageReader, PassedOverMembersNestOnlySoDeep) {
+    const std::string anchor = R"("username":"ion")";
+    const int limit = JsonStorageReader::MaxNesting;
+    const auto repeat = [](const std::string& text, int times) {
+        std::string result;
+        for (int i = 0; i < times; ++i)
+            result += text;
+        return result;
+    };
+    const struct {
+        const char* what;
+        std::string value;
+        int opening; // index in `value` of the bracket one level too deep, -1 for none
+    } cases[] = {
+        {"arrays at the limit", repeat("[", limit) + repeat("]", limit), -1},
+        {"objects at the limit", repeat(R"({"a":)", limit - 1) + "{}" + repeat("}", limit - 1), -1},
+        {"arrays one too deep", repeat("[", limit + 1) + repeat("]", limit + 1), limit},
+        {"objects one too deep", repeat(R"({"a":)", limit + 1) + "1" + repeat("}", limit + 1),
+         5 * limit},
+        // (the limit being even, the level one too deep opens with a '[')
+        {"mixed one too deep", repeat(R"([{"a":)", limit), 6 * (limit / 2)},
+        {"200000 arrays, never closed", repeat("[", 200000), limit},
+        {"200000 objects", repeat(R"({"":)", 200000) + "0" + repeat("}", 200000), 4 * limit},
+        {"deep in a list", "[1,[2,[3," + repeat("[", limit) + "]]]", 9 + limit - 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray document =
+            replaced(loginDocument(OneRow, 1), anchor, anchor + R"(,"deep":)" + c.value);
+        if (c.opening < 0) {
+            EXPECT_EQ(JsonStorageWriter::write(JsonStorageReader::read(document)),
+                      loginDocument(OneRow, 1));
+        } else {
+            const auto valueStart = document.indexOf(R"("deep":)") + 7;
+            EXPECT_EQ(readError(document), invalid(valueStart + c.opening + 1));
+        }
+    }
+}
+
 TEST(JsonStorageReader, DocumentWithoutTheFdbsWrapperIsTheStorageObject) {
     std::string text = loginDocument(OneRow, 1).toStdString();
     text.replace(text.find(R"({"FDBS":{)"), 9, "{");
@@ -276,10 +323,6 @@ void PrintTo(const ErrorCase& c, std::ostream* os) {
     *os << c.what;
 }
 
-std::string invalid(int position) {
-    return "[wTarvel][Storage]-719. Invalid JSON storage format. Position [" +
-           std::to_string(position) + "]";
-}
 std::string cannotRead(const std::string& name) {
     return "[wTarvel][Storage]-712. Cannot read [" + name + "] object";
 }
