@@ -9,7 +9,9 @@
 
 #include <QFile>
 #include <algorithm>
+#include <limits>
 #include <string_view>
+#include <vector>
 
 namespace wtarvel {
 
@@ -246,7 +248,10 @@ void LoginTable::post() {
     row.current = std::move(buffer_);
     row.proposed.reset();
     set_.journal.changes.push_back({0, row.rowId, set_.journal.savePoint});
-    ++set_.journal.savePoint;
+    // Only a file made by other means gets the counter to the largest value;
+    // it stays there rather than wrap round.
+    if (set_.journal.savePoint < std::numeric_limits<std::int64_t>::max())
+        ++set_.journal.savePoint;
     mode_ = Mode::Browse;
     buffer_.clear();
     modified_ = false;
@@ -273,11 +278,27 @@ int LoginTable::firstVisibleRow() const {
     return -1;
 }
 
+// One past the largest id in the table, or 0. When the largest is the
+// largest value a file can hold, the lowest id no row has: ids only tell
+// rows apart, and every file keeps taking new rows.
 std::int64_t LoginTable::nextRowId() const {
-    std::int64_t next = 0;
+    std::vector<std::int64_t> ids;
     for (const TableRow& row : set_.tables.front().rows)
-        next = std::max(next, row.rowId + 1);
-    return next;
+        ids.push_back(row.rowId);
+    const auto largest = std::max_element(ids.begin(), ids.end());
+    if (largest == ids.end() || *largest < 0)
+        return 0;
+    if (*largest < std::numeric_limits<std::int64_t>::max())
+        return *largest + 1;
+    std::sort(ids.begin(), ids.end());
+    std::int64_t free = 0;
+    for (const std::int64_t id : ids) {
+        if (id == free)
+            ++free;
+        else if (id > free)
+            break;
+    }
+    return free;
 }
 
 } // namespace wtarvel

@@ -158,6 +158,57 @@ TEST_F(LoginTableTest, SavePointGrowsByOneForEveryPressWithChanges) {
     EXPECT_EQ(table.savePoint(), 4);
 }
 
+// A file may carry the largest 64-bit values: the change counter stops
+// there, and a new row takes the lowest free id when one past the largest
+// does not fit, rather than either wrapping round.
+TEST_F(LoginTableTest, CountersAtTheLargestValueDoNotWrap) {
+    const std::string max = "9223372036854775807";
+    const struct {
+        const char* what;
+        std::string rows;
+        std::string savePoint;
+        std::string written; // rows after typing "new" into the company box
+        std::string writtenSavePoint;
+    } cases[] = {
+        {"edited row at the largest id, counter at the largest",
+         R"({"RowID":)" + max + R"(,"Original":{"company":"a"}})", max,
+         R"({"RowID":)" + max + R"(,"RowPriorState":"Unchanged","Original":{"company":"new"}})",
+         max},
+        {"deleted row at the largest id",
+         R"({"RowID":)" + max + R"(,"RowState":"Deleted","Original":{"company":"a"}})", "5",
+         R"({"RowID":)" + max +
+             R"(,"RowState":"Deleted","Original":{"company":"a"}},)"
+             R"({"RowID":0,"Original":{"company":"new"}})",
+         "6"},
+        {"ids 0 and the largest taken",
+         R"({"RowID":0,"RowState":"Deleted"},{"RowID":)" + max + R"(,"RowState":"Deleted"})", "5",
+         R"({"RowID":0,"RowState":"Deleted"},{"RowID":)" + max +
+             R"(,"RowState":"Deleted"},{"RowID":1,"Original":{"company":"new"}})",
+         "6"},
+        {"one less than the largest", R"({"RowID":9223372036854775806,"RowState":"Deleted"})",
+         "9223372036854775806",
+         R"({"RowID":9223372036854775806,"RowState":"Deleted"},{"RowID":)" + max +
+             R"(,"Original":{"company":"new"}})",
+         max},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path(), loginDocument(c.rows, std::stoll(c.savePoint)));
+        LoginTable table;
+        table.loadIfExists(path());
+        table.setCompany(QStringLiteral("new"));
+        table.SaveToFile(path());
+        EXPECT_EQ(readFile(path()), loginDocument(c.written, std::stoll(c.writtenSavePoint)));
+        // Saving again after another change stays at the limit too.
+        table.setCompany(QStringLiteral("newer"));
+        table.SaveToFile(path());
+        LoginTable again;
+        again.loadIfExists(path());
+        EXPECT_EQ(again.company(), QStringLiteral("newer"));
+        EXPECT_GE(again.savePoint(), std::stoll(c.writtenSavePoint));
+    }
+}
+
 TEST_F(LoginTableTest, SavingWritesWithoutChangingTheTable) {
     LoginTable table;
     table.open();
