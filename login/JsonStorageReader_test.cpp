@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace wtarvel;
 using namespace wtarvel::test;
@@ -141,6 +142,99 @@ TEST(JsonStorageReader, HardTextsSurviveWriteAndRead) {
         ASSERT_EQ(read.tables[0].rows.size(), 1u);
         EXPECT_EQ(read.tables[0].rows[0].original, set.tables[0].rows[0].original)
             << text.toStdString();
+    }
+}
+
+// A table set with one awkward text and one awkward number in every member
+// that holds a text or a number, in the forms the tool itself makes: a
+// caption other than the name, an origin column name of its own and a source
+// type other than the type (the writer leaves those out otherwise, and the
+// reader then gives the default back).
+TableSet awkwardSet(const QString& text, std::int64_t number) {
+    TableSet set;
+    set.name = text;
+    set.locale = number;
+    set.updatesRegistry = true;
+    set.journal.savePoint = number;
+    set.journal.changes = {{number, number, number}, {0, -1, number}};
+    StorageTableDef& table = set.tables.emplace_back();
+    table.name = text;
+    table.sourceName = text;
+    table.sourceId = number;
+    table.tabId = number;
+    table.locale = number;
+    table.minimumCapacity = number;
+    table.inlineDataSize = number;
+    StorageColumnDef& column = table.columns.emplace_back();
+    column.name = text;
+    column.sourceName = text;
+    column.sourceId = number;
+    column.dataType = text;
+    column.precision = number;
+    column.scale = number;
+    column.size = number;
+    column.attributes = 0xFFFF;
+    column.autoIncrement = false;
+    column.autoIncrementSeed = number;
+    column.autoIncrementStep = number;
+    column.caption = QStringLiteral("caption ") + text;
+    column.expression = text;
+    column.options = 0xFF;
+    column.originTabName = text;
+    column.originColName = QStringLiteral("origin ") + text;
+    column.sourceDataType = QStringLiteral("source ") + text;
+    column.sourcePrecision = number;
+    column.sourceScale = number;
+    column.sourceSize = number;
+    column.sourceDataTypeName = text;
+    column.sourceGenerator = text;
+    table.columns.emplace_back().name = QStringLiteral("second");
+    for (const RowState state : {RowState::Unchanged, RowState::Modified, RowState::Deleted}) {
+        TableRow& row = table.rows.emplace_back();
+        row.rowId = number;
+        row.state = state;
+        row.priorState = RowState::Inserted;
+        row.original = RowValues{text, std::nullopt};
+        row.current = RowValues{std::nullopt, text};
+        row.proposed = RowValues{text, text};
+    }
+    return set;
+}
+
+TEST(JsonStorageReader, AwkwardValuesSurviveWriteAndRead) {
+    QString controls;
+    for (char16_t unit = 1; unit < 0x20; ++unit)
+        controls += QChar(unit);
+    controls += QChar(0x7F);
+    const std::vector<QString> texts{
+        QString(),
+        QStringLiteral("\""),
+        QStringLiteral("\\"),
+        QStringLiteral("\\\"\\\\\"\\"),
+        QStringLiteral("\"\\/\b\f\n\r\t"),
+        controls,
+        QStringLiteral("\U0001F600"),
+        QStringLiteral("\U00010000\U0010FFFF"),
+        QString(QChar(0xD83D)),                 // a high surrogate alone
+        QString(QChar(0xDE00)) + QChar(0xD83D), // the halves in the wrong order
+        QStringLiteral("\u0080\u07FF\u0800\uFEFF\uFFFF"),
+        QStringLiteral("Societatea \"Ș\" \\ Țesături S.R.L."),
+        QString(200, QChar(u'ș')),
+        QStringLiteral("null"),
+        QStringLiteral("{\"FDBS\":[]}"),
+        QStringLiteral(" "),
+    };
+    const std::vector<std::int64_t> numbers{std::numeric_limits<std::int64_t>::max(),
+                                            std::numeric_limits<std::int64_t>::min(), 0, -1, 1};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        for (const std::int64_t number : numbers) {
+            SCOPED_TRACE(testing::Message() << "text " << i << ", number " << number);
+            const TableSet set = awkwardSet(texts[i], number);
+            const QByteArray written = JsonStorageWriter::write(set);
+            const TableSet read = JsonStorageReader::read(written);
+            EXPECT_EQ(read, set);
+            EXPECT_EQ(JsonStorageWriter::write(read), written);
+        }
     }
 }
 
