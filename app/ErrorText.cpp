@@ -1,5 +1,6 @@
 #include "app/ErrorText.h"
 
+#include <new>
 #include <stdexcept>
 
 namespace wtarvel {
@@ -17,14 +18,16 @@ QString innermostMessage(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        const QString own = QString::fromUtf8(e.what());
         if (const auto* nested = dynamic_cast<const std::nested_exception*>(&e);
             nested && nested->nested_ptr()) {
             const QString inner = innermostMessage(nested->nested_ptr());
             if (!inner.isEmpty())
                 return inner;
         }
-        return own;
+        // The library's own text, "std::bad_alloc", tells an operator nothing.
+        if (dynamic_cast<const std::bad_alloc*>(&e))
+            return QStringLiteral("Not enough memory");
+        return QString::fromUtf8(e.what());
     } catch (...) {
         return QStringLiteral("Unknown error");
     }

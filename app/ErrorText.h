@@ -11,7 +11,8 @@ namespace wtarvel {
 QString withClosingPeriod(const QString& message);
 
 // The message of the innermost non-empty error of a (possibly nested) error,
-// as UTF-8 decoded text, with the closing-period rule applied.
+// as UTF-8 decoded text, with the closing-period rule applied. Memory running
+// out (std::bad_alloc) reads "Not enough memory.".
 QString errorBoxText(const std::exception_ptr& error);
 
 } // namespace wtarvel

@@ -2,6 +2,7 @@
 #include "app/ErrorText.h"
 
 #include <gtest/gtest.h>
+#include <new>
 #include <stdexcept>
 
 using namespace wtarvel;
@@ -63,4 +64,30 @@ TEST(ErrorText, InnermostNonEmptyMessageOfNestedErrors) {
     EXPECT_EQ(errorBoxText(nested("outer", "Companie inexistenta")), "Companie inexistenta.");
     EXPECT_EQ(errorBoxText(nested("outer", "")), "outer.");
     EXPECT_EQ(errorBoxText(std::make_exception_ptr(std::runtime_error("plain"))), "plain.");
+}
+
+// The library's own text for memory running out ("std::bad_alloc") says
+// nothing to an operator: the error box says it in words, also when the
+// failure is wrapped in another error.
+TEST(ErrorText, MemoryRunningOutIsSaidInWords) {
+    const auto wrapped = [](const std::exception_ptr& inner) {
+        try {
+            try {
+                std::rethrow_exception(inner);
+            } catch (...) {
+                std::throw_with_nested(std::runtime_error("Export failed"));
+            }
+        } catch (...) {
+            return std::current_exception();
+        }
+    };
+    const std::exception_ptr cases[] = {
+        std::make_exception_ptr(std::bad_alloc()),
+        std::make_exception_ptr(std::bad_array_new_length()),
+        wrapped(std::make_exception_ptr(std::bad_alloc())),
+    };
+    for (const std::exception_ptr& error : cases)
+        EXPECT_EQ(errorBoxText(error), "Not enough memory.");
+    EXPECT_EQ(errorBoxText(wrapped(std::make_exception_ptr(std::runtime_error("")))),
+              "Export failed.");
 }

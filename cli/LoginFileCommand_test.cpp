@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 using namespace wtarvel::test;
 
@@ -115,6 +118,35 @@ TEST(LoginFileCommand, Errors) {
     EXPECT_EQ(readFile(emptyFile), QByteArray());
     EXPECT_FALSE(QFile::exists(inMissingFolder));
 }
+
+#ifndef _WIN32
+// A pipe nobody writes to in place of the file: show and set say so at once
+// instead of waiting for a writer, and the pipe stays a pipe.
+TEST(LoginFileCommand, PipeIsRefusedWithoutWaiting) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("TezVorsk.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QStringList& arguments :
+         {QStringList{"login-file", "show", fifo}, QStringList{"login-file", "set", fifo}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        QProcess process;
+        process.start(QStringLiteral(WTARVEL_CLI), arguments);
+        process.closeWriteChannel();
+        if (!process.waitForFinished(20000)) {
+            process.kill();
+            process.waitForFinished();
+            FAIL() << "still waiting on the pipe";
+        }
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_EQ(process.readAllStandardError().toStdString(),
+                  "Cannot open file \"" + fifo.toStdString() + "\". Not a regular file.\n");
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+#endif
 
 TEST(LoginFileCommand, WrongUsage) {
     const struct {

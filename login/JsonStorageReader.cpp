@@ -151,19 +151,21 @@ class DocumentReader {
         }
     }
 
+    // Passing over calls itself once per level of nesting: the limit keeps a
+    // file of endless brackets from running out of stack.
     void skipValue(const JsonTokenizer::Token& token) {
         switch (token.kind) {
         case Kind::BeginObject:
-            endObject();
-            return;
         case Kind::BeginArray:
-            for (;;) {
-                const JsonTokenizer::Token element = tokens_.next();
-                if (element.kind == Kind::EndArray)
-                    return;
-                if (element.kind != Kind::Comma)
-                    skipValue(element);
-            }
+            if (skipDepth_ == JsonStorageReader::MaxNesting)
+                tokens_.fail();
+            ++skipDepth_;
+            if (token.kind == Kind::BeginObject)
+                endObject();
+            else
+                skipArray();
+            --skipDepth_;
+            return;
         case Kind::String:
         case Kind::Number:
         case Kind::True:
@@ -172,6 +174,16 @@ class DocumentReader {
             return;
         default:
             tokens_.fail();
+        }
+    }
+
+    void skipArray() {
+        for (;;) {
+            const JsonTokenizer::Token element = tokens_.next();
+            if (element.kind == Kind::EndArray)
+                return;
+            if (element.kind != Kind::Comma)
+                skipValue(element);
         }
     }
 
@@ -335,6 +347,7 @@ class DocumentReader {
     }
 
     JsonTokenizer tokens_;
+    int skipDepth_ = 0; // objects and arrays open in the value being passed over
 };
 
 } // namespace

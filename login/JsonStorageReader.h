@@ -15,6 +15,11 @@ namespace wtarvel {
 // found, 715 for an element of an unknown kind.
 class JsonStorageReader {
   public:
+    // How deep objects and arrays may nest in a member that is passed over;
+    // the bracket that opens one level more is malformed (719 at the byte
+    // just past it). The writer's own members never nest there at all.
+    static constexpr int MaxNesting = 128;
+
     static TableSet read(const QByteArray& document);
 };
 

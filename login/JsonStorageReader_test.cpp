@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace wtarvel;
 using namespace wtarvel::test;
@@ -22,6 +23,11 @@ QByteArray replaced(const QByteArray& document, const std::string& from, const s
     if (at != std::string::npos)
         text.replace(at, from.size(), to);
     return QByteArray::fromStdString(text);
+}
+
+std::string invalid(qsizetype position) {
+    return "[wTarvel][Storage]-719. Invalid JSON storage format. Position [" +
+           std::to_string(position) + "]";
 }
 
 std::string readError(const QByteArray& document) {
@@ -139,6 +145,99 @@ TEST(JsonStorageReader, HardTextsSurviveWriteAndRead) {
     }
 }
 
+// A table set with one awkward text and one awkward number in every member
+// that holds a text or a number, in the forms the tool itself makes: a
+// caption other than the name, an origin column name of its own and a source
+// type other than the type (the writer leaves those out otherwise, and the
+// reader then gives the default back).
+TableSet awkwardSet(const QString& text, std::int64_t number) {
+    TableSet set;
+    set.name = text;
+    set.locale = number;
+    set.updatesRegistry = true;
+    set.journal.savePoint = number;
+    set.journal.changes = {{number, number, number}, {0, -1, number}};
+    StorageTableDef& table = set.tables.emplace_back();
+    table.name = text;
+    table.sourceName = text;
+    table.sourceId = number;
+    table.tabId = number;
+    table.locale = number;
+    table.minimumCapacity = number;
+    table.inlineDataSize = number;
+    StorageColumnDef& column = table.columns.emplace_back();
+    column.name = text;
+    column.sourceName = text;
+    column.sourceId = number;
+    column.dataType = text;
+    column.precision = number;
+    column.scale = number;
+    column.size = number;
+    column.attributes = 0xFFFF;
+    column.autoIncrement = false;
+    column.autoIncrementSeed = number;
+    column.autoIncrementStep = number;
+    column.caption = QStringLiteral("caption ") + text;
+    column.expression = text;
+    column.options = 0xFF;
+    column.originTabName = text;
+    column.originColName = QStringLiteral("origin ") + text;
+    column.sourceDataType = QStringLiteral("source ") + text;
+    column.sourcePrecision = number;
+    column.sourceScale = number;
+    column.sourceSize = number;
+    column.sourceDataTypeName = text;
+    column.sourceGenerator = text;
+    table.columns.emplace_back().name = QStringLiteral("second");
+    for (const RowState state : {RowState::Unchanged, RowState::Modified, RowState::Deleted}) {
+        TableRow& row = table.rows.emplace_back();
+        row.rowId = number;
+        row.state = state;
+        row.priorState = RowState::Inserted;
+        row.original = RowValues{text, std::nullopt};
+        row.current = RowValues{std::nullopt, text};
+        row.proposed = RowValues{text, text};
+    }
+    return set;
+}
+
+TEST(JsonStorageReader, AwkwardValuesSurviveWriteAndRead) {
+    QString controls;
+    for (char16_t unit = 1; unit < 0x20; ++unit)
+        controls += QChar(unit);
+    controls += QChar(0x7F);
+    const std::vector<QString> texts{
+        QString(),
+        QStringLiteral("\""),
+        QStringLiteral("\\"),
+        QStringLiteral("\\\"\\\\\"\\"),
+        QStringLiteral("\"\\/\b\f\n\r\t"),
+        controls,
+        QStringLiteral("\U0001F600"),
+        QStringLiteral("\U00010000\U0010FFFF"),
+        QString(QChar(0xD83D)),                 // a high surrogate alone
+        QString(QChar(0xDE00)) + QChar(0xD83D), // the halves in the wrong order
+        QStringLiteral("\u0080\u07FF\u0800\uFEFF\uFFFF"),
+        QStringLiteral("Societatea \"Ș\" \\ Țesături S.R.L."),
+        QString(200, QChar(u'ș')),
+        QStringLiteral("null"),
+        QStringLiteral("{\"FDBS\":[]}"),
+        QStringLiteral(" "),
+    };
+    const std::vector<std::int64_t> numbers{std::numeric_limits<std::int64_t>::max(),
+                                            std::numeric_limits<std::int64_t>::min(), 0, -1, 1};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        for (const std::int64_t number : numbers) {
+            SCOPED_TRACE(testing::Message() << "text " << i << ", number " << number);
+            const TableSet set = awkwardSet(texts[i], number);
+            const QByteArray written = JsonStorageWriter::write(set);
+            const TableSet read = JsonStorageReader::read(written);
+            EXPECT_EQ(read, set);
+            EXPECT_EQ(JsonStorageWriter::write(read), written);
+        }
+    }
+}
+
 TEST(JsonStorageReader, TextIsCutAtUPlus0000) {
     TableSet set = LoginTable::emptyDefinition();
     set.tables[0].rows.emplace_back().original =
@@ -247,6 +346,48 @@ TEST(JsonStorageReader, UnknownMembersAtTheEndOfAnObjectArePassedOver) {
               loginDocument(OneRow, 1));
 }
 
+// A member passed over may nest objects and arrays as deep as the limit;
+// one level more is malformed at the bracket that opens it, instead of
+// running the reader out of stack.
+TEST(JsonStorageReader, PassedOverMembersNestOnlySoDeep) {
+    const std::string anchor = R"("username":"ion")";
+    const int limit = JsonStorageReader::MaxNesting;
+    const auto repeat = [](const std::string& text, int times) {
+        std::string result;
+        for (int i = 0; i < times; ++i)
+            result += text;
+        return result;
+    };
+    const struct {
+        const char* what;
+        std::string value;
+        int opening; // index in `value` of the bracket one level too deep, -1 for none
+    } cases[] = {
+        {"arrays at the limit", repeat("[", limit) + repeat("]", limit), -1},
+        {"objects at the limit", repeat(R"({"a":)", limit - 1) + "{}" + repeat("}", limit - 1), -1},
+        {"arrays one too deep", repeat("[", limit + 1) + repeat("]", limit + 1), limit},
+        {"objects one too deep", repeat(R"({"a":)", limit + 1) + "1" + repeat("}", limit + 1),
+         5 * limit},
+        // (the limit being even, the level one too deep opens with a '[')
+        {"mixed one too deep", repeat(R"([{"a":)", limit), 6 * (limit / 2)},
+        {"200000 arrays, never closed", repeat("[", 200000), limit},
+        {"200000 objects", repeat(R"({"":)", 200000) + "0" + repeat("}", 200000), 4 * limit},
+        {"deep in a list", "[1,[2,[3," + repeat("[", limit) + "]]]", 9 + limit - 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray document =
+            replaced(loginDocument(OneRow, 1), anchor, anchor + R"(,"deep":)" + c.value);
+        if (c.opening < 0) {
+            EXPECT_EQ(JsonStorageWriter::write(JsonStorageReader::read(document)),
+                      loginDocument(OneRow, 1));
+        } else {
+            const auto valueStart = document.indexOf(R"("deep":)") + 7;
+            EXPECT_EQ(readError(document), invalid(valueStart + c.opening + 1));
+        }
+    }
+}
+
 TEST(JsonStorageReader, DocumentWithoutTheFdbsWrapperIsTheStorageObject) {
     std::string text = loginDocument(OneRow, 1).toStdString();
     text.replace(text.find(R"({"FDBS":{)"), 9, "{");
@@ -276,10 +417,6 @@ void PrintTo(const ErrorCase& c, std::ostream* os) {
     *os << c.what;
 }
 
-std::string invalid(int position) {
-    return "[wTarvel][Storage]-719. Invalid JSON storage format. Position [" +
-           std::to_string(position) + "]";
-}
 std::string cannotRead(const std::string& name) {
     return "[wTarvel][Storage]-712. Cannot read [" + name + "] object";
 }

@@ -3,20 +3,15 @@
 #include "login/JsonStorageReader.h"
 #include "login/JsonStorageWriter.h"
 #include "login/LoginTableError.h"
+#include "platform/FileContent.h"
+#include "platform/FileError.h"
+#include "platform/SaveFile.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include <limits>
+#include <string_view>
+#include <vector>
 
 namespace wtarvel {
 
@@ -47,63 +42,6 @@ int findColumn(const TableSet& set, const QString& name) {
             return static_cast<int>(i);
     }
     return -1;
-}
-
-std::string fileMessage(const char* what, const QString& path, const QString& reason) {
-    return QStringLiteral("Cannot %1 file \"%2\". %3")
-        .arg(QString::fromLatin1(what), QDir::toNativeSeparators(path), reason)
-        .toStdString();
-}
-
-// A temporary file opened without Qt's write buffer, so that every short
-// write shows at once with the system's reason instead of being lost in a
-// later flush.
-class UnbufferedTemporaryFile : public QTemporaryFile {
-  public:
-    using QTemporaryFile::QTemporaryFile;
-    bool openUnbuffered() { return open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
-};
-
-bool syncToDisk(int handle) {
-#ifdef Q_OS_WIN
-    return _commit(handle) == 0;
-#else
-    return ::fsync(handle) == 0;
-#endif
-}
-
-// Replaces the file only once the new content is completely written: the
-// content goes to a temporary file in the same folder, which is flushed to
-// disk and then renamed over the old file. Writing the file in place, as a
-// plain truncate-and-write would, loses the remembered login when the write
-// fails half-way. (QSaveFile is not used: it can commit a short file when
-// the disk fills up.)
-void writeFileAtomically(const QString& path, const QByteArray& content) {
-    const QFileInfo target(path);
-    UnbufferedTemporaryFile temporary(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));
-    if (!temporary.openUnbuffered())
-        throw LoginTableError(fileMessage("create", path, temporary.errorString()));
-    const auto fail = [&](const QString& reason) {
-        throw LoginTableError(fileMessage("create", path, reason));
-    };
-    for (qsizetype done = 0; done < content.size();) {
-        const qint64 written = temporary.write(content.constData() + done, content.size() - done);
-        if (written <= 0)
-            fail(temporary.errorString());
-        done += written;
-    }
-    if (!syncToDisk(temporary.handle()))
-        fail(QString::fromLocal8Bit(std::strerror(errno)));
-    temporary.close();
-    if (temporary.error() != QFileDevice::NoError)
-        fail(temporary.errorString());
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(temporary.fileName().toStdU16String()),
-                            std::filesystem::path(target.absoluteFilePath().toStdU16String()),
-                            error);
-    if (error)
-        fail(QString::fromStdString(error.message()));
-    temporary.setAutoRemove(false); // it is the file now
 }
 
 } // namespace
@@ -162,13 +100,12 @@ void LoginTable::LoadFromFile(const QString& path, StorageFormat format) {
     Q_UNUSED(format);
     resetToEmpty();
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw LoginTableError(fileMessage("open", path, file.errorString()));
-        const QByteArray content = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw LoginTableError(fileMessage("read", path, file.errorString()));
-        file.close();
+        QByteArray content;
+        try {
+            content = platform::readFileContent(path, MaxFileSize);
+        } catch (const platform::FileError& e) {
+            throw LoginTableError(e.what());
+        }
         set_ = JsonStorageReader::read(content);
         open();
     } catch (...) {
@@ -183,7 +120,15 @@ void LoginTable::SaveToFile(const QString& path, StorageFormat format) {
     Q_UNUSED(format);
     if (open_ && mode_ != Mode::Browse)
         post();
-    writeFileAtomically(path, document());
+    const QByteArray content = document();
+    try {
+        platform::SaveFile::writeAll(
+            path, std::string_view(content.constData(), static_cast<std::size_t>(content.size())));
+    } catch (const platform::FileError& e) {
+        // However it fails, the file could not be created: the last
+        // remembered login stays as it was.
+        throw LoginTableError(platform::FileError::text("create", e.path(), e.reason()));
+    }
 }
 
 bool LoginTable::loadIfExists(const QString& path) {
@@ -303,7 +248,10 @@ void LoginTable::post() {
     row.current = std::move(buffer_);
     row.proposed.reset();
     set_.journal.changes.push_back({0, row.rowId, set_.journal.savePoint});
-    ++set_.journal.savePoint;
+    // Only a file made by other means gets the counter to the largest value;
+    // it stays there rather than wrap round.
+    if (set_.journal.savePoint < std::numeric_limits<std::int64_t>::max())
+        ++set_.journal.savePoint;
     mode_ = Mode::Browse;
     buffer_.clear();
     modified_ = false;
@@ -330,11 +278,27 @@ int LoginTable::firstVisibleRow() const {
     return -1;
 }
 
+// One past the largest id in the table, or 0. When the largest is the
+// largest value a file can hold, the lowest id no row has: ids only tell
+// rows apart, and every file keeps taking new rows.
 std::int64_t LoginTable::nextRowId() const {
-    std::int64_t next = 0;
+    std::vector<std::int64_t> ids;
     for (const TableRow& row : set_.tables.front().rows)
-        next = std::max(next, row.rowId + 1);
-    return next;
+        ids.push_back(row.rowId);
+    const auto largest = std::max_element(ids.begin(), ids.end());
+    if (largest == ids.end() || *largest < 0)
+        return 0;
+    if (*largest < std::numeric_limits<std::int64_t>::max())
+        return *largest + 1;
+    std::sort(ids.begin(), ids.end());
+    std::int64_t free = 0;
+    for (const std::int64_t id : ids) {
+        if (id == free)
+            ++free;
+        else if (id > free)
+            break;
+    }
+    return free;
 }
 
 } // namespace wtarvel

@@ -30,6 +30,12 @@ class LoginTable : public QObject {
     static constexpr const char* Name = "dsLogin";
     // Longest text a column holds, in UTF-16 code units; longer typed text is cut.
     static constexpr int ColumnSize = 200;
+    // The largest file loaded, in bytes. The file the dialog writes holds
+    // one row and stays under 5 KiB even when both texts are 200 escaped
+    // control characters; 4 MiB leaves room for hundreds of rows written by
+    // hand or by another tool, and still keeps a stray large file from
+    // filling the memory before the loader could say what is wrong with it.
+    static constexpr std::int64_t MaxFileSize = std::int64_t{4} << 20;
 
     // A closed table with the two columns and no rows.
     explicit LoginTable(QObject* parent = nullptr);
@@ -47,15 +53,16 @@ class LoginTable : public QObject {
 
     // Replaces definition and rows with the file's and opens the table. On
     // failure (the loader's JsonStorageError, or LoginTableError when the
-    // file cannot be opened or lacks a column) the table is left closed and
-    // empty, and the file untouched.
+    // file cannot be opened, is no regular file, is larger than MaxFileSize
+    // or lacks a column) the table is left closed and empty, and the file
+    // untouched. A pipe or a device is refused without reading from it.
     void LoadFromFile(const QString& path, StorageFormat format = sfJSON);
 
-    // Posts a pending insert or edit, then writes the whole document. The
-    // document goes to a new file in the same folder that replaces the old
-    // one only once it is completely written, so a failed save keeps the
-    // last remembered login. Throws LoginTableError "Cannot create file
-    // "PATH". REASON" when the file cannot be written.
+    // Posts a pending insert or edit, then writes the whole document
+    // through platform::SaveFile: the old file is replaced only once the new
+    // one is completely written, so a failed save keeps the last remembered
+    // login. Throws LoginTableError "Cannot create file "PATH". REASON" when
+    // the file cannot be written, whichever step fails.
     void SaveToFile(const QString& path, StorageFormat format = sfJSON);
 
     // What the dialog does when shown: loads the file if it exists, then

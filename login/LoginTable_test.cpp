@@ -10,6 +10,10 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace wtarvel;
 using namespace wtarvel::test;
@@ -154,6 +158,57 @@ TEST_F(LoginTableTest, SavePointGrowsByOneForEveryPressWithChanges) {
     EXPECT_EQ(table.savePoint(), 4);
 }
 
+// A file may carry the largest 64-bit values: the change counter stops
+// there, and a new row takes the lowest free id when one past the largest
+// does not fit, rather than either wrapping round.
+TEST_F(LoginTableTest, CountersAtTheLargestValueDoNotWrap) {
+    const std::string max = "9223372036854775807";
+    const struct {
+        const char* what;
+        std::string rows;
+        std::string savePoint;
+        std::string written; // rows after typing "new" into the company box
+        std::string writtenSavePoint;
+    } cases[] = {
+        {"edited row at the largest id, counter at the largest",
+         R"({"RowID":)" + max + R"(,"Original":{"company":"a"}})", max,
+         R"({"RowID":)" + max + R"(,"RowPriorState":"Unchanged","Original":{"company":"new"}})",
+         max},
+        {"deleted row at the largest id",
+         R"({"RowID":)" + max + R"(,"RowState":"Deleted","Original":{"company":"a"}})", "5",
+         R"({"RowID":)" + max +
+             R"(,"RowState":"Deleted","Original":{"company":"a"}},)"
+             R"({"RowID":0,"Original":{"company":"new"}})",
+         "6"},
+        {"ids 0 and the largest taken",
+         R"({"RowID":0,"RowState":"Deleted"},{"RowID":)" + max + R"(,"RowState":"Deleted"})", "5",
+         R"({"RowID":0,"RowState":"Deleted"},{"RowID":)" + max +
+             R"(,"RowState":"Deleted"},{"RowID":1,"Original":{"company":"new"}})",
+         "6"},
+        {"one less than the largest", R"({"RowID":9223372036854775806,"RowState":"Deleted"})",
+         "9223372036854775806",
+         R"({"RowID":9223372036854775806,"RowState":"Deleted"},{"RowID":)" + max +
+             R"(,"Original":{"company":"new"}})",
+         max},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path(), loginDocument(c.rows, std::stoll(c.savePoint)));
+        LoginTable table;
+        table.loadIfExists(path());
+        table.setCompany(QStringLiteral("new"));
+        table.SaveToFile(path());
+        EXPECT_EQ(readFile(path()), loginDocument(c.written, std::stoll(c.writtenSavePoint)));
+        // Saving again after another change stays at the limit too.
+        table.setCompany(QStringLiteral("newer"));
+        table.SaveToFile(path());
+        LoginTable again;
+        again.loadIfExists(path());
+        EXPECT_EQ(again.company(), QStringLiteral("newer"));
+        EXPECT_GE(again.savePoint(), std::stoll(c.writtenSavePoint));
+    }
+}
+
 TEST_F(LoginTableTest, SavingWritesWithoutChangingTheTable) {
     LoginTable table;
     table.open();
@@ -283,6 +338,53 @@ TEST_F(LoginTableTest, MissingFileCannotBeLoaded) {
     }
 }
 
+#ifndef _WIN32
+// A login file is small: a pipe, a device or a file past the size limit is
+// refused before it is read, naming the file, and nothing is changed.
+TEST_F(LoginTableTest, LoadRefusesPipesDevicesAndHugeFiles) {
+    const QString fifo = dir_.filePath(QStringLiteral("fifo.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir_.filePath(QStringLiteral("folder.json"));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("folder.json")));
+    // A valid document padded to one byte more than is read.
+    QByteArray huge = loginDocument(Typed, 1);
+    huge.append(QByteArray(LoginTable::MaxFileSize + 1 - huge.size(), ' '));
+    const QString big = dir_.filePath(QStringLiteral("big.json"));
+    writeFile(big, huge);
+
+    const struct {
+        QString path;
+        const char* action;
+        const char* reason;
+    } cases[] = {
+        {fifo, "open", "Not a regular file"},
+        {QStringLiteral("/dev/zero"), "open", "Not a regular file"},
+        {folder, "open", "Not a regular file"},
+        {big, "read", "The file is larger than 4 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        LoginTable table;
+        try {
+            table.loadIfExists(c.path);
+            ADD_FAILURE() << "loaded";
+        } catch (const LoginTableError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Cannot ") + c.action + " file \"" +
+                                                 c.path.toStdString() + "\". " + c.reason);
+        }
+        EXPECT_FALSE(table.isOpen());
+    }
+    EXPECT_EQ(readFile(big), huge);
+
+    // One byte less is the largest file read.
+    huge.chop(1);
+    writeFile(big, huge);
+    LoginTable table;
+    EXPECT_TRUE(table.loadIfExists(big));
+    EXPECT_EQ(table.company(), QStringLiteral("Acme SRL"));
+}
+#endif
+
 // Saving replaces the old file only when the new one is complete.
 
 TEST_F(LoginTableTest, SaveLeavesNoTemporaryFileBehind) {
@@ -319,6 +421,67 @@ TEST_F(LoginTableTest, FailedReplaceKeepsWhatIsInTheWay) {
     EXPECT_TRUE(QFileInfo(path()).isDir());
     EXPECT_EQ(folderEntries(), QStringList{QStringLiteral("TezVorsk.json")});
 }
+
+#ifndef _WIN32
+// The file is replaced as a plain write into it would leave it: a link
+// stays a link to the file it names, and the file keeps its mode.
+TEST_F(LoginTableTest, SaveThroughALinkKeepsTheLinkAndTheMode) {
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("real")));
+    const QString real = dir_.filePath(QStringLiteral("real/TezVorsk.json"));
+    writeFile(real, loginDocument(Typed, 1));
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+    ASSERT_EQ(::symlink("real/TezVorsk.json", QFile::encodeName(path()).constData()), 0);
+
+    LoginTable table;
+    table.loadIfExists(path());
+    table.setCompany(QStringLiteral("B"));
+    table.SaveToFile(path());
+
+    EXPECT_EQ(QFileInfo(path()).symLinkTarget(), QFileInfo(real).absoluteFilePath());
+    EXPECT_EQ(readFile(real), table.document());
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(QDir(dir_.filePath(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("TezVorsk.json")});
+}
+
+TEST_F(LoginTableTest, SaveRefusesWhatIsNotARegularFileOrIsReadOnly) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+    const QString readOnly = dir_.filePath(QStringLiteral("read-only.json"));
+    writeFile(readOnly, loginDocument(Typed, 1));
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {path(), "Not a regular file"},
+        {QStringLiteral("/dev/null"), "Not a regular file"},
+        {readOnly, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        LoginTable table;
+        table.open();
+        table.setCompany(QStringLiteral("x"));
+        try {
+            table.SaveToFile(c.path);
+            ADD_FAILURE() << "saved";
+        } catch (const LoginTableError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot create file \"" + c.path.toStdString() + "\". " + c.reason);
+        }
+    }
+    EXPECT_TRUE(QFileInfo(path()).exists() && !QFileInfo(path()).isFile());
+    EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/null")).exists() &&
+                !QFileInfo(QStringLiteral("/dev/null")).isFile());
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0600), 0);
+    EXPECT_EQ(readFile(readOnly), loginDocument(Typed, 1));
+    EXPECT_EQ(QDir(dir_.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("read-only.json"), QStringLiteral("TezVorsk.json")}));
+}
+#endif
 
 #ifdef RLIMIT_FSIZE
 // The file-size limit makes the write fail half-way, as a full disk would.

@@ -1,21 +1,20 @@
 #pragma once
 
 #include "export/grid/ExportGridAsWorkbook.h"
+#include "platform/SaveFile.h"
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
-
-class QTemporaryFile;
 
 namespace wtarvel::platform {
 
-// A file written as a whole or not at all: the bytes go to a temporary file
-// beside the target, which commit() puts in the target's place. Until then
-// an existing target stays untouched, and a stream released without commit()
-// (an export that failed half-way) removes its temporary file, so no
-// truncated workbook is ever left under the target's name. Errors name the
-// target: "Cannot create file "%s". %s", "Cannot write to file "%s". %s".
+// The file an export writes: a SaveFile behind a write buffer, so the
+// workbook is written as a whole or not at all. A stream released without
+// commit() (an export that failed half-way) leaves no file and an older one
+// untouched. Errors are SaveFile's, naming the target: "Cannot create file
+// "%s". %s", "Cannot write to file "%s". %s".
 class SaveFileStream : public ExportFile {
   public:
     explicit SaveFileStream(const QString& path);
@@ -39,13 +38,12 @@ class SaveFileStream : public ExportFile {
 
   private:
     void flushBuffer();
-    [[noreturn]] void fail(const char* what, const QString& reason) const;
 
-    QString path_;
-    std::unique_ptr<QTemporaryFile> file_;
+    SaveFile file_;
     std::unique_ptr<char[]> buffer_;
     std::size_t buffered_ = 0;
     std::int64_t position_ = 0;
+    bool committed_ = false;
 };
 
 } // namespace wtarvel::platform

@@ -1,9 +1,8 @@
 #include "export/sheet/LargeBlockAllocator.h"
 
+#include "platform/HugePages.h"
+
 #include <new>
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace wtarvel::largeBlocks {
 
@@ -11,9 +10,7 @@ void* allocate(std::size_t bytes) {
     if (bytes < HugePageSize)
         return ::operator new(bytes);
     void* block = ::operator new(bytes, std::align_val_t(HugePageSize));
-#ifdef __linux__
-    ::madvise(block, bytes, MADV_HUGEPAGE); // a hint; a refusal changes nothing
-#endif
+    platform::adviseHugePages(block, bytes);
     return block;
 }
 

@@ -1,6 +1,7 @@
 #include "export/zip/ZipPackageWriter.h"
 
 #include "export/zip/CompressingStream.h"
+#include "platform/LocalTime.h"
 
 #include <ctime>
 #include <stdexcept>
@@ -81,13 +82,7 @@ std::uint32_t ZipPackageWriter::dosDateTime(const LocalDateTime& t) {
 }
 
 LocalDateTime ZipPackageWriter::localNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &now);
-#else
-    localtime_r(&now, &tm);
-#endif
+    const std::tm tm = platform::localTime(std::time(nullptr));
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 

@@ -1,0 +1,256 @@
+#include "platform/SaveFile.h"
+
+#include "platform/FileError.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#ifdef _WIN32
+#include <io.h>
+#include <share.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace wtarvel::platform {
+
+namespace {
+
+// As many links as the system itself follows before it gives up.
+constexpr int MaxLinks = 40;
+// Names tried for the temporary file before giving up.
+constexpr int MaxAttempts = 100;
+
+QString reasonOf(int error) {
+    return QString::fromLocal8Bit(std::generic_category().message(error));
+}
+
+QString notRegularFile() {
+    return QStringLiteral("Not a regular file");
+}
+
+std::filesystem::path nativePath(const QString& path) {
+#ifdef _WIN32
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+// The file a path names once the links in its last element are followed, as
+// an open would follow them. A link to nowhere gives the file it would
+// create. The links are joined as they read, without tidying "..": the
+// system resolves them when the file is opened, as it does when following
+// the link itself.
+std::filesystem::path resolveLinks(std::filesystem::path path, std::error_code& error) {
+    for (int i = 0; i < MaxLinks; ++i) {
+        std::error_code ec;
+        if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::symlink)
+            return path;
+        const std::filesystem::path link = std::filesystem::read_symlink(path, ec);
+        if (ec) {
+            error = ec;
+            return {};
+        }
+        path = link.is_absolute() ? link : path.parent_path() / link;
+    }
+    error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    return {};
+}
+
+// "TezVorsk.json.k3Xq9Z": six letters or digits after the target's name.
+std::filesystem::path temporaryName(const std::filesystem::path& target) {
+    static constexpr char Letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string suffix = ".";
+    for (int i = 0; i < 6; ++i)
+        suffix += Letters[QRandomGenerator::global()->bounded(int(sizeof(Letters) - 1))];
+    std::filesystem::path name = target;
+    name += suffix;
+    return name;
+}
+
+// A new file only we have open, created with the given mode less the
+// umask; -1 with errno set when it cannot be made.
+int createExclusive(const std::filesystem::path& name, int mode) {
+#ifdef _WIN32
+    Q_UNUSED(mode);
+    int handle = -1;
+    const errno_t error = ::_wsopen_s(&handle, name.c_str(),
+                                      _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                                      _SH_DENYRW, _S_IREAD | _S_IWRITE);
+    if (error != 0)
+        errno = error;
+    return error == 0 ? handle : -1;
+#else
+    return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+#endif
+}
+
+#ifndef _WIN32
+// The owner and group stay those of the file replaced where the system lets
+// us give them: the administrator may, an ordinary user may give a group he
+// belongs to. False when the file stays ours, as it would be had the old one
+// been deleted and made again.
+bool keepOwner(int handle, const struct stat& existing) {
+    if (existing.st_uid == ::geteuid() && existing.st_gid == ::getegid())
+        return true;
+    return ::fchown(handle, existing.st_uid, existing.st_gid) == 0 ||
+           ::fchown(handle, static_cast<uid_t>(-1), existing.st_gid) == 0;
+}
+#endif
+
+} // namespace
+
+SaveFile::SaveFile(const QString& path) : path_(path) {
+    if (path.isEmpty())
+        fail("create", ENOENT);
+    std::error_code error;
+    target_ = resolveLinks(nativePath(path), error);
+    if (error)
+        fail("create", QString::fromLocal8Bit(error.message()));
+
+#ifdef _WIN32
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(target_, ec);
+    const bool exists = std::filesystem::exists(status);
+    if (exists) {
+        if (!std::filesystem::is_regular_file(status))
+            fail("create", notRegularFile());
+        // The read-only attribute.
+        if ((status.permissions() & std::filesystem::perms::owner_write) ==
+            std::filesystem::perms::none)
+            fail("create", EACCES);
+    }
+    const int mode = 0;
+#else
+    struct stat existing {};
+    const bool exists = ::stat(target_.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT)
+        fail("create", errno);
+    if (exists) {
+        if (!S_ISREG(existing.st_mode))
+            fail("create", notRegularFile());
+        // Renaming needs only the folder's permission; the file's own is
+        // checked as an open for writing would check it, and a file nobody
+        // may write is not replaced even where that check lets everything
+        // through.
+        if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
+            fail("create", errno);
+        if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            fail("create", EACCES);
+    }
+    // A new file gets 0666 less the umask from the system itself; a
+    // replacing one stays private until it has the old file's mode.
+    const int mode = exists ? 0600 : 0666;
+#endif
+
+    for (int attempt = 0; attempt < MaxAttempts && handle_ < 0; ++attempt) {
+        const std::filesystem::path name = temporaryName(target_);
+        const int handle = createExclusive(name, mode);
+        if (handle >= 0) {
+            handle_ = handle;
+            temporary_ = name;
+        } else if (errno != EEXIST) {
+            fail("create", errno);
+        }
+    }
+    if (handle_ < 0)
+        fail("create", EEXIST);
+
+#ifndef _WIN32
+    if (exists) {
+        keepOwner(handle_, existing);
+        if (::fchmod(handle_, existing.st_mode & 07777) != 0)
+            fail("create", errno);
+    }
+#endif
+}
+
+SaveFile::~SaveFile() {
+    discard();
+}
+
+void SaveFile::writeAll(const QString& path, std::string_view content) {
+    SaveFile file(path);
+    file.write(content.data(), content.size());
+    file.commit();
+}
+
+void SaveFile::write(const void* data, std::size_t count) {
+    if (handle_ < 0)
+        throw FileError("write to", path_, QStringLiteral("The file is closed"));
+    const char* bytes = static_cast<const char*>(data);
+    while (count > 0) {
+        const std::size_t chunk = std::min<std::size_t>(count, std::size_t{1} << 30);
+#ifdef _WIN32
+        const int written = ::_write(handle_, bytes, static_cast<unsigned>(chunk));
+#else
+        const ssize_t written = ::write(handle_, bytes, chunk);
+#endif
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            fail("write to", written < 0 ? errno : ENOSPC);
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+}
+
+void SaveFile::commit() {
+    if (handle_ < 0)
+        throw FileError("write to", path_, QStringLiteral("The file is closed"));
+#ifdef _WIN32
+    if (::_commit(handle_) != 0)
+        fail("write to", errno);
+    const int closed = ::_close(handle_);
+#else
+    if (::fsync(handle_) != 0)
+        fail("write to", errno);
+    const int closed = ::close(handle_);
+#endif
+    handle_ = -1;
+    if (closed != 0)
+        fail("write to", errno);
+
+    // What was checked at the start may have changed in the meantime.
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(target_, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        fail("create", notRegularFile());
+    std::filesystem::rename(temporary_, target_, ec);
+    if (ec)
+        fail("create", QString::fromLocal8Bit(ec.message()));
+    temporary_.clear(); // it is the target now
+}
+
+void SaveFile::fail(const char* action, int error) {
+    fail(action, reasonOf(error));
+}
+
+void SaveFile::fail(const char* action, const QString& reason) {
+    discard();
+    throw FileError(action, path_, reason);
+}
+
+void SaveFile::discard() noexcept {
+    if (handle_ >= 0) {
+#ifdef _WIN32
+        ::_close(handle_);
+#else
+        ::close(handle_);
+#endif
+        handle_ = -1;
+    }
+    if (!temporary_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(temporary_, ec);
+        temporary_.clear();
+    }
+}
+
+} // namespace wtarvel::platform

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <filesystem>
+#include <string_view>
+
+namespace wtarvel::platform {
+
+// The one way the tool writes a file: as a whole or not at all. The bytes go
+// to a new file beside the target, which commit() flushes to the disk and
+// renames over the target. Until then an existing target keeps its content,
+// and a file released without commit(), or after any failure, leaves no
+// temporary file behind.
+//
+// It stands in for a plain truncating open, and behaves like one where the
+// caller can tell:
+// - a symbolic link stays a link: the file it points to is replaced (the
+//   temporary file is made beside that one);
+// - an existing file keeps its mode, and its owner and group where the
+//   system lets us give them; a new file gets the mode a plain create would
+//   give it (0666 less the umask);
+// - a target we may not write is refused: the system's access check, and a
+//   file without any write permission bit, which even the administrator
+//   must not replace by accident, both fail with "Permission denied";
+// - a target that is not a regular file (a device, a pipe, a folder) is
+//   refused with "Not a regular file" and never touched.
+//
+// Errors are FileError naming the target as given: "Cannot create file
+// "%s". %s" when it cannot be made or put in place, "Cannot write to file
+// "%s". %s" when the bytes cannot be written or flushed.
+class SaveFile {
+  public:
+    explicit SaveFile(const QString& path);
+    ~SaveFile();
+    SaveFile(const SaveFile&) = delete;
+    SaveFile& operator=(const SaveFile&) = delete;
+
+    // The whole content at once.
+    static void writeAll(const QString& path, std::string_view content);
+
+    // Every byte or an error; nothing is buffered here.
+    void write(const void* data, std::size_t count);
+    // Flushes the content to the disk and puts the file in the target's
+    // place; afterwards the object holds nothing.
+    void commit();
+
+    // True until commit() or a failure.
+    bool isOpen() const { return handle_ >= 0; }
+    const QString& path() const { return path_; }
+
+  private:
+    [[noreturn]] void fail(const char* action, int error);
+    [[noreturn]] void fail(const char* action, const QString& reason);
+    void discard() noexcept;
+
+    QString path_;                    // as given, for messages
+    std::filesystem::path target_;    // the file replaced, links resolved
+    std::filesystem::path temporary_; // empty once renamed or removed
+    int handle_ = -1;
+};
+
+} // namespace wtarvel::platform
