@@ -454,7 +454,7 @@ CopyTextTable CopyTextTable::fromFile(const QString& path) {
     // are read a second time: only a file will do.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
-        throw std::runtime_error("Cannot open file \"" + name + "\". It is not a regular file.");
+        throw std::runtime_error("Cannot open file \"" + name + "\". Not a regular file.");
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly))
         throw std::runtime_error("Cannot open file \"" + name + "\". " +

@@ -385,12 +385,12 @@ TEST(TableToXlsxCommand, FileErrors) {
         // Inputs that are no file are refused before they are opened: a
         // pipe would block the opening, a device would never end.
         {dir.path(), dir.file("out.xlsx"),
-         "Cannot open file \"" + dir.path().string() + "\". It is not a regular file.\n"},
+         "Cannot open file \"" + dir.path().string() + "\". Not a regular file.\n"},
 #ifndef _WIN32
         {"/dev/zero", dir.file("out.xlsx"),
-         "Cannot open file \"/dev/zero\". It is not a regular file.\n"},
+         "Cannot open file \"/dev/zero\". Not a regular file.\n"},
         {dir.file("pipe"), dir.file("out.xlsx"),
-         "Cannot open file \"" + dir.file("pipe").string() + "\". It is not a regular file.\n"},
+         "Cannot open file \"" + dir.file("pipe").string() + "\". Not a regular file.\n"},
 #endif
     };
 #ifndef _WIN32
