@@ -288,9 +288,10 @@ void SheetBuilder::storeDate(Cell& cell, double days) {
         return;
     }
     // Day counts here start at 1899-12-30; spreadsheets count 1900-02-29 as a
-    // day, so dates before 1900-03-01 move one day down.
+    // day, so dates before 1900-03-01 (day 61 here), hours included, move
+    // one day down.
     double rounded = std::nearbyint(days * 1e9) / 1e9;
-    if (rounded >= 1 && rounded <= 60)
+    if (rounded >= 1 && rounded < 61)
         rounded -= 1;
     cell.setDateTime(rounded);
 }

@@ -112,7 +112,10 @@ TEST_F(SheetBuilderValueTest, DatesAreRoundedAndShiftedBeforeMarch1900) {
         {59.75, CellDataType::cdtDateTime, 58.75, u"m/d/yy h:mm"},
         {60, CellDataType::cdtDateTime, 59, u"mm-dd-yy"},
         {60.0000000001, CellDataType::cdtDateTime, 59, u"mm-dd-yy"},
-        {60.25, CellDataType::cdtDateTime, 60.25, u"m/d/yy h:mm"},
+        // 1900-02-28 in the afternoon, not the 29th that spreadsheets
+        // would show for 60.25.
+        {60.25, CellDataType::cdtDateTime, 59.25, u"m/d/yy h:mm"},
+        {60.9999999, CellDataType::cdtDateTime, 59.9999999, u"m/d/yy h:mm"},
         {61, CellDataType::cdtDateTime, 61, u"mm-dd-yy"},
         {45762.1234567891234, CellDataType::cdtDateTime, 45762.123456789, u"m/d/yy h:mm"},
     };
@@ -135,7 +138,7 @@ TEST_F(SheetBuilderValueTest, TimeStampsBecomeDayCounts) {
         {{2025, 4, 15, 8, 30, 5, 120}, 45762 + morning},
         {{2025, 4, 15, 0, 0, 0, 0}, 45762},
         {{1900, 1, 1, 0, 0, 0, 0}, 1},      // day 2 here, 1 in the sheet
-        {{1900, 2, 28, 12, 0, 0, 0}, 60.5}, // past 60, not shifted
+        {{1900, 2, 28, 12, 0, 0, 0}, 59.5}, // 1900-02-28 noon, shifted
         {{1900, 2, 28, 0, 0, 0, 0}, 59},    // day 60, shifted
         {{1900, 3, 1, 0, 0, 0, 0}, 61},
         {{1899, 12, 30, 6, 0, 0, 0}, 0.25},
