@@ -72,8 +72,14 @@ std::u16string Sheet::normalizedName(const std::u16string& name) {
         if (isForbiddenInName(c))
             c = u' ';
     }
-    if (result.size() > MaxCaptionLength)
-        result.resize(MaxCaptionLength);
+    if (result.size() > MaxCaptionLength) {
+        // Never between the two halves of a surrogate pair.
+        const bool splitsPair = result[MaxCaptionLength - 1] >= 0xD800 &&
+                                result[MaxCaptionLength - 1] <= 0xDBFF &&
+                                result[MaxCaptionLength] >= 0xDC00 &&
+                                result[MaxCaptionLength] <= 0xDFFF;
+        result.resize(MaxCaptionLength - (splitsPair ? 1 : 0));
+    }
     const std::size_t first = result.find_first_not_of(u'\'');
     if (first == std::u16string::npos)
         return {};
@@ -147,6 +153,17 @@ const Cell* Sheet::findCell(int column, int row) const {
 void Sheet::addMergedArea(const MergedArea& area) {
     if (area.isSingleCell())
         return;
+    const auto intersects = [&](const MergedArea& other) {
+        return other.left <= area.right && area.left <= other.right && other.top <= area.bottom &&
+               area.top <= other.bottom;
+    };
+    for (auto it = mergedByTop_.lower_bound(area.top - tallestMerge_ + 1);
+         it != mergedByTop_.end() && it->first <= area.bottom; ++it) {
+        if (intersects(mergedCells_[it->second]))
+            return;
+    }
+    mergedByTop_.emplace(area.top, mergedCells_.size());
+    tallestMerge_ = std::max(tallestMerge_, area.rowCount());
     mergedCells_.push_back(area);
 }
 

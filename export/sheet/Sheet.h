@@ -39,7 +39,8 @@ class Sheet {
     void setCaption(const std::u16string& caption);
     // The name cleaned for a sheet: each character with code 0 or 3 and each
     // of * / : ? [ \ ] becomes a space, at most the first 31 characters are
-    // kept, and apostrophes opening or closing what remains are dropped.
+    // kept (30 when the 31st would split a surrogate pair), and apostrophes
+    // opening or closing what remains are dropped.
     static std::u16string normalizedName(const std::u16string& name);
 
     bool visible() const { return visible_; }
@@ -74,6 +75,10 @@ class Sheet {
     // Areas of more than one cell, in the order added; a one-cell area is
     // not stored.
     const std::vector<MergedArea>& mergedCells() const { return mergedCells_; }
+    // Adds an area of more than one cell. Spreadsheet programs refuse a
+    // whole workbook whose merged areas overlap, so an area that intersects
+    // one added before (the same area again included) is dropped and the
+    // earlier one stays.
     void addMergedArea(const MergedArea& area);
 
     // -1: nothing frozen; n >= 0 freezes the columns (rows) 0 to n.
@@ -114,6 +119,10 @@ class Sheet {
     std::size_t lastRow_ = 0;
     std::size_t cellsPerRowHint_ = 0;
     std::vector<MergedArea> mergedCells_;
+    // The merged areas by their top row, and the most rows one spans: the
+    // areas an area may intersect start at most that many rows above it.
+    std::multimap<int, std::size_t> mergedByTop_;
+    int tallestMerge_ = 1;
     int frozenColumn_ = -1;
     int frozenRow_ = -1;
     int defaultColumnWidth_ = DefaultColumnWidth;

@@ -93,6 +93,9 @@ TEST_F(SheetBuilderTest, SheetNamesAreNormalised) {
         // Cut to 31 characters first, then the closing apostrophes go.
         {u"123456789012345678901234567890''z", u"123456789012345678901234567890"},
         {u"Articole 15.04.2025", u"Articole 15.04.2025"},
+        // The cut never splits a surrogate pair: the pair goes whole.
+        {forty.substr(0, 30) + u"\U0001F4E6", forty.substr(0, 30)},
+        {forty.substr(0, 29) + u"\U0001F4E6z", forty.substr(0, 29) + u"\U0001F4E6"},
     };
     for (const Case& c : cases) {
         builder.setName(c.given);

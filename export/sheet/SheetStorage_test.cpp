@@ -247,5 +247,38 @@ TEST(SheetStorageTest, TextViewsAreTextValues) {
     EXPECT_EQ(builder.workbook().strings().size(), 1u);
 }
 
+// Merged areas never overlap: spreadsheet programs refuse the whole workbook
+// otherwise. The first of two intersecting areas stays; areas that only
+// touch are both kept; a single cell is no merge.
+TEST(SheetStorageTest, MergedAreasThatIntersectAnEarlierOneAreDropped) {
+    FakeEnvironment environment;
+    Workbook workbook(environment);
+    Sheet& sheet = workbook.sheet(0);
+    struct Case {
+        MergedArea area;
+        bool kept;
+    };
+    const Case cases[] = {
+        {{0, 0, 4, 0}, true},    // a group row
+        {{0, 0, 4, 0}, false},   // the same area again
+        {{2, 0, 2, 1}, false},   // reaching into it from below
+        {{5, 0, 6, 0}, true},    // touching it on the right
+        {{0, 1, 4, 1}, true},    // the next group row
+        {{3, 3, 3, 3}, false},   // a single cell
+        {{1, 5, 1, 40}, true},   // a tall area
+        {{0, 39, 2, 39}, false}, // crossing it near its foot
+        {{0, 41, 2, 41}, true},  // just below it
+        {{1, 2, 1, 4}, true},    // just above it
+        {{0, 2, 6, 2}, false},   // across the column of the last one
+    };
+    std::vector<MergedArea> expected;
+    for (const Case& c : cases) {
+        sheet.addMergedArea(c.area);
+        if (c.kept)
+            expected.push_back(c.area);
+        EXPECT_EQ(sheet.mergedCells(), expected) << c.area.left << "," << c.area.top;
+    }
+}
+
 } // namespace
 } // namespace wtarvel
