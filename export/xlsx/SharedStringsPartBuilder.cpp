@@ -17,15 +17,17 @@ bool isHexDigit(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
-// "_x" + four hexadecimal digits + "_" starting at `at`, wholly inside the text.
+bool isEscapedControl(char16_t c) {
+    return (c < 0x20 && c != u'\r' && c != u'\n') || c == 0xFFFF;
+}
+
+// "_x" + four hexadecimal digits starting at `at` and followed by what will
+// be written as "_": a "_" of the text, or a character written as an escape,
+// which starts with one. Readers would take the whole for an escape.
 bool startsEscapePattern(std::u16string_view text, std::size_t at) {
     return at + 6 < text.size() && text[at] == u'_' && text[at + 1] == u'x' &&
            isHexDigit(text[at + 2]) && isHexDigit(text[at + 3]) && isHexDigit(text[at + 4]) &&
-           isHexDigit(text[at + 5]) && text[at + 6] == u'_';
-}
-
-bool isEscapedControl(char16_t c) {
-    return (c < 0x20 && c != u'\r' && c != u'\n') || c == 0xFFFF;
+           isHexDigit(text[at + 5]) && (text[at + 6] == u'_' || isEscapedControl(text[at + 6]));
 }
 
 bool isBlankOrBreak(char16_t c) {

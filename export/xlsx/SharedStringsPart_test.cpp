@@ -54,6 +54,10 @@ TEST(SharedStringsPartBuilderTest, EncodeXString) {
         {u"__x0041_", u"__x005F_x0041_"},
         {u"_x0041__x0042_", u"_x005F_x0041__x005F_x0042_"},
         {u"_x005F_", u"_x005F_x005F_"},
+        // The escape that follows would otherwise close the pattern.
+        {u"_x0041\t", u"_x005F_x0041_x0009_"},
+        {u"_x0041\uFFFF", u"_x005F_x0041_xFFFF_"},
+        {u"_x0041\n", u"_x0041\n"},
         {u"a\tb", u"a_x0009_b"},
         {std::u16string(u"\0\x01\x1F", 3), u"_x0000__x0001__x001F_"},
         {u"\x0B\x0C", u"_x000B__x000C_"},
@@ -123,6 +127,7 @@ TEST(SharedStringsPartTest, AnyTextGivesAPackageThatReadsBackAsWritten) {
         {u"a\rb\nc\r\nd\n\re", u"a\nb\nc\nd\n\ne"},
         {u"_x0041_", u"_x0041_"},
         {u"_x005F_x0041_", u"_x005F_x0041_"},
+        {u"_x0041\t", u"_x0041\t"},
         {u"tab\tinside", u"tab\tinside"},
         {u"\u0218tiin\u021B\u0103 \xD83D\xDE00", u"\u0218tiin\u021B\u0103 \xD83D\xDE00"},
         {u"=1+2", u"=1+2"},
