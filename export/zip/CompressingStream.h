@@ -66,11 +66,6 @@ class CompressingStream : public Stream {
 
     // CRC-32 of the input; complete after finish().
     std::uint32_t crc32() const { return crc_; }
-    // The uncompressed byte count as the archive records it (signed 32 bits;
-    // it wraps beyond 2 GiB, a size the format cannot hold anyway).
-    std::int32_t uncompressedSize() const {
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(total_));
-    }
     // The raw deflate output so far, as pieces to be taken in order;
     // complete after finish().
     const std::vector<std::span<const std::uint8_t>>& deflated() const { return pieces_; }

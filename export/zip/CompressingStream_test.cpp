@@ -69,7 +69,7 @@ TEST(CompressingStreamTest, EveryLevelGivesRawDeflateOutputOfTheInput) {
         EXPECT_EQ(deflated[0] & 0x07, c.firstBits);
         EXPECT_EQ(inflateBytes(deflated, false), content);
         EXPECT_EQ(stream.crc32(), 0xCBF43926u);
-        EXPECT_EQ(stream.uncompressedSize(), 9);
+        EXPECT_EQ(stream.size(), 9);
     }
 }
 
@@ -78,7 +78,7 @@ TEST(CompressingStreamTest, FinishedWithoutInputHoldsAnEmptyDeflateStream) {
     stream.finish();
     EXPECT_EQ(deflatedBytes(stream), (std::vector<std::uint8_t>{0x03, 0x00}));
     EXPECT_EQ(stream.crc32(), 0u);
-    EXPECT_EQ(stream.uncompressedSize(), 0);
+    EXPECT_EQ(stream.size(), 0);
 }
 
 TEST(CompressingStreamTest, CountsAndChecksumsWhatIsWritten) {
@@ -97,7 +97,7 @@ TEST(CompressingStreamTest, CountsAndChecksumsWhatIsWritten) {
     stream.finish();
     EXPECT_TRUE(stream.isFinished());
     EXPECT_EQ(stream.crc32(), crcOf(content));
-    EXPECT_EQ(stream.uncompressedSize(), static_cast<std::int32_t>(content.size()));
+    EXPECT_EQ(stream.size(), static_cast<std::int64_t>(content.size()));
     EXPECT_EQ(inflateBytes(deflatedBytes(stream), false), content);
 }
 
@@ -125,7 +125,7 @@ std::vector<std::uint8_t> compressWith(std::span<const std::uint8_t> content, un
     for (std::size_t done = 0; done < content.size(); done += step)
         stream.write(content.data() + done, std::min(step, content.size() - done));
     stream.finish();
-    EXPECT_EQ(stream.uncompressedSize(), static_cast<std::int32_t>(content.size()));
+    EXPECT_EQ(stream.size(), static_cast<std::int64_t>(content.size()));
     if (crc)
         *crc = stream.crc32();
     return deflatedBytes(stream);

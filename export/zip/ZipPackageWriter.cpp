@@ -11,6 +11,13 @@ namespace wtarvel {
 
 namespace {
 
+// Sizes and offsets are 32-bit fields, all ones meaning that a ZIP64 record
+// holds the value; this writer makes no such records, so a workbook that
+// needs them is refused rather than written with sizes that wrapped.
+constexpr std::uint64_t Beyond32Bits = 0xFFFFFFFF;
+constexpr std::size_t MaxEntries = 0xFFFF;
+const std::string TooLarge = "The workbook is too large";
+
 constexpr std::uint32_t CentralHeaderSignature = 0x02014B50;
 constexpr std::uint32_t EndRecordSignature = 0x06054B50;
 constexpr std::size_t CentralHeaderSize = 46;
@@ -97,7 +104,7 @@ void ZipPackageWriter::addFile(std::string_view name, Stream& stream) {
     if (auto* compressing = dynamic_cast<CompressingStream*>(&stream)) {
         compressing->finish();
         addData(name, compressing->deflated(), compressing->crc32(),
-                compressing->uncompressedSize());
+                static_cast<std::uint64_t>(compressing->size()));
     } else if (auto* memory = dynamic_cast<MemoryStream*>(&stream)) {
         addUncompressed(name, memory->bytes());
     } else {
@@ -132,24 +139,30 @@ void ZipPackageWriter::addUncompressed(std::string_view name, std::span<const st
     wrapped.resize(length);
     const auto crc = static_cast<std::uint32_t>(crc32_z(0, bytes.data(), bytes.size()));
     const std::span<const std::uint8_t> data = unwrapped(wrapped);
-    addData(name, {&data, 1}, crc,
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes.size())));
+    addData(name, {&data, 1}, crc, bytes.size());
 }
 
 void ZipPackageWriter::addData(std::string_view name,
                                std::span<const std::span<const std::uint8_t>> data,
-                               std::uint32_t crc, std::int32_t originalSize) {
-    std::size_t packedSize = 0;
+                               std::uint32_t crc, std::uint64_t originalSize) {
+    std::uint64_t packedSize = 0;
     for (const auto& piece : data)
         packedSize += piece.size();
+    const auto offset = static_cast<std::uint64_t>(output_.position());
+    if (packedSize >= Beyond32Bits || originalSize >= Beyond32Bits)
+        throw std::runtime_error(TooLarge + ": \"" + std::string(name) +
+                                 "\" holds more than the 4 GiB a ZIP archive can record.");
+    if (offset >= Beyond32Bits || entries_.size() >= MaxEntries)
+        throw std::runtime_error(TooLarge + ": it passes what a ZIP archive can record before \"" +
+                                 std::string(name) + "\".");
     ZipFileEntry entry;
     entry.dateTime = dosDateTime(clock_());
     entry.crc32 = crc;
     entry.packedSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(packedSize));
-    entry.originalSize = originalSize;
+    entry.originalSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(originalSize));
     entry.name = entryName(name);
     entry.nameLength = static_cast<std::uint16_t>(entry.name.size());
-    entry.relativeOffset = static_cast<std::int32_t>(output_.position());
+    entry.relativeOffset = static_cast<std::int32_t>(static_cast<std::uint32_t>(offset));
 
     std::vector<std::uint8_t> header;
     header.reserve(ZipFileEntry::LocalHeaderSize + entry.name.size());
@@ -177,7 +190,10 @@ void ZipPackageWriter::close() {
     // Closed before writing: a directory that failed half-way is not
     // written a second time by the destructor.
     closed_ = true;
-    const auto directoryOffset = static_cast<std::uint32_t>(output_.size());
+    const auto directoryStart = static_cast<std::uint64_t>(output_.size());
+    if (directoryStart >= Beyond32Bits)
+        throw std::runtime_error(TooLarge + ": it passes the 4 GiB a ZIP archive can record.");
+    const auto directoryOffset = static_cast<std::uint32_t>(directoryStart);
 
     std::vector<std::uint8_t> directory;
     directory.reserve(entries_.size() * (CentralHeaderSize + 32));
@@ -202,7 +218,10 @@ void ZipPackageWriter::close() {
     }
     if (!directory.empty())
         output_.write(directory.data(), directory.size());
-    const auto directorySize = static_cast<std::uint32_t>(output_.position()) - directoryOffset;
+    const auto directoryEnd = static_cast<std::uint64_t>(output_.position());
+    if (directoryEnd >= Beyond32Bits)
+        throw std::runtime_error(TooLarge + ": it passes the 4 GiB a ZIP archive can record.");
+    const auto directorySize = static_cast<std::uint32_t>(directoryEnd - directoryStart);
 
     const auto count = static_cast<std::uint16_t>(entries_.size());
     std::vector<std::uint8_t> end;

@@ -45,7 +45,8 @@ struct ZipFileEntry {
 // Writes a ZIP archive entry by entry onto a stream: local header, name and
 // raw deflate data per addFile(), then the central directory and the end
 // record on close() or, at the latest, on destruction. No data descriptors,
-// extra fields, comments or ZIP64 records.
+// extra fields, comments or ZIP64 records: a part or an archive of 4 GiB or
+// more is refused with "The workbook is too large: …".
 class ZipPackageWriter {
   public:
     using Clock = std::function<LocalDateTime()>;
@@ -89,8 +90,10 @@ class ZipPackageWriter {
 
   private:
     // Stores deflated data given as consecutive pieces.
+    // A part or an archive beyond what the format's 32-bit fields hold
+    // raises "The workbook is too large: …".
     void addData(std::string_view name, std::span<const std::span<const std::uint8_t>> data,
-                 std::uint32_t crc, std::int32_t originalSize);
+                 std::uint32_t crc, std::uint64_t originalSize);
     void addUncompressed(std::string_view name, std::span<const std::uint8_t> bytes);
 
     std::unique_ptr<Stream> ownedOutput_;

@@ -505,3 +505,61 @@ TEST(ZipPackageWriterTest, CloseCompletesTheArchiveOnce) {
     EXPECT_THROW(zip.addFile("b", compressed("b")), std::runtime_error);
     EXPECT_EQ(out.size(), size);
 }
+
+namespace {
+
+// Output that keeps nothing and counts from where it is told to start.
+class CountingStream : public Stream {
+  public:
+    explicit CountingStream(std::int64_t start) : position_(start) {}
+    void write(const void*, std::size_t count) override {
+        position_ += static_cast<std::int64_t>(count);
+    }
+    std::int64_t position() const override { return position_; }
+    std::int64_t size() const override { return position_; }
+    const char* className() const override { return "CountingStream"; }
+
+  private:
+    std::int64_t position_;
+};
+
+std::string messageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return {};
+}
+
+} // namespace
+
+// The format's sizes and offsets have 32 bits, all ones standing for a
+// ZIP64 record that this writer does not make: a part or an archive that
+// reaches 4 GiB is refused instead of being written with sizes that wrapped.
+TEST(ZipPackageWriterTest, NothingReachesTheFourGibibytesOfTheFormat) {
+    // An archive that has grown to just below the limit takes one more
+    // small part; the next one and the directory no longer fit.
+    CountingStream out(0xFFFFFFFF - 40);
+    ZipPackageWriter zip(out);
+    zip.addFile("a.xml", compressed("<a/>"));
+    EXPECT_EQ(messageOf([&] { zip.addFile("b.xml", compressed("<b/>")); }),
+              "The workbook is too large: it passes what a ZIP archive can record before "
+              "\"b.xml\".");
+    EXPECT_EQ(messageOf([&] { zip.close(); }),
+              "The workbook is too large: it passes the 4 GiB a ZIP archive can record.");
+
+    // A part of 4 GiB: its size no longer fits, however well it compresses.
+    MemoryStream small;
+    ZipPackageWriter other(small);
+    auto part = std::make_unique<CompressingStream>(CompressionLevel::Fastest);
+    const std::vector<std::uint8_t> zeros(1 << 20);
+    for (std::uint64_t left = 0xFFFFFFFF; left > 0;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+        part->write(zeros.data(), n);
+        left -= n;
+    }
+    EXPECT_EQ(messageOf([&] { other.addFile("xl/worksheets/sheet1.xml", std::move(part)); }),
+              "The workbook is too large: \"xl/worksheets/sheet1.xml\" holds more than the 4 GiB "
+              "a ZIP archive can record.");
+}
