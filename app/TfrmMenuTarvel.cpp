@@ -14,7 +14,8 @@ namespace wtarvel {
 
 namespace {
 
-const char* const versionText = "wTarvel v.2025.04.15";
+// The version is the project's, given by the build.
+const char* const versionText = "wTarvel v." WTARVEL_VERSION;
 constexpr int versionLabelLeft = 187;
 constexpr int versionLabelWidth = 182;
 constexpr int clientWidth = 379;
