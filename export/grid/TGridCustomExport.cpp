@@ -283,10 +283,6 @@ void TGridCustomExport::writeDataCell(const ExportItem& item, const CellRect& ra
             m_provider.setCellValue(range.left, range.top, value, format,
                                     dateKind ? DisplayFormatKind::DateTime
                                              : DisplayFormatKind::NotGiven);
-    } else if (editor == GridEditorKind::RichText && m_provider.isRTFSupported()) {
-        m_provider.setCellValue(range.left, range.top,
-                                Value(m_grid.displayText(item.row, item.column)), {},
-                                DisplayFormatKind::RichText);
     } else {
         m_provider.setCellText(range.left, range.top, m_grid.displayText(item.row, item.column));
     }

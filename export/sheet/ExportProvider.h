@@ -14,7 +14,7 @@ class ProgressReporter;
 class Workbook;
 
 // How SetCellValue reads its display format.
-enum class DisplayFormatKind { NotGiven = 0, Number = 1, DateTime = 2, RichText = 3 };
+enum class DisplayFormatKind { NotGiven = 0, Number = 1, DateTime = 2 };
 
 // An export target as the grid export drives it: the sheet-building
 // operations, in pixels and logical cell indexes. The XLSX target
@@ -43,8 +43,6 @@ class ExportProvider {
     // Writes the workbook; the handler (when given) sees it first.
     virtual void commit(ProgressReporter* progress = nullptr,
                         const std::function<void(Workbook&)>& handler = {}) = 0;
-    virtual bool isGraphicsSupported() const = 0;
-    virtual bool isRTFSupported() const = 0;
 };
 
 } // namespace wtarvel

@@ -74,10 +74,9 @@ std::u16string Sheet::normalizedName(const std::u16string& name) {
     }
     if (result.size() > MaxCaptionLength) {
         // Never between the two halves of a surrogate pair.
-        const bool splitsPair = result[MaxCaptionLength - 1] >= 0xD800 &&
-                                result[MaxCaptionLength - 1] <= 0xDBFF &&
-                                result[MaxCaptionLength] >= 0xDC00 &&
-                                result[MaxCaptionLength] <= 0xDFFF;
+        const bool splitsPair =
+            result[MaxCaptionLength - 1] >= 0xD800 && result[MaxCaptionLength - 1] <= 0xDBFF &&
+            result[MaxCaptionLength] >= 0xDC00 && result[MaxCaptionLength] <= 0xDFFF;
         result.resize(MaxCaptionLength - (splitsPair ? 1 : 0));
     }
     const std::size_t first = result.find_first_not_of(u'\'');

@@ -61,7 +61,8 @@ class SheetBuilder : public ExportProvider {
     ExportCellStyle getStyle(int index) const override;
     int registeredStyleCount() const { return static_cast<int>(registered_.size()); }
 
-    // Accepted for the grid export's sake; changes nothing.
+    // Makes room at once for the rows and cells announced; what the
+    // workbook holds does not change.
     void setRange(int columnCount, int rowCount, bool visible) override;
     void setColumnWidth(int column, int pixels) override;
     void setRowHeight(int row, int pixels) override;
@@ -98,9 +99,6 @@ class SheetBuilder : public ExportProvider {
     // Errors of the writer pass unchanged.
     void commit(ProgressReporter* progress = nullptr,
                 const std::function<void(Workbook&)>& handler = {}) override;
-
-    bool isGraphicsSupported() const override { return true; }
-    bool isRTFSupported() const override { return true; }
 
     // The interned cell style for a record's look (as registerStyle() and
     // setDefaultStyle() build it).

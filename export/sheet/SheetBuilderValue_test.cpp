@@ -231,7 +231,6 @@ TEST_F(SheetBuilderValueTest, DisplayFormatsAndKindsChooseTheNumberFormat) {
         {"integer read as date", Value(std::int32_t{45762}), u"", DisplayFormatKind::DateTime,
          u"mm-dd-yy", 14},
         {"boolean read as date", Value(true), u"", DisplayFormatKind::DateTime, u"General", 0},
-        {"rich text kind", Value(2.5), u"0.00", DisplayFormatKind::RichText, u"General", 0},
         {"currency, own format", Value(Currency{25000}), u"0.00", DisplayFormatKind::NotGiven,
          u"0.00", 2},
         {"null date", Value(DateTime{-700000}), u"0.0", DisplayFormatKind::NotGiven, u"0.0", -1},

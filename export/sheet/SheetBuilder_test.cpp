@@ -23,8 +23,6 @@ class SheetBuilderTest : public ::testing::Test {
 TEST_F(SheetBuilderTest, ANewBuilderHoldsOneSheetWithTheBlankCellA1) {
     EXPECT_EQ(SheetBuilder::ExportType, 8);
     EXPECT_EQ(SheetBuilder::DisplayName, u"Export to MS Excel 2007 (*.xlsx)");
-    EXPECT_TRUE(builder.isGraphicsSupported());
-    EXPECT_TRUE(builder.isRTFSupported());
 
     const Workbook& workbook = builder.workbook();
     ASSERT_EQ(workbook.sheetCount(), 1);

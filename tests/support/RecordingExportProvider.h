@@ -38,8 +38,6 @@ class RecordingExportProvider : public ExportProvider {
     void setCellStyle(const CellRect& area, int styleIndex) override;
     void setGridLines(bool on) override;
     void commit(ProgressReporter* progress, const std::function<void(Workbook&)>& handler) override;
-    bool isGraphicsSupported() const override { return false; }
-    bool isRTFSupported() const override { return false; }
 
   private:
     void record(std::string line) { m_calls.push_back(std::move(line)); }
