@@ -61,7 +61,6 @@ class XmlWriter {
     XmlWriter(const XmlWriter&) = delete;
     XmlWriter& operator=(const XmlWriter&) = delete;
 
-    const XmlWriterSettings& settings() const { return settings_; }
     State state() const { return state_; }
 
     // Writes the XML declaration now instead of before the root element.

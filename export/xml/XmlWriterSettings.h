@@ -4,10 +4,6 @@
 
 namespace wtarvel {
 
-// The only output encoding: the parts of a package are UTF-8 without a
-// byte-order mark.
-enum class XmlEncoding { Utf8 };
-
 // What happens to carriage returns and line feeds in text and attribute
 // values.
 enum class XmlNewLineHandling {
@@ -28,17 +24,13 @@ enum class XmlConformanceLevel {
 
 enum class XmlStandalone { Omit, Yes, No };
 
-// How an XmlWriter writes. The writer keeps its own copy, so the caller's
-// object may go away after the writer is created.
+// How an XmlWriter writes (always UTF-8, without a byte-order mark). The
+// writer keeps its own copy, so the caller's object may go away after the
+// writer is created.
 struct XmlWriterSettings {
-    XmlEncoding Encoding = XmlEncoding::Utf8;
     bool OmitXmlDeclaration = false;
     XmlNewLineHandling NewLineHandling = XmlNewLineHandling::Replace;
     std::u16string NewLineChars = u"\r\n";
-    // Kept for callers that set them; the writer never indents.
-    bool Indent = true;
-    std::u16string IndentChars = u"  ";
-    bool NewLineOnAttributes = false;
     XmlNamespaceHandling NamespaceHandling = XmlNamespaceHandling::Default;
     XmlConformanceLevel ConformanceLevel = XmlConformanceLevel::Document;
     // On: an invalid XML character in text raises an error. Off: it is
@@ -48,7 +40,6 @@ struct XmlWriterSettings {
     bool EncodeInvalidXmlCharAsUCS2 = false;
     // Close() ends the elements still open.
     bool WriteEndDocumentOnClose = true;
-    bool MergeCDataSections = false;
     XmlStandalone Standalone = XmlStandalone::Omit;
 
     // The settings every part of an XLSX package is written with: invalid

@@ -822,22 +822,5 @@ TEST(XmlWriterTest, AttributeHashFromTheFourteenthAttribute) {
               expected);
 }
 
-TEST(XmlWriterTest, SettingsAreTheWritersOwn) {
-    MemoryStream stream;
-    XmlWriter writer(stream, XmlWriterSettings::packagePart());
-    EXPECT_FALSE(writer.settings().CheckCharacters);
-    EXPECT_TRUE(writer.settings().EncodeInvalidXmlCharAsUCS2);
-    EXPECT_EQ(writer.settings().NewLineChars, u"\r\n");
-    EXPECT_EQ(writer.settings().NewLineHandling, XmlNewLineHandling::Replace);
-    EXPECT_EQ(writer.settings().ConformanceLevel, XmlConformanceLevel::Document);
-    EXPECT_TRUE(writer.settings().Indent);
-    EXPECT_TRUE(writer.settings().WriteEndDocumentOnClose);
-    EXPECT_EQ(writer.settings().Standalone, XmlStandalone::Omit);
-
-    const XmlWriterSettings defaults;
-    EXPECT_TRUE(defaults.CheckCharacters);
-    EXPECT_FALSE(defaults.EncodeInvalidXmlCharAsUCS2);
-}
-
 } // namespace
 } // namespace wtarvel
