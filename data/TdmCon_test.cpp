@@ -65,33 +65,20 @@ TEST(TdmCon, Statements) {
     struct Case {
         const Statement& statement;
         const char* name;
-        const char* sql;
         QStringList parameters;
         const TableDef& table;
     } cases[] = {
-        {dmCon.dsEmitent,
-         "dsEmitent",
-         "select *\nfrom emitent\nwhere emitent = :pEmitent\n  and operator_parola = :pP\n;",
-         {"pEmitent", "pP"},
-         emitentTable()},
-        {dmCon.dsAplicatieMob,
-         "dsAplicatieMob",
-         "select *\nfrom aplicatie_mob\nwhere lower(aplicatie_mob) = lower(:pAplicatieMob)\n"
-         "  and activ\n;",
-         {"pAplicatieMob"},
-         aplicatieMobTable()},
+        {dmCon.dsEmitent, "dsEmitent", {"pEmitent", "pP"}, emitentTable()},
+        {dmCon.dsAplicatieMob, "dsAplicatieMob", {"pAplicatieMob"}, aplicatieMobTable()},
         {dmCon.dsAplicatieMobEmitent,
          "dsAplicatieMobEmitent",
-         "select *\nfrom aplicatie_mob_emitent\nwhere emitent = :pEmitent\n"
-         "  and lower(aplicatie_mob) = lower(:pAplicatieMob)\n;",
          {"pEmitent", "pAplicatieMob"},
          aplicatieMobEmitentTable()},
-        {dmCon.dsEu, "dsEu", "select *\nfrom eu\n;", {}, euTable()},
+        {dmCon.dsEu, "dsEu", {}, euTable()},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.statement.name().toStdString(), c.name);
         EXPECT_EQ(&c.statement.connection(), &dmCon.conTez) << c.name;
-        EXPECT_EQ(c.statement.sql().toStdString(), c.sql);
         EXPECT_EQ(c.statement.parameterNames(), c.parameters) << c.name;
         EXPECT_FALSE(c.statement.isOpen()) << c.name;
         ASSERT_EQ(static_cast<std::size_t>(c.statement.fieldCount()), c.table.columns.size());

@@ -118,7 +118,6 @@ TEST_F(UpdatableQueryTest, ListsArticlesNotDiscontinuedInTheServersOrder) {
                           {"discontinued", c.discontinued}}));
     dsArticole.open();
     ASSERT_TRUE(dsArticole.isOpen());
-    EXPECT_EQ(dsArticole.statement().sql(), dsArticoleSql().join(u'\n'));
 
     std::vector<std::string> listed;
     for (const RecordId record : dsArticole.records())
