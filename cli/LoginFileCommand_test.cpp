@@ -1,5 +1,6 @@
 #include "login/LoginTestDocuments.h"
 #include "tests/support/CliProcess.h"
+#include "tests/support/QtFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,18 +12,6 @@
 using namespace wtarvel::test;
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(file.write(content), content.size());
-}
 
 const char* const usage =
     "usage: wtarvel-cli login-file show FILE | login-file set FILE [--company TEXT] "

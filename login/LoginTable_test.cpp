@@ -2,6 +2,7 @@
 #include "login/LoginTable.h"
 #include "login/LoginTableError.h"
 #include "login/LoginTestDocuments.h"
+#include "tests/support/QtFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,18 +20,6 @@ using namespace wtarvel;
 using namespace wtarvel::test;
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(content), content.size());
-}
 
 class LoginTableTest : public testing::Test {
   protected:

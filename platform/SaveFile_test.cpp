@@ -1,5 +1,6 @@
 #include "platform/FileError.h"
 #include "platform/SaveFile.h"
+#include "tests/support/QtFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,19 +19,10 @@
 using wtarvel::platform::FileError;
 using wtarvel::platform::SaveFile;
 
+using wtarvel::test::readFile;
+using wtarvel::test::writeFile;
+
 namespace {
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(file.write(content), content.size());
-}
 
 QByteArray local(const QString& path) {
     return QFile::encodeName(path);

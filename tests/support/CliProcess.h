@@ -3,6 +3,8 @@
 // Runs the built wtarvel-cli as a real process. WTARVEL_CLI is the path of
 // the program, given by the build.
 
+#include "tests/support/QtFiles.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
@@ -17,14 +19,6 @@ namespace wtarvel::test {
 
 inline QString q(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-// A file of the tests' own, with this content.
-inline void writeFile(const QString& path, const std::string& content) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(file.write(content.data(), static_cast<qint64>(content.size())),
-              static_cast<qint64>(content.size()));
 }
 
 struct CliResult {
