@@ -28,6 +28,7 @@ class NullProgressReporter : public ProgressReporter {
 };
 
 template <class... F> struct Overloaded : F... { using F::operator()...; };
+template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
 CellBorderStyle borderStyleForWidth(int width) {
     switch (width) {
