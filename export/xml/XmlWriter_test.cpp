@@ -518,9 +518,11 @@ TEST(XmlWriterTest, NumbersAndBooleans) {
     const std::vector<std::pair<std::int32_t, std::string>> integers = {
         {0, "0"}, {-5, "-5"}, {2147483647, "2147483647"}, {-2147483647 - 1, "-2147483648"}};
     for (const auto& [value, text] : integers) {
+        // A copy to capture: clang before 16 cannot capture a structured binding.
+        const std::int32_t number = value;
         EXPECT_EQ(writtenBy([&](XmlWriter& w) {
                       w.writeStartElement(u"r");
-                      w.writeAttributeInteger(u"i", value);
+                      w.writeAttributeInteger(u"i", number);
                   }),
                   Declaration + "<r i=\"" + text + "\" />");
     }
