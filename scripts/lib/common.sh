@@ -31,8 +31,11 @@ install_packages() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Configures and builds into $ROOT/build with warnings as errors.
+# Configures and builds with warnings as errors: into $ROOT/build, or into
+# the folder given with the CMake options that follow it.
 build_project() {
-    cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DWTARVEL_WERROR=ON >/dev/null
-    cmake --build "$ROOT/build"
+    local dir=${1:-$ROOT/build}
+    if [ $# -gt 0 ]; then shift; fi
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DWTARVEL_WERROR=ON "$@" >/dev/null
+    cmake --build "$dir"
 }
