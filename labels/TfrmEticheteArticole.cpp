@@ -259,8 +259,8 @@ void TfrmEticheteArticole::buildGrid(const GridStyleSheet& sheet) {
 }
 
 void TfrmEticheteArticole::connectGrid() {
-    const auto handle = [this](auto&& handler) {
-        return [this, handler](auto&&... arguments) {
+    const auto handle = [](auto&& handler) {
+        return [handler](auto&&... arguments) {
             platform::runHandler([&] { handler(arguments...); });
         };
     };
@@ -648,7 +648,7 @@ QMenu* TfrmEticheteArticole::createRowsMenu() {
         QAction* item = menu->addAction(text);
         item->setEnabled(enabled);
         connect(item, &QAction::triggered, this,
-                [this, action] { platform::runHandler([&] { action(); }); });
+                [action] { platform::runHandler([&] { action(); }); });
     };
     const bool grouped = !m_list.view().grouping().empty();
     add(QStringLiteral("Sort ascending"), column >= 0, [this, column] { sortBy(column, false); });
