@@ -55,9 +55,14 @@ inline std::vector<TableToXlsxReference> tableToXlsxReferences() {
     for (int row = 0; row < 300; ++row) {
         std::string code = std::to_string(row);
         code.insert(0, 4 - code.size(), '0');
-        manyRows += "ART" + code + '\t' + Labels[next(4)] + '\t' + Units[next(3)] + '\t' +
-                    std::to_string(5940000000000ull + next(1000000)) + '\t' + Groups[next(3)] +
-                    '\n';
+        // One draw after the other, the last column first, as the reference
+        // holds them: within one expression the order would be the compiler's.
+        const char* const group = Groups[next(3)];
+        const std::uint32_t barcode = next(1000000);
+        const char* const unit = Units[next(3)];
+        const char* const label = Labels[next(4)];
+        manyRows += "ART" + code + '\t' + label + '\t' + unit + '\t' +
+                    std::to_string(5940000000000ull + barcode) + '\t' + group + '\n';
     }
 
     return {
