@@ -6,38 +6,38 @@
 namespace wtarvel::cli {
 
 TableExportGrid::TableExportGrid(TableSource& table, GridExportLooks looks)
-    : m_table(table), m_looks(std::move(looks)), m_columnCount(table.columnCount()),
-      m_rowCount(table.rowCount()) {
-    m_columnLeft.reserve(static_cast<std::size_t>(m_columnCount) + 1);
+    : table_(table), looks_(std::move(looks)), columnCount_(table.columnCount()),
+      rowCount_(table.rowCount()) {
+    columnLeft_.reserve(static_cast<std::size_t>(columnCount_) + 1);
     int x = 0;
-    for (int column = 0; column < m_columnCount; ++column) {
-        m_columnLeft.push_back(x);
+    for (int column = 0; column < columnCount_; ++column) {
+        columnLeft_.push_back(x);
         x += articleGridDesign::columnWidth(column);
     }
-    m_columnLeft.push_back(x);
+    columnLeft_.push_back(x);
 }
 
 PixelRect TableExportGrid::headerBounds(int column) const {
     const auto at = static_cast<std::size_t>(column);
-    return PixelRect{m_columnLeft[at], 0, m_columnLeft[at + 1], articleGridDesign::rowHeight};
+    return PixelRect{columnLeft_[at], 0, columnLeft_[at + 1], articleGridDesign::rowHeight};
 }
 
 std::u16string TableExportGrid::caption(int column) const {
-    return m_table.caption(column);
+    return table_.caption(column);
 }
 
 GridRow TableExportGrid::row(int viewRow) const {
     GridRow row;
-    row.lastOfSiblings = viewRow == m_rowCount - 1;
+    row.lastOfSiblings = viewRow == rowCount_ - 1;
     return row;
 }
 
 const std::optional<std::u16string_view>& TableExportGrid::cell(int viewRow, int column) const {
-    if (viewRow != m_readRow) {
-        m_table.readRow(viewRow, m_values);
-        m_readRow = viewRow;
+    if (viewRow != readRow_) {
+        table_.readRow(viewRow, values_);
+        readRow_ = viewRow;
     }
-    return m_values[static_cast<std::size_t>(column)];
+    return values_[static_cast<std::size_t>(column)];
 }
 
 Value TableExportGrid::value(int viewRow, int column) const {

@@ -23,24 +23,24 @@ class TableExportGrid : public ExportGridView {
   public:
     TableExportGrid(TableSource& table, GridExportLooks looks);
 
-    bool isEnabled() const override { return m_enabled; }
-    void setEnabled(bool enabled) override { m_enabled = enabled; }
+    bool isEnabled() const override { return enabled_; }
+    void setEnabled(bool enabled) override { enabled_ = enabled; }
     void beginExport() override {}
     void endExport() override {}
-    GridSystemColors systemColors() const override { return m_looks.systemColors(); }
+    GridSystemColors systemColors() const override { return looks_.systemColors(); }
 
-    int columnCount() const override { return m_columnCount; }
+    int columnCount() const override { return columnCount_; }
     PixelRect headerBounds(int column) const override;
     std::u16string caption(int column) const override;
     // A caption of spaces stays as it is.
     std::u16string alternateCaption(int column) const override { return caption(column); }
-    const GridCellLook& headerLook(int) const override { return m_looks.header(); }
+    const GridCellLook& headerLook(int) const override { return looks_.header(); }
     int indicatorWidth() const override { return 0; }
     int horizontalScroll() const override { return 0; }
     GridEditorKind editorKind(int) const override { return GridEditorKind::Mask; }
 
     void expandAllGroups() override {}
-    int rowCount() const override { return m_rowCount; }
+    int rowCount() const override { return rowCount_; }
     GridRow row(int viewRow) const override;
     Value value(int viewRow, int column) const override;
     std::u16string displayText(int viewRow, int column) const override;
@@ -49,24 +49,24 @@ class TableExportGrid : public ExportGridView {
     int groupRowHeight() const override;
     int levelIndent() const override;
 
-    const GridCellLook& defaultLook() const override { return m_looks.defaultLook(); }
+    const GridCellLook& defaultLook() const override { return looks_.defaultLook(); }
     const GridCellLook& contentLook(int viewRow, int) const override {
-        return m_looks.content(viewRow);
+        return looks_.content(viewRow);
     }
-    const GridCellLook& groupLook(int) const override { return m_looks.group(); }
+    const GridCellLook& groupLook(int) const override { return looks_.group(); }
 
   private:
     const std::optional<std::u16string_view>& cell(int viewRow, int column) const;
 
-    TableSource& m_table;
-    GridExportLooks m_looks;
-    int m_columnCount;
-    int m_rowCount;
-    std::vector<int> m_columnLeft; // and the right edge of the last column
-    bool m_enabled = true;
+    TableSource& table_;
+    GridExportLooks looks_;
+    int columnCount_;
+    int rowCount_;
+    std::vector<int> columnLeft_; // and the right edge of the last column
+    bool enabled_ = true;
     // The row read last: the export asks for a row's cells one after another.
-    mutable int m_readRow = -1;
-    mutable std::vector<std::optional<std::u16string_view>> m_values;
+    mutable int readRow_ = -1;
+    mutable std::vector<std::optional<std::u16string_view>> values_;
 };
 
 } // namespace wtarvel::cli

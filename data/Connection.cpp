@@ -26,64 +26,64 @@ void ignoreNotice(void*, const char*) {
 
 } // namespace
 
-Connection::Connection(QString name) : m_name(std::move(name)) {}
+Connection::Connection(QString name) : name_(std::move(name)) {}
 
 Connection::~Connection() = default;
 
 void Connection::setUser(const QString& user) {
-    if (user == m_user)
+    if (user == user_)
         return;
     close();
-    m_user = user;
+    user_ = user;
 }
 
 void Connection::setServer(const QString& server) {
-    if (server == m_server)
+    if (server == server_)
         return;
     close();
-    m_server = server;
+    server_ = server;
 }
 
 void Connection::setPort(int port) {
-    if (port == m_port)
+    if (port == port_)
         return;
     close();
-    m_port = port;
+    port_ = port;
 }
 
 void Connection::setDatabase(const QString& database) {
-    if (database == m_database)
+    if (database == database_)
         return;
     close();
-    m_database = database;
+    database_ = database;
 }
 
 void Connection::setSslMode(SslMode mode) {
-    if (mode == m_sslMode)
+    if (mode == sslMode_)
         return;
     if (isOpen())
-        throw DataError(m_name + QStringLiteral(": Cannot perform this operation on an opened "
-                                                "connection"));
-    m_sslMode = mode;
+        throw DataError(name_ + QStringLiteral(": Cannot perform this operation on an opened "
+                                               "connection"));
+    sslMode_ = mode;
 }
 
 void Connection::setDisconnectedMode(bool on) {
-    if (on == m_disconnectedMode)
+    if (on == disconnectedMode_)
         return;
-    m_disconnectedMode = on;
+    disconnectedMode_ = on;
     releaseUnlessHeld();
 }
 
 void Connection::setPassFile(const QString& path) {
-    if (path == m_passFile)
+    if (path == passFile_)
         return;
     close();
-    m_passFile = path;
+    passFile_ = path;
 }
 
 QString Connection::effectivePassFile() const {
-    if (!m_passFile.isEmpty())
-        return m_passFile;
+    if (!passFile_.isEmpty())
+        return passFile_;
     const QString fromEnvironment = qEnvironmentVariable("PGPASSFILE");
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
@@ -111,22 +111,22 @@ void Connection::checkPassFile(const QString& path) const {
 }
 
 bool Connection::isOpen() const {
-    return m_connection && PQstatus(m_connection.get()) == CONNECTION_OK;
+    return connection_ && PQstatus(connection_.get()) == CONNECTION_OK;
 }
 
 void Connection::open() {
     if (isOpen())
         return;
-    m_connection.reset();
+    connection_.reset();
 
     // The client reads the very file checked here: it is always named.
     const QString passFile = effectivePassFile();
     checkPassFile(passFile);
 
-    const QByteArray host = m_server.toUtf8();
-    const QByteArray port = QByteArray::number(m_port == 0 ? defaultPort : m_port);
-    const QByteArray database = m_database.toUtf8();
-    const QByteArray user = m_user.toUtf8();
+    const QByteArray host = server_.toUtf8();
+    const QByteArray port = QByteArray::number(port_ == 0 ? defaultPort : port_);
+    const QByteArray database = database_.toUtf8();
+    const QByteArray user = user_.toUtf8();
     const QByteArray passFileName = QFile::encodeName(passFile);
     const QByteArray timeout = QByteArray::number(connectTimeoutSeconds);
     std::vector<const char*> keywords;
@@ -141,7 +141,7 @@ void Connection::open() {
     add("dbname", database.constData());
     add("user", user.constData());
     add("passfile", passFileName.constData());
-    add("sslmode", sslModeKeyword(m_sslMode));
+    add("sslmode", sslModeKeyword(sslMode_));
     add("connect_timeout", timeout.constData());
     add("client_encoding", "UTF8");
     add("fallback_application_name", "wtarvel");
@@ -157,16 +157,16 @@ void Connection::open() {
     if (PQstatus(connection.get()) != CONNECTION_OK)
         throw DatabaseError(clientMessage(PQerrorMessage(connection.get())), QString(), true);
     PQsetNoticeProcessor(connection.get(), ignoreNotice, nullptr);
-    m_connection = std::move(connection);
-    ++m_session;
+    connection_ = std::move(connection);
+    ++session_;
 }
 
 void Connection::close() {
-    m_connection.reset();
+    connection_.reset();
 }
 
 bool Connection::usesTls() const {
-    return isOpen() && PQsslInUse(m_connection.get()) == 1;
+    return isOpen() && PQsslInUse(connection_.get()) == 1;
 }
 
 PgResult Connection::execute(const QString& sql,
@@ -192,33 +192,33 @@ PgResult Connection::execute(const QString& sql,
         ~Release() { connection.releaseUnlessHeld(); }
     } release{*this};
 
-    PgResult result(PQexecParams(m_connection.get(), sql.toUtf8().constData(),
+    PgResult result(PQexecParams(connection_.get(), sql.toUtf8().constData(),
                                  static_cast<int>(values.size()), nullptr, values.data(), nullptr,
                                  nullptr, 0));
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK || status == PGRES_EMPTY_QUERY)
         return result;
     const QString message = clientMessage(result ? PQresultErrorMessage(result.get())
-                                                 : PQerrorMessage(m_connection.get()));
+                                                 : PQerrorMessage(connection_.get()));
     const char* sqlState = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
-    const bool lost = PQstatus(m_connection.get()) != CONNECTION_OK;
+    const bool lost = PQstatus(connection_.get()) != CONNECTION_OK;
     if (lost)
         close(); // the next statement connects afresh
     throw DatabaseError(message, sqlState ? QString::fromLatin1(sqlState) : QString(), lost);
 }
 
 void Connection::releaseUnlessHeld() {
-    if (m_disconnectedMode && m_holds == 0)
+    if (disconnectedMode_ && holds_ == 0)
         close();
 }
 
-Connection::Hold::Hold(Connection& connection) : m_connection(connection) {
-    ++m_connection.m_holds;
+Connection::Hold::Hold(Connection& connection) : connection_(connection) {
+    ++connection_.holds_;
 }
 
 Connection::Hold::~Hold() {
-    --m_connection.m_holds;
-    m_connection.releaseUnlessHeld();
+    --connection_.holds_;
+    connection_.releaseUnlessHeld();
 }
 
 } // namespace wtarvel

@@ -34,28 +34,28 @@ class Connection {
     // The port used while none is set (port 0).
     static constexpr int defaultPort = 5432;
 
-    const QString& name() const { return m_name; }
+    const QString& name() const { return name_; }
 
-    const QString& user() const { return m_user; }
+    const QString& user() const { return user_; }
     void setUser(const QString& user);
     // Empty: the client's default host.
-    const QString& server() const { return m_server; }
+    const QString& server() const { return server_; }
     void setServer(const QString& server);
     // 0: not set, the client's default 5432.
-    int port() const { return m_port; }
+    int port() const { return port_; }
     void setPort(int port);
-    const QString& database() const { return m_database; }
+    const QString& database() const { return database_; }
     void setDatabase(const QString& database);
-    SslMode sslMode() const { return m_sslMode; }
+    SslMode sslMode() const { return sslMode_; }
     // Throws DataError "<name>: Cannot perform this operation on an opened
     // connection" when the connection is open and the mode differs.
     void setSslMode(SslMode mode);
     // On: the connection is released after every statement; the statement's
     // rows stay available. Off: once made, the connection stays open.
-    bool disconnectedMode() const { return m_disconnectedMode; }
+    bool disconnectedMode() const { return disconnectedMode_; }
     void setDisconnectedMode(bool on);
     // Empty: PGPASSFILE, else the client's default file.
-    const QString& passFile() const { return m_passFile; }
+    const QString& passFile() const { return passFile_; }
     void setPassFile(const QString& path);
     // The password file the next connect reads.
     QString effectivePassFile() const;
@@ -89,7 +89,7 @@ class Connection {
         Hold& operator=(const Hold&) = delete;
 
       private:
-        Connection& m_connection;
+        Connection& connection_;
     };
 
   private:
@@ -101,19 +101,19 @@ class Connection {
         void operator()(PGconn* connection) const { PQfinish(connection); }
     };
 
-    QString m_name;
-    QString m_user;
-    QString m_server;
-    int m_port = 0;
-    QString m_database;
-    SslMode m_sslMode = SslMode::Require;
-    bool m_disconnectedMode = false;
-    QString m_passFile;
-    std::unique_ptr<PGconn, Deleter> m_connection;
-    int m_holds = 0;
+    QString name_;
+    QString user_;
+    QString server_;
+    int port_ = 0;
+    QString database_;
+    SslMode sslMode_ = SslMode::Require;
+    bool disconnectedMode_ = false;
+    QString passFile_;
+    std::unique_ptr<PGconn, Deleter> connection_;
+    int holds_ = 0;
     // Counts the connects made: a transaction that began in one session
     // never runs its statements in a later one.
-    std::uint64_t m_session = 0;
+    std::uint64_t session_ = 0;
 };
 
 } // namespace wtarvel

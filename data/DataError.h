@@ -22,15 +22,15 @@ class DatabaseError : public DataError {
   public:
     explicit DatabaseError(const QString& message, QString sqlState = QString(),
                            bool connectionLost = false)
-        : DataError(message), m_sqlState(std::move(sqlState)), m_connectionLost(connectionLost) {}
+        : DataError(message), sqlState_(std::move(sqlState)), connectionLost_(connectionLost) {}
 
     // Five characters, "23505" for a unique violation.
-    const QString& sqlState() const { return m_sqlState; }
-    bool connectionLost() const { return m_connectionLost; }
+    const QString& sqlState() const { return sqlState_; }
+    bool connectionLost() const { return connectionLost_; }
 
   private:
-    QString m_sqlState;
-    bool m_connectionLost;
+    QString sqlState_;
+    bool connectionLost_;
 };
 
 // A declared field that does not match the result, or a read the field

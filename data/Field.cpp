@@ -6,19 +6,19 @@
 namespace wtarvel {
 
 Field::Field(const Statement& statement, ColumnDef column)
-    : m_statement(statement), m_column(std::move(column)) {}
+    : statement_(statement), column_(std::move(column)) {}
 
 QString Field::name() const {
-    return m_statement.name() + m_column.name;
+    return statement_.name() + column_.name;
 }
 
 std::optional<QString> Field::value() const {
-    m_statement.requireOpen();
-    const int row = m_statement.currentRow();
-    const PgResult& result = m_statement.result();
-    if (row < 0 || m_resultColumn < 0 || result.isNull(row, m_resultColumn))
+    statement_.requireOpen();
+    const int row = statement_.currentRow();
+    const PgResult& result = statement_.result();
+    if (row < 0 || resultColumn_ < 0 || result.isNull(row, resultColumn_))
         return std::nullopt;
-    return result.text(row, m_resultColumn);
+    return result.text(row, resultColumn_);
 }
 
 bool Field::isNull() const {

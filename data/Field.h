@@ -20,10 +20,10 @@ class Field {
     Field& operator=(const Field&) = delete;
 
     QString name() const;
-    const QString& columnName() const { return m_column.name; }
-    FieldType type() const { return m_column.type; }
-    int size() const { return m_column.size; }
-    bool notNull() const { return m_column.notNull; }
+    const QString& columnName() const { return column_.name; }
+    FieldType type() const { return column_.type; }
+    int size() const { return column_.size; }
+    bool notNull() const { return column_.notNull; }
 
     // Reads throw DataError "<statement>: Cannot perform this operation on a
     // closed dataset" while the statement is closed. With no current row (an
@@ -39,9 +39,9 @@ class Field {
     // The value in the server's text form; nullopt for NULL.
     std::optional<QString> value() const;
 
-    const Statement& m_statement;
-    ColumnDef m_column;
-    int m_resultColumn = -1; // set when the statement opens
+    const Statement& statement_;
+    ColumnDef column_;
+    int resultColumn_ = -1; // set when the statement opens
 };
 
 } // namespace wtarvel

@@ -59,19 +59,19 @@ struct GridLook {
 // A named set of looks for a grid table view.
 class GridStyleSheet {
   public:
-    explicit GridStyleSheet(QString name = QString()) : m_name(std::move(name)) {}
+    explicit GridStyleSheet(QString name = QString()) : name_(std::move(name)) {}
 
-    const QString& name() const { return m_name; }
-    const GridLook& look(GridStyleSlot slot) const { return m_looks[index(slot)]; }
-    void setLook(GridStyleSlot slot, GridLook look) { m_looks[index(slot)] = std::move(look); }
+    const QString& name() const { return name_; }
+    const GridLook& look(GridStyleSlot slot) const { return looks_[index(slot)]; }
+    void setLook(GridStyleSlot slot, GridLook look) { looks_[index(slot)] = std::move(look); }
 
     bool operator==(const GridStyleSheet&) const = default;
 
   private:
     static std::size_t index(GridStyleSlot slot) { return static_cast<std::size_t>(slot); }
 
-    QString m_name;
-    std::array<GridLook, gridStyleSlotCount> m_looks;
+    QString name_;
+    std::array<GridLook, gridStyleSlotCount> looks_;
 };
 
 // The article grid's style sheet "gridStyleSheet": the looks the window

@@ -3,34 +3,34 @@
 namespace wtarvel {
 
 int PgResult::rowCount() const {
-    return m_result ? PQntuples(m_result.get()) : 0;
+    return result_ ? PQntuples(result_.get()) : 0;
 }
 
 int PgResult::columnCount() const {
-    return m_result ? PQnfields(m_result.get()) : 0;
+    return result_ ? PQnfields(result_.get()) : 0;
 }
 
 QString PgResult::columnName(int column) const {
-    return QString::fromUtf8(PQfname(m_result.get(), column));
+    return QString::fromUtf8(PQfname(result_.get(), column));
 }
 
 Oid PgResult::columnType(int column) const {
-    return PQftype(m_result.get(), column);
+    return PQftype(result_.get(), column);
 }
 
 int PgResult::columnTypmod(int column) const {
-    return PQfmod(m_result.get(), column);
+    return PQfmod(result_.get(), column);
 }
 
 bool PgResult::isNull(int row, int column) const {
-    return PQgetisnull(m_result.get(), row, column) != 0;
+    return PQgetisnull(result_.get(), row, column) != 0;
 }
 
 QString PgResult::text(int row, int column) const {
     if (isNull(row, column))
         return QString();
-    return QString::fromUtf8(PQgetvalue(m_result.get(), row, column),
-                             PQgetlength(m_result.get(), row, column));
+    return QString::fromUtf8(PQgetvalue(result_.get(), row, column),
+                             PQgetlength(result_.get(), row, column));
 }
 
 } // namespace wtarvel

@@ -10,10 +10,10 @@ namespace wtarvel {
 class PgResult {
   public:
     PgResult() = default;
-    explicit PgResult(PGresult* result) : m_result(result) {}
+    explicit PgResult(PGresult* result) : result_(result) {}
 
-    explicit operator bool() const { return m_result != nullptr; }
-    PGresult* get() const { return m_result.get(); }
+    explicit operator bool() const { return result_ != nullptr; }
+    PGresult* get() const { return result_.get(); }
 
     int rowCount() const; // 0 for no result
     int columnCount() const;
@@ -29,7 +29,7 @@ class PgResult {
     struct Deleter {
         void operator()(PGresult* result) const { PQclear(result); }
     };
-    std::unique_ptr<PGresult, Deleter> m_result;
+    std::unique_ptr<PGresult, Deleter> result_;
 };
 
 } // namespace wtarvel

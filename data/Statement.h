@@ -29,15 +29,15 @@ class Statement {
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    const QString& name() const { return m_name; }
-    Connection& connection() const { return m_connection; }
+    const QString& name() const { return name_; }
+    Connection& connection() const { return connection_; }
 
     // The text is the lines joined by line breaks. Closes the statement;
     // parameter values whose names remain are kept.
     void setSql(const QStringList& lines);
-    const QString& sql() const { return m_sql; }
+    const QString& sql() const { return sql_; }
     // Parameter names in order of first use.
-    const QStringList& parameterNames() const { return m_parameterNames; }
+    const QStringList& parameterNames() const { return parameterNames_; }
     // Sets a parameter by name (without case); a null QString is sent as an
     // empty text, never as NULL. Throws DataError "<name>: Parameter '<p>' not
     // found" for a name the text does not use.
@@ -53,8 +53,8 @@ class Statement {
     // Finds a field by its full name (dsEmitenteu_punct_lucru); throws
     // FieldError "<name>: Field '<fieldName>' not found".
     Field& field(const QString& fieldName) const;
-    int fieldCount() const { return static_cast<int>(m_fields.size()); }
-    Field& fieldAt(int index) const { return *m_fields.at(static_cast<std::size_t>(index)); }
+    int fieldCount() const { return static_cast<int>(fields_.size()); }
+    Field& fieldAt(int index) const { return *fields_.at(static_cast<std::size_t>(index)); }
 
     // Opens unless open. On any failure (client, server, or a field check:
     // FieldError "<name>: Field '<column>' not found" or "<name>: Type mismatch
@@ -66,15 +66,15 @@ class Statement {
     // statement.
     void refresh();
     void close();
-    bool isOpen() const { return m_open; }
+    bool isOpen() const { return open_; }
     // Rows of the last run; 0 while closed.
-    int rowCount() const { return m_open ? m_result.rowCount() : 0; }
+    int rowCount() const { return open_ ? result_.rowCount() : 0; }
     // -1 when there is no row.
-    int currentRow() const { return m_open && m_result.rowCount() > 0 ? m_currentRow : -1; }
+    int currentRow() const { return open_ && result_.rowCount() > 0 ? currentRow_ : -1; }
     // Moves to a row (0 .. rowCount() - 1); throws std::out_of_range.
     void setCurrentRow(int row);
     // Every column and row of the last run (empty while closed).
-    const PgResult& result() const { return m_result; }
+    const PgResult& result() const { return result_; }
 
   private:
     friend class Field;
@@ -83,16 +83,16 @@ class Statement {
     PgResult run(std::vector<int>& columns);
     void requireOpen() const;
 
-    QString m_name;
-    Connection& m_connection;
-    QString m_sql;
-    QString m_serverSql;
-    QStringList m_parameterNames;
-    std::vector<std::optional<QString>> m_parameterValues;
-    std::vector<std::unique_ptr<Field>> m_fields;
-    PgResult m_result;
-    bool m_open = false;
-    int m_currentRow = 0;
+    QString name_;
+    Connection& connection_;
+    QString sql_;
+    QString serverSql_;
+    QStringList parameterNames_;
+    std::vector<std::optional<QString>> parameterValues_;
+    std::vector<std::unique_ptr<Field>> fields_;
+    PgResult result_;
+    bool open_ = false;
+    int currentRow_ = 0;
 };
 
 } // namespace wtarvel

@@ -16,7 +16,7 @@ void setUp(Connection& connection, const Settings& settings) {
 } // namespace
 
 TdmCon::TdmCon(const Settings& settings)
-    : m_settings(settings), conTezMob(u"conTezMob"_s), conTez(u"conTez"_s),
+    : settings_(settings), conTezMob(u"conTezMob"_s), conTez(u"conTez"_s),
       dsEmitent(u"dsEmitent"_s, conTez,
                 {u"select *"_s, u"from emitent"_s, u"where emitent = :pEmitent"_s,
                  u"  and operator_parola = :pP"_s, u";"_s},
@@ -35,16 +35,16 @@ TdmCon::TdmCon(const Settings& settings)
       dsEmitenteu_punct_lucru(dsEmitent.field(u"dsEmitenteu_punct_lucru"_s)),
       dsAplicatieMobEmitentrol(dsAplicatieMobEmitent.field(u"dsAplicatieMobEmitentrol"_s)),
       dsEujas_ip(dsEu.field(u"dsEujas_ip"_s)), gridStyleSheet(articleGridStyleSheet()) {
-    setUp(conTezMob, m_settings);
-    conTezMob.setServer(m_settings.registryHost);
-    conTezMob.setPort(m_settings.registryPort);
+    setUp(conTezMob, settings_);
+    conTezMob.setServer(settings_.registryHost);
+    conTezMob.setPort(settings_.registryPort);
     conTezMob.setDatabase(registryDatabase());
-    conTezMob.setSslMode(m_settings.registrySslMode);
+    conTezMob.setSslMode(settings_.registrySslMode);
     conTezMob.setDisconnectedMode(false);
 
     // Server, port and database are placeholders until sign-in sets the
     // company's; the TLS mode becomes the company mode then.
-    setUp(conTez, m_settings);
+    setUp(conTez, settings_);
     conTez.setDatabase(u"tez1"_s);
     conTez.setSslMode(SslMode::Require);
     conTez.setDisconnectedMode(true);

@@ -23,10 +23,10 @@ class TdmCon {
     TdmCon(const TdmCon&) = delete;
     TdmCon& operator=(const TdmCon&) = delete;
 
-    const Settings& settings() const { return m_settings; }
+    const Settings& settings() const { return settings_; }
 
   private:
-    Settings m_settings; // first: the connections are built from it
+    Settings settings_; // first: the connections are built from it
 
   public:
     // The central company registry ("tez_mob"); stays open once connected.

@@ -6,31 +6,30 @@
 
 namespace wtarvel {
 
-Transaction::Transaction(Connection& connection) : m_connection(connection), m_hold(connection) {
-    m_connection.execute(QStringLiteral("BEGIN"), {});
-    m_session = m_connection.m_session;
-    m_active = true;
+Transaction::Transaction(Connection& connection) : connection_(connection), hold_(connection) {
+    connection_.execute(QStringLiteral("BEGIN"), {});
+    session_ = connection_.session_;
+    active_ = true;
 }
 
 Transaction::~Transaction() {
-    if (!m_active || !inItsSession())
+    if (!active_ || !inItsSession())
         return; // the server ended it with the session
     try {
-        m_connection.execute(QStringLiteral("ROLLBACK"), {});
+        connection_.execute(QStringLiteral("ROLLBACK"), {});
     } catch (...) {
         // Never leave a half-ended transaction on a connection that stays.
-        m_connection.close();
+        connection_.close();
     }
 }
 
 bool Transaction::inItsSession() const {
-    return m_connection.isOpen() && m_connection.m_session == m_session;
+    return connection_.isOpen() && connection_.session_ == session_;
 }
 
 void Transaction::requireActive() const {
-    if (!m_active)
-        throw DataError(m_connection.name() +
-                        QStringLiteral(": The transaction has already ended"));
+    if (!active_)
+        throw DataError(connection_.name() + QStringLiteral(": The transaction has already ended"));
     if (!inItsSession())
         throw DatabaseError(QStringLiteral("no connection to the server"), QString(), true);
 }
@@ -38,17 +37,17 @@ void Transaction::requireActive() const {
 PgResult Transaction::execute(const QString& sql,
                               const std::vector<std::optional<QString>>& parameters) {
     requireActive();
-    return m_connection.execute(sql, parameters);
+    return connection_.execute(sql, parameters);
 }
 
 void Transaction::commit() {
     requireActive();
-    m_active = false; // whatever COMMIT answers, the transaction is over
-    const PgResult result = m_connection.execute(QStringLiteral("COMMIT"), {});
+    active_ = false; // whatever COMMIT answers, the transaction is over
+    const PgResult result = connection_.execute(QStringLiteral("COMMIT"), {});
     // The server answers COMMIT of an aborted transaction with ROLLBACK, not
     // with an error.
     if (std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0)
-        throw DatabaseError(m_connection.name() +
+        throw DatabaseError(connection_.name() +
                                 QStringLiteral(": The transaction was rolled back after a "
                                                "failed statement"),
                             QStringLiteral("25P02"));

@@ -43,10 +43,10 @@ class Transaction {
     bool inItsSession() const;
     void requireActive() const;
 
-    Connection& m_connection;
-    Connection::Hold m_hold; // released last, after the rollback
-    std::uint64_t m_session = 0;
-    bool m_active = false;
+    Connection& connection_;
+    Connection::Hold hold_; // released last, after the rollback
+    std::uint64_t session_ = 0;
+    bool active_ = false;
 };
 
 } // namespace wtarvel

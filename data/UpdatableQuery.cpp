@@ -43,31 +43,30 @@ QStringList readPrimaryKey(Transaction& transaction, const QString& tableName) {
 
 UpdatableQuery::UpdatableQuery(QString name, Connection& connection, const QStringList& sqlLines,
                                QString tableName, const TableDef& fields)
-    : m_statement(std::move(name), connection, sqlLines, fields),
-      m_tableName(std::move(tableName)) {
+    : statement_(std::move(name), connection, sqlLines, fields), tableName_(std::move(tableName)) {
     for (const ColumnDef& column : fields.columns)
         if (column.declared)
-            m_fields.push_back(column);
+            fields_.push_back(column);
 }
 
 const QString& UpdatableQuery::name() const {
-    return m_statement.name();
+    return statement_.name();
 }
 
 const QString& UpdatableQuery::tableName() const {
-    return m_tableName;
+    return tableName_;
 }
 
 const Statement& UpdatableQuery::statement() const {
-    return m_statement;
+    return statement_;
 }
 
 int UpdatableQuery::fieldCount() const {
-    return static_cast<int>(m_fields.size());
+    return static_cast<int>(fields_.size());
 }
 
 const ColumnDef& UpdatableQuery::fieldDef(int field) const {
-    return m_fields.at(static_cast<std::size_t>(field));
+    return fields_.at(static_cast<std::size_t>(field));
 }
 
 QString UpdatableQuery::fieldName(int field) const {
@@ -75,25 +74,25 @@ QString UpdatableQuery::fieldName(int field) const {
 }
 
 int UpdatableQuery::fieldIndex(const QString& columnName) const {
-    for (std::size_t i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].name.compare(columnName, Qt::CaseInsensitive) == 0)
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].name.compare(columnName, Qt::CaseInsensitive) == 0)
             return static_cast<int>(i);
     return -1;
 }
 
 void UpdatableQuery::open() {
-    if (m_open)
+    if (open_)
         return;
     QStringList key;
     {
         // One session for the select and the key: disconnected mode would
         // connect for each. Nothing is written; it is rolled back as it goes.
-        Transaction transaction(m_statement.connection());
-        m_statement.open();
+        Transaction transaction(statement_.connection());
+        statement_.open();
         try {
-            key = readPrimaryKey(transaction, m_tableName);
+            key = readPrimaryKey(transaction, tableName_);
         } catch (...) {
-            m_statement.close();
+            statement_.close();
             throw;
         }
     }
@@ -108,48 +107,48 @@ void UpdatableQuery::open() {
         identifying.push_back(field);
     }
     if (identifying.empty()) {
-        identifying.resize(m_fields.size());
+        identifying.resize(fields_.size());
         std::iota(identifying.begin(), identifying.end(), 0);
     }
-    m_keyFields = std::move(key);
-    m_identifyingFields = std::move(identifying);
+    keyFields_ = std::move(key);
+    identifyingFields_ = std::move(identifying);
     holdFetchedRows();
-    m_open = true;
+    open_ = true;
 }
 
 void UpdatableQuery::refresh() {
     requireOpen();
     post();
-    m_statement.refresh();
+    statement_.refresh();
     holdFetchedRows();
 }
 
 void UpdatableQuery::close() {
-    m_statement.close();
-    m_open = false;
-    m_keyFields.clear();
-    m_identifyingFields.clear();
-    m_resultColumns.clear();
-    m_fetchedCount = 0;
-    m_rowFlags.clear();
-    m_records.clear();
-    m_overlay.clear();
-    m_nextId = 0;
-    m_state = State::Browse;
-    m_pending.clear();
-    m_original.clear();
+    statement_.close();
+    open_ = false;
+    keyFields_.clear();
+    identifyingFields_.clear();
+    resultColumns_.clear();
+    fetchedCount_ = 0;
+    rowFlags_.clear();
+    records_.clear();
+    overlay_.clear();
+    nextId_ = 0;
+    state_ = State::Browse;
+    pending_.clear();
+    original_.clear();
 }
 
 bool UpdatableQuery::isOpen() const {
-    return m_open;
+    return open_;
 }
 
 void UpdatableQuery::holdFetchedRows() {
-    const PgResult& result = m_statement.result();
+    const PgResult& result = statement_.result();
     // The statement has checked that every field has its column; the same
     // match (first column of that name, without case) finds it again.
     std::vector<int> columns;
-    for (const ColumnDef& field : m_fields) {
+    for (const ColumnDef& field : fields_) {
         int column = 0;
         while (column < result.columnCount() &&
                result.columnName(column).compare(field.name, Qt::CaseInsensitive) != 0)
@@ -161,33 +160,33 @@ void UpdatableQuery::holdFetchedRows() {
     std::iota(records.begin(), records.end(), RecordId{0});
     std::vector<std::uint8_t> flags(count, 0);
 
-    m_resultColumns = std::move(columns);
-    m_fetchedCount = count;
-    m_rowFlags = std::move(flags);
-    m_records = std::move(records);
-    m_overlay.clear();
-    m_nextId = count;
-    m_state = State::Browse;
-    m_pending.clear();
-    m_original.clear();
+    resultColumns_ = std::move(columns);
+    fetchedCount_ = count;
+    rowFlags_ = std::move(flags);
+    records_ = std::move(records);
+    overlay_.clear();
+    nextId_ = count;
+    state_ = State::Browse;
+    pending_.clear();
+    original_.clear();
 }
 
 const std::vector<RecordId>& UpdatableQuery::records() const {
-    return m_records;
+    return records_;
 }
 
 int UpdatableQuery::recordCount() const {
-    return static_cast<int>(m_records.size());
+    return static_cast<int>(records_.size());
 }
 
 bool UpdatableQuery::contains(RecordId record) const {
-    return std::binary_search(m_records.begin(), m_records.end(), record);
+    return std::binary_search(records_.begin(), records_.end(), record);
 }
 
 CellText UpdatableQuery::fetchedCell(RecordId record, int field) const {
-    PGresult* result = m_statement.result().get();
+    PGresult* result = statement_.result().get();
     const int row = static_cast<int>(record);
-    const int column = m_resultColumns[static_cast<std::size_t>(field)];
+    const int column = resultColumns_[static_cast<std::size_t>(field)];
     const int length = PQgetlength(result, row, column);
     if (length == 0 && PQgetisnull(result, row, column))
         return CellText{};
@@ -198,18 +197,18 @@ CellText UpdatableQuery::fetchedCell(RecordId record, int field) const {
 CellText UpdatableQuery::cell(RecordId record, int field) const {
     // The hot path of filtering and sorting: a fetched row that nobody
     // changed is read straight from the result.
-    if (record < m_fetchedCount && m_rowFlags[record] == 0)
+    if (record < fetchedCount_ && rowFlags_[record] == 0)
         return fetchedCell(record, field);
     return heldCell(record, field);
 }
 
 CellText UpdatableQuery::heldCell(RecordId record, int field) const {
     const std::optional<std::string>* value = nullptr;
-    if (m_state != State::Browse && record == m_editRecord) {
-        value = &m_pending[static_cast<std::size_t>(field)];
-    } else if (const auto held = m_overlay.find(record); held != m_overlay.end()) {
+    if (state_ != State::Browse && record == editRecord_) {
+        value = &pending_[static_cast<std::size_t>(field)];
+    } else if (const auto held = overlay_.find(record); held != overlay_.end()) {
         value = &held->second[static_cast<std::size_t>(field)];
-    } else if (record < m_fetchedCount) {
+    } else if (record < fetchedCount_) {
         return fetchedCell(record, field);
     }
     if (!value || !*value)
@@ -226,7 +225,7 @@ std::optional<QString> UpdatableQuery::value(RecordId record, int field) const {
 
 UpdatableQuery::Values UpdatableQuery::recordValues(RecordId record) const {
     Values values;
-    values.reserve(m_fields.size());
+    values.reserve(fields_.size());
     for (int field = 0; field < fieldCount(); ++field) {
         const CellText text = cell(record, field);
         if (text.isNull)
@@ -238,45 +237,45 @@ UpdatableQuery::Values UpdatableQuery::recordValues(RecordId record) const {
 }
 
 UpdatableQuery::State UpdatableQuery::state() const {
-    return m_state;
+    return state_;
 }
 
 RecordId UpdatableQuery::editRecord() const {
-    return m_editRecord;
+    return editRecord_;
 }
 
 void UpdatableQuery::edit(RecordId record) {
     requireOpen();
-    if (m_state != State::Browse && record == m_editRecord)
+    if (state_ != State::Browse && record == editRecord_)
         return;
     requireRecord(record);
     post();
     Values values = recordValues(record);
-    m_original = values;
-    m_pending = std::move(values);
-    m_editRecord = record;
-    m_state = State::Edit;
-    if (record < m_fetchedCount)
-        m_rowFlags[record] |= BeingEdited;
+    original_ = values;
+    pending_ = std::move(values);
+    editRecord_ = record;
+    state_ = State::Edit;
+    if (record < fetchedCount_)
+        rowFlags_[record] |= BeingEdited;
 }
 
 RecordId UpdatableQuery::insert() {
     requireOpen();
     post();
-    const RecordId record = m_nextId;
-    Values empty(m_fields.size());
-    m_records.push_back(record);
-    ++m_nextId;
-    m_original = empty;
-    m_pending = std::move(empty);
-    m_editRecord = record;
-    m_state = State::Insert;
+    const RecordId record = nextId_;
+    Values empty(fields_.size());
+    records_.push_back(record);
+    ++nextId_;
+    original_ = empty;
+    pending_ = std::move(empty);
+    editRecord_ = record;
+    state_ = State::Insert;
     return record;
 }
 
 void UpdatableQuery::setValue(int field, std::optional<QString> value) {
     requireEditing();
-    std::optional<std::string>& pending = m_pending.at(static_cast<std::size_t>(field));
+    std::optional<std::string>& pending = pending_.at(static_cast<std::size_t>(field));
     if (!value) {
         pending.reset();
         return;
@@ -286,21 +285,21 @@ void UpdatableQuery::setValue(int field, std::optional<QString> value) {
 }
 
 bool UpdatableQuery::isModified(int field) const {
-    if (m_state == State::Browse)
+    if (state_ == State::Browse)
         return false;
     const auto index = static_cast<std::size_t>(field);
-    return m_pending.at(index) != m_original.at(index);
+    return pending_.at(index) != original_.at(index);
 }
 
 void UpdatableQuery::post() {
-    if (m_state == State::Browse)
+    if (state_ == State::Browse)
         return;
-    const bool inserting = m_state == State::Insert;
+    const bool inserting = state_ == State::Insert;
     // An insert writes what has a value and leaves the rest to the table's
     // defaults; an update writes only what changed.
     std::vector<int> written;
     for (int field = 0; field < fieldCount(); ++field)
-        if (inserting ? m_pending[static_cast<std::size_t>(field)].has_value() : isModified(field))
+        if (inserting ? pending_[static_cast<std::size_t>(field)].has_value() : isModified(field))
             written.push_back(field);
     if (!inserting && written.empty()) {
         endChange();
@@ -312,7 +311,7 @@ void UpdatableQuery::post() {
     QStringList columns;
     QStringList values;
     for (const int field : written) {
-        parameters.push_back(toQString(m_pending[static_cast<std::size_t>(field)]));
+        parameters.push_back(toQString(pending_[static_cast<std::size_t>(field)]));
         columns << sqlIdentifier(fieldDef(field).name);
         values << u'$' + QString::number(parameters.size());
     }
@@ -321,73 +320,72 @@ void UpdatableQuery::post() {
         QStringList assignments;
         for (qsizetype i = 0; i < columns.size(); ++i)
             assignments << columns[i] + QStringLiteral(" = ") + values[i];
-        const QString condition = rowCondition(m_original, parameters);
+        const QString condition = rowCondition(original_, parameters);
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4")
-                  .arg(sqlIdentifier(m_tableName), assignments.join(QStringLiteral(", ")),
-                       condition, returningList());
+                  .arg(sqlIdentifier(tableName_), assignments.join(QStringLiteral(", ")), condition,
+                       returningList());
     } else if (written.empty()) {
         sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2")
-                  .arg(sqlIdentifier(m_tableName), returningList());
+                  .arg(sqlIdentifier(tableName_), returningList());
     } else {
         sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                  .arg(sqlIdentifier(m_tableName), columns.join(QStringLiteral(", ")),
+                  .arg(sqlIdentifier(tableName_), columns.join(QStringLiteral(", ")),
                        values.join(QStringLiteral(", ")), returningList());
     }
     // The row as the table stored it (defaults, triggers): what later writes
     // must find it by.
     Values stored = writeOneRow(sql, parameters);
-    m_overlay[m_editRecord] = std::move(stored);
-    if (m_editRecord < m_fetchedCount)
-        m_rowFlags[m_editRecord] |= HasOverlay;
+    overlay_[editRecord_] = std::move(stored);
+    if (editRecord_ < fetchedCount_)
+        rowFlags_[editRecord_] |= HasOverlay;
     endChange();
 }
 
 void UpdatableQuery::cancel() {
-    if (m_state == State::Insert) {
-        const auto at = std::lower_bound(m_records.begin(), m_records.end(), m_editRecord);
-        if (at != m_records.end() && *at == m_editRecord)
-            m_records.erase(at);
+    if (state_ == State::Insert) {
+        const auto at = std::lower_bound(records_.begin(), records_.end(), editRecord_);
+        if (at != records_.end() && *at == editRecord_)
+            records_.erase(at);
     }
-    if (m_state != State::Browse)
+    if (state_ != State::Browse)
         endChange();
 }
 
 void UpdatableQuery::remove(RecordId record) {
     requireOpen();
-    if (m_state == State::Insert && record == m_editRecord) {
+    if (state_ == State::Insert && record == editRecord_) {
         cancel(); // never written
         return;
     }
     requireRecord(record);
-    const bool editingIt = m_state == State::Edit && record == m_editRecord;
+    const bool editingIt = state_ == State::Edit && record == editRecord_;
     if (!editingIt)
         post();
-    const Values original = editingIt ? m_original : recordValues(record);
+    const Values original = editingIt ? original_ : recordValues(record);
     Parameters parameters;
     const QString condition = rowCondition(original, parameters);
-    writeOneRow(
-        QStringLiteral("DELETE FROM %1 WHERE %2").arg(sqlIdentifier(m_tableName), condition),
-        parameters);
+    writeOneRow(QStringLiteral("DELETE FROM %1 WHERE %2").arg(sqlIdentifier(tableName_), condition),
+                parameters);
     if (editingIt)
         endChange();
-    m_overlay.erase(record);
-    if (record < m_fetchedCount)
-        m_rowFlags[record] = 0;
-    m_records.erase(std::lower_bound(m_records.begin(), m_records.end(), record));
+    overlay_.erase(record);
+    if (record < fetchedCount_)
+        rowFlags_[record] = 0;
+    records_.erase(std::lower_bound(records_.begin(), records_.end(), record));
 }
 
 const QStringList& UpdatableQuery::keyFields() const {
-    return m_keyFields;
+    return keyFields_;
 }
 
 void UpdatableQuery::requireOpen() const {
-    if (!m_open)
+    if (!open_)
         throw DataError(name() + QStringLiteral(": Cannot perform this operation on a closed "
                                                 "dataset"));
 }
 
 void UpdatableQuery::requireEditing() const {
-    if (m_state == State::Browse)
+    if (state_ == State::Browse)
         throw DataError(name() + QStringLiteral(": Dataset not in edit or insert mode"));
 }
 
@@ -397,16 +395,16 @@ void UpdatableQuery::requireRecord(RecordId record) const {
 }
 
 void UpdatableQuery::checkRequired() const {
-    for (std::size_t i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].notNull && (!m_pending[i] || m_pending[i]->empty()))
-            throw DataError(QStringLiteral("Field '%1' must have a value").arg(m_fields[i].name));
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].notNull && (!pending_[i] || pending_[i]->empty()))
+            throw DataError(QStringLiteral("Field '%1' must have a value").arg(fields_[i].name));
 }
 
 QString UpdatableQuery::rowCondition(const Values& original, Parameters& parameters) const {
     // "=" and IS NULL rather than IS NOT DISTINCT FROM: the server uses an
     // index for these.
     QStringList conditions;
-    for (const int field : m_identifyingFields) {
+    for (const int field : identifyingFields_) {
         const std::optional<std::string>& value = original[static_cast<std::size_t>(field)];
         const QString column = sqlIdentifier(fieldDef(field).name);
         if (!value) {
@@ -421,14 +419,14 @@ QString UpdatableQuery::rowCondition(const Values& original, Parameters& paramet
 
 QString UpdatableQuery::returningList() const {
     QStringList columns;
-    for (const ColumnDef& field : m_fields)
+    for (const ColumnDef& field : fields_)
         columns << sqlIdentifier(field.name);
     return columns.join(QStringLiteral(", "));
 }
 
 UpdatableQuery::Values UpdatableQuery::writeOneRow(const QString& sql,
                                                    const Parameters& parameters) {
-    Transaction transaction(m_statement.connection());
+    Transaction transaction(statement_.connection());
     const PgResult result = transaction.execute(sql, parameters);
     const int rows = std::atoi(PQcmdTuples(result.get()));
     if (rows != 1) // rolled back as the transaction goes
@@ -449,11 +447,11 @@ UpdatableQuery::Values UpdatableQuery::writeOneRow(const QString& sql,
 }
 
 void UpdatableQuery::endChange() {
-    if (m_editRecord < m_fetchedCount)
-        m_rowFlags[m_editRecord] &= static_cast<std::uint8_t>(~BeingEdited);
-    m_state = State::Browse;
-    m_pending.clear();
-    m_original.clear();
+    if (editRecord_ < fetchedCount_)
+        rowFlags_[editRecord_] &= static_cast<std::uint8_t>(~BeingEdited);
+    state_ = State::Browse;
+    pending_.clear();
+    original_.clear();
 }
 
 } // namespace wtarvel

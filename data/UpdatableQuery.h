@@ -106,7 +106,7 @@ class UpdatableQuery {
     // A record's values in field order as UTF-8 text; nullopt: NULL.
     using Values = std::vector<std::optional<std::string>>;
     using Parameters = std::vector<std::optional<QString>>;
-    // Bits of m_rowFlags. A fetched row with neither is read straight from
+    // Bits of rowFlags_. A fetched row with neither is read straight from
     // the result.
     enum RowFlag : std::uint8_t { HasOverlay = 1, BeingEdited = 2 };
 
@@ -129,26 +129,26 @@ class UpdatableQuery {
     void holdFetchedRows();
     void endChange();
 
-    Statement m_statement;
-    QString m_tableName;
-    std::vector<ColumnDef> m_fields;
-    bool m_open = false;
-    QStringList m_keyFields;
-    std::vector<int> m_identifyingFields;
-    std::vector<int> m_resultColumns; // each field's column in the statement's result
+    Statement statement_;
+    QString tableName_;
+    std::vector<ColumnDef> fields_;
+    bool open_ = false;
+    QStringList keyFields_;
+    std::vector<int> identifyingFields_;
+    std::vector<int> resultColumns_; // each field's column in the statement's result
 
     // Fetched rows stay in the statement's result; only posted edits and
     // posted inserts are held apart, in the overlay.
-    RecordId m_fetchedCount = 0;
-    std::vector<std::uint8_t> m_rowFlags; // one per fetched row
-    std::vector<RecordId> m_records;      // ascending: ids are only ever appended
-    std::unordered_map<RecordId, Values> m_overlay;
-    RecordId m_nextId = 0;
+    RecordId fetchedCount_ = 0;
+    std::vector<std::uint8_t> rowFlags_; // one per fetched row
+    std::vector<RecordId> records_;      // ascending: ids are only ever appended
+    std::unordered_map<RecordId, Values> overlay_;
+    RecordId nextId_ = 0;
 
-    State m_state = State::Browse;
-    RecordId m_editRecord = 0;
-    Values m_pending;
-    Values m_original; // as shown when the change started; finds the row
+    State state_ = State::Browse;
+    RecordId editRecord_ = 0;
+    Values pending_;
+    Values original_; // as shown when the change started; finds the row
 };
 
 } // namespace wtarvel

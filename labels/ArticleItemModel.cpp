@@ -15,7 +15,7 @@ quintptr parentId(int group) {
 } // namespace
 
 ArticleItemModel::ArticleItemModel(ArticleList& list, QObject* parent)
-    : QAbstractItemModel(parent), m_list(list) {}
+    : QAbstractItemModel(parent), list_(list) {}
 
 template <typename Change> void ArticleItemModel::rearrange(Change&& change) {
     struct Reset {
@@ -28,52 +28,52 @@ template <typename Change> void ArticleItemModel::rearrange(Change&& change) {
 }
 
 void ArticleItemModel::cauta() {
-    rearrange([this] { m_list.cauta(); });
+    rearrange([this] { list_.cauta(); });
 }
 
 void ArticleItemModel::setFilter(int column, const QString& value) {
-    rearrange([&] { m_list.view().setFilter(column, value); });
+    rearrange([&] { list_.view().setFilter(column, value); });
 }
 
 void ArticleItemModel::setSortKeys(std::vector<GridViewEngine::SortKey> keys) {
-    rearrange([&] { m_list.view().setSortKeys(std::move(keys)); });
+    rearrange([&] { list_.view().setSortKeys(std::move(keys)); });
 }
 
 void ArticleItemModel::setGrouping(std::vector<int> columns) {
-    rearrange([&] { m_list.view().setGrouping(std::move(columns)); });
+    rearrange([&] { list_.view().setGrouping(std::move(columns)); });
 }
 
 void ArticleItemModel::insert() {
-    rearrange([this] { m_list.insert(); });
+    rearrange([this] { list_.insert(); });
 }
 
 void ArticleItemModel::deleteCurrent() {
-    rearrange([this] { m_list.deleteCurrent(); });
+    rearrange([this] { list_.deleteCurrent(); });
 }
 
 void ArticleItemModel::cancel() {
-    const UpdatableQuery& query = m_list.dsArticole();
+    const UpdatableQuery& query = list_.dsArticole();
     if (query.state() == UpdatableQuery::State::Insert) {
-        rearrange([this] { m_list.cancel(); });
+        rearrange([this] { list_.cancel(); });
         return;
     }
     const bool editing = query.state() == UpdatableQuery::State::Edit;
     const RecordId record = query.editRecord();
-    m_list.cancel();
+    list_.cancel();
     if (editing)
         emitRecordChanged(record);
 }
 
 void ArticleItemModel::post() {
-    const RecordId record = m_list.dsArticole().editRecord();
-    const bool pending = m_list.dsArticole().state() != UpdatableQuery::State::Browse;
-    m_list.post();
+    const RecordId record = list_.dsArticole().editRecord();
+    const bool pending = list_.dsArticole().state() != UpdatableQuery::State::Browse;
+    list_.post();
     if (pending)
         emitRecordChanged(record);
 }
 
 bool ArticleItemModel::groupHasSubgroups(int group) const {
-    const GridViewEngine& view = m_list.view();
+    const GridViewEngine& view = list_.view();
     return view.groups()[static_cast<std::size_t>(group)].level + 1 <
            static_cast<int>(view.grouping().size());
 }
@@ -85,7 +85,7 @@ int ArticleItemModel::groupOfParent(const QModelIndex& parent) const {
 int ArticleItemModel::groupAt(const QModelIndex& index) const {
     if (!index.isValid())
         return -1;
-    const GridViewEngine& view = m_list.view();
+    const GridViewEngine& view = list_.view();
     const int parentGroup = static_cast<int>(index.internalId()) - 1;
     if (parentGroup < 0)
         return view.grouping().empty() ? -1 : index.row();
@@ -97,7 +97,7 @@ int ArticleItemModel::groupAt(const QModelIndex& index) const {
 std::optional<RecordId> ArticleItemModel::recordAt(const QModelIndex& index) const {
     if (!index.isValid() || groupAt(index) >= 0)
         return std::nullopt;
-    const GridViewEngine& view = m_list.view();
+    const GridViewEngine& view = list_.view();
     const int parentGroup = static_cast<int>(index.internalId()) - 1;
     const int first =
         parentGroup < 0 ? 0 : view.groups()[static_cast<std::size_t>(parentGroup)].firstRecord;
@@ -107,12 +107,12 @@ std::optional<RecordId> ArticleItemModel::recordAt(const QModelIndex& index) con
 QModelIndex ArticleItemModel::indexOfGroup(int group) const {
     if (group < 0)
         return {};
-    const GridViewEngine::Group& g = m_list.view().groups()[static_cast<std::size_t>(group)];
+    const GridViewEngine::Group& g = list_.view().groups()[static_cast<std::size_t>(group)];
     return createIndex(g.indexInParent, 0, parentId(g.parent));
 }
 
 QModelIndex ArticleItemModel::indexOfRecord(RecordId record) const {
-    const GridViewEngine& view = m_list.view();
+    const GridViewEngine& view = list_.view();
     const int position = view.filteredPosition(record);
     if (position < 0)
         return {};
@@ -136,7 +136,7 @@ QModelIndex ArticleItemModel::parent(const QModelIndex& child) const {
 }
 
 int ArticleItemModel::rowCount(const QModelIndex& parent) const {
-    const GridViewEngine& view = m_list.view();
+    const GridViewEngine& view = list_.view();
     if (!parent.isValid())
         return view.grouping().empty() ? static_cast<int>(view.filteredRecords().size())
                                        : view.topLevelGroupCount();
@@ -150,7 +150,7 @@ int ArticleItemModel::rowCount(const QModelIndex& parent) const {
 }
 
 int ArticleItemModel::columnCount(const QModelIndex&) const {
-    return m_list.columnCount();
+    return list_.columnCount();
 }
 
 QVariant ArticleItemModel::data(const QModelIndex& index, int role) const {
@@ -162,12 +162,12 @@ QVariant ArticleItemModel::data(const QModelIndex& index, int role) const {
         // across the row, whichever column that is.
         if (role != Qt::DisplayRole)
             return {};
-        const GridViewEngine& view = m_list.view();
+        const GridViewEngine& view = list_.view();
         const int level = view.groups()[static_cast<std::size_t>(group)].level;
         return view.groupText(group,
-                              m_list.columnName(view.grouping()[static_cast<std::size_t>(level)]));
+                              list_.columnName(view.grouping()[static_cast<std::size_t>(level)]));
     }
-    const CellText value = m_list.cell(*recordAt(index), index.column());
+    const CellText value = list_.cell(*recordAt(index), index.column());
     if (value.isNull)
         return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
     return QString::fromUtf8(value.utf8.data(), static_cast<qsizetype>(value.utf8.size()));
@@ -185,13 +185,13 @@ bool ArticleItemModel::setData(const QModelIndex& index, const QVariant& value, 
     // instead of unwinding through the view.
     platform::runHandler([&] {
         const std::optional<RecordId> pending =
-            m_list.dsArticole().state() != UpdatableQuery::State::Browse
-                ? std::optional(m_list.dsArticole().editRecord())
+            list_.dsArticole().state() != UpdatableQuery::State::Browse
+                ? std::optional(list_.dsArticole().editRecord())
                 : std::nullopt;
-        m_list.setCurrentRecord(*record);
+        list_.setCurrentRecord(*record);
         if (pending && *pending != *record)
             emitRecordChanged(*pending); // posted on leaving it
-        m_list.setValue(index.column(), std::move(newValue));
+        list_.setValue(index.column(), std::move(newValue));
         done = true;
     });
     if (done)
@@ -210,9 +210,9 @@ Qt::ItemFlags ArticleItemModel::flags(const QModelIndex& index) const {
 
 QVariant ArticleItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        section >= m_list.columnCount())
+        section >= list_.columnCount())
         return {};
-    return m_list.columnName(section);
+    return list_.columnName(section);
 }
 
 void ArticleItemModel::emitRecordChanged(RecordId record) {

@@ -16,7 +16,7 @@ class ArticleItemModel : public QAbstractItemModel {
   public:
     explicit ArticleItemModel(ArticleList& list, QObject* parent = nullptr);
 
-    ArticleList& list() { return m_list; }
+    ArticleList& list() { return list_; }
 
     // The record of a data row's index; nullopt for a group row.
     std::optional<RecordId> recordAt(const QModelIndex& index) const;
@@ -56,7 +56,7 @@ class ArticleItemModel : public QAbstractItemModel {
     bool groupHasSubgroups(int group) const;
     void emitRecordChanged(RecordId record);
 
-    ArticleList& m_list;
+    ArticleList& list_;
 };
 
 } // namespace wtarvel

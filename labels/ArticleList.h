@@ -26,12 +26,12 @@ class ArticleList : private RecordSource {
     ArticleList(const ArticleList&) = delete;
     ArticleList& operator=(const ArticleList&) = delete;
 
-    UpdatableQuery& dsArticole() { return m_dsArticole; }
-    const UpdatableQuery& dsArticole() const { return m_dsArticole; }
-    GridViewEngine& view() { return m_view; }
-    const GridViewEngine& view() const { return m_view; }
+    UpdatableQuery& dsArticole() { return dsArticole_; }
+    const UpdatableQuery& dsArticole() const { return dsArticole_; }
+    GridViewEngine& view() { return view_; }
+    const GridViewEngine& view() const { return view_; }
 
-    int columnCount() const { return m_dsArticole.fieldCount(); }
+    int columnCount() const { return dsArticole_.fieldCount(); }
     // The column's name, which is also its header text ("articol").
     const QString& columnName(int column) const;
     // How the grid edits a column, which also tells the export how to take
@@ -85,8 +85,8 @@ class ArticleList : private RecordSource {
     std::vector<std::optional<QString>> keyOf(RecordId record) const;
     std::vector<int> keyColumns() const;
 
-    UpdatableQuery m_dsArticole;
-    GridViewEngine m_view;
+    UpdatableQuery dsArticole_;
+    GridViewEngine view_;
 };
 
 } // namespace wtarvel

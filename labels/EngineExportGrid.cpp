@@ -23,8 +23,8 @@ std::u16string utf16(CellText text) {
 EngineExportGrid::EngineExportGrid(GridViewEngine& view, const RecordSource& cells,
                                    std::vector<Column> columns, std::vector<int> shownColumns,
                                    GridExportLooks looks)
-    : m_view(view), m_cells(cells), m_columns(std::move(columns)), m_shown(std::move(shownColumns)),
-      m_looks(std::move(looks)) {}
+    : view_(view), cells_(cells), columns_(std::move(columns)), shown_(std::move(shownColumns)),
+      looks_(std::move(looks)) {}
 
 std::vector<int> EngineExportGrid::ungroupedColumns(const GridViewEngine& view) {
     std::vector<int> shown;
@@ -37,68 +37,68 @@ std::vector<int> EngineExportGrid::ungroupedColumns(const GridViewEngine& view) 
 }
 
 int EngineExportGrid::sourceColumn(int column) const {
-    return m_shown.at(static_cast<std::size_t>(column));
+    return shown_.at(static_cast<std::size_t>(column));
 }
 
 int EngineExportGrid::columnCount() const {
-    return static_cast<int>(m_shown.size());
+    return static_cast<int>(shown_.size());
 }
 
 std::u16string EngineExportGrid::caption(int column) const {
-    return m_columns.at(static_cast<std::size_t>(sourceColumn(column))).caption;
+    return columns_.at(static_cast<std::size_t>(sourceColumn(column))).caption;
 }
 
 const GridCellLook& EngineExportGrid::headerLook(int) const {
-    return m_looks.header();
+    return looks_.header();
 }
 
 GridEditorKind EngineExportGrid::editorKind(int column) const {
-    return m_columns.at(static_cast<std::size_t>(sourceColumn(column))).editor;
+    return columns_.at(static_cast<std::size_t>(sourceColumn(column))).editor;
 }
 
 GridSystemColors EngineExportGrid::systemColors() const {
-    return m_looks.systemColors();
+    return looks_.systemColors();
 }
 
 void EngineExportGrid::expandAllGroups() {
-    if (m_view.grouping().empty())
+    if (view_.grouping().empty())
         return;
-    m_view.expandAll();
+    view_.expandAll();
     groupsExpanded();
 }
 
 int EngineExportGrid::rowCount() const {
-    return m_view.rowCount();
+    return view_.rowCount();
 }
 
 GridRow EngineExportGrid::row(int viewRow) const {
-    const GridViewEngine::Row viewed = m_view.row(viewRow);
-    const std::vector<GridViewEngine::Group>& groups = m_view.groups();
+    const GridViewEngine::Row viewed = view_.row(viewRow);
+    const std::vector<GridViewEngine::Group>& groups = view_.groups();
     GridRow row;
     if (viewed.isGroup()) {
         const GridViewEngine::Group& group = groups[static_cast<std::size_t>(viewed.group)];
         row.isGroup = true;
         row.level = group.level;
-        row.parent = group.parent >= 0 ? m_view.viewRowOfGroup(group.parent) : -1;
+        row.parent = group.parent >= 0 ? view_.viewRowOfGroup(group.parent) : -1;
         row.expanded = group.expanded;
         row.lastOfSiblings = group.lastOfSiblings;
         return row;
     }
-    row.level = static_cast<int>(m_view.grouping().size());
-    const int position = m_view.filteredPosition(viewed.record);
-    const int group = m_view.groupOfRecord(viewed.record);
+    row.level = static_cast<int>(view_.grouping().size());
+    const int position = view_.filteredPosition(viewed.record);
+    const int group = view_.groupOfRecord(viewed.record);
     if (group >= 0) {
         const GridViewEngine::Group& parent = groups[static_cast<std::size_t>(group)];
-        row.parent = m_view.viewRowOfGroup(group);
+        row.parent = view_.viewRowOfGroup(group);
         row.lastOfSiblings = position == parent.firstRecord + parent.recordCount - 1;
     } else {
-        row.lastOfSiblings = position == static_cast<int>(m_view.filteredRecords().size()) - 1;
+        row.lastOfSiblings = position == static_cast<int>(view_.filteredRecords().size()) - 1;
     }
     return row;
 }
 
 CellText EngineExportGrid::cell(int viewRow, int column) const {
-    return m_cells.cell(m_view.row(viewRow).record, sourceColumn(column));
+    return cells_.cell(view_.row(viewRow).record, sourceColumn(column));
 }
 
 Value EngineExportGrid::value(int viewRow, int column) const {
@@ -111,24 +111,24 @@ std::u16string EngineExportGrid::displayText(int viewRow, int column) const {
 }
 
 std::u16string EngineExportGrid::groupText(int viewRow) const {
-    const int group = m_view.row(viewRow).group;
-    const int level = m_view.groups().at(static_cast<std::size_t>(group)).level;
-    const int column = m_view.grouping().at(static_cast<std::size_t>(level));
+    const int group = view_.row(viewRow).group;
+    const int level = view_.groups().at(static_cast<std::size_t>(group)).level;
+    const int column = view_.grouping().at(static_cast<std::size_t>(level));
     const QString caption =
-        QString::fromStdU16String(m_columns.at(static_cast<std::size_t>(column)).caption);
-    return m_view.groupText(group, caption).toStdU16String();
+        QString::fromStdU16String(columns_.at(static_cast<std::size_t>(column)).caption);
+    return view_.groupText(group, caption).toStdU16String();
 }
 
 const GridCellLook& EngineExportGrid::defaultLook() const {
-    return m_looks.defaultLook();
+    return looks_.defaultLook();
 }
 
 const GridCellLook& EngineExportGrid::contentLook(int viewRow, int) const {
-    return m_looks.content(viewRow);
+    return looks_.content(viewRow);
 }
 
 const GridCellLook& EngineExportGrid::groupLook(int) const {
-    return m_looks.group();
+    return looks_.group();
 }
 
 DesignedExportGrid::DesignedExportGrid(GridViewEngine& view, const RecordSource& cells,

@@ -47,7 +47,7 @@ class EngineExportGrid : public ExportGridView {
     const GridCellLook& groupLook(int level) const override;
 
   protected:
-    const GridViewEngine& view() const { return m_view; }
+    const GridViewEngine& view() const { return view_; }
     int sourceColumn(int column) const;
     // Told after expandAllGroups() changed the engine's rows (the window
     // brings its model up to date).
@@ -56,11 +56,11 @@ class EngineExportGrid : public ExportGridView {
   private:
     CellText cell(int viewRow, int column) const;
 
-    GridViewEngine& m_view;
-    const RecordSource& m_cells;
-    std::vector<Column> m_columns;
-    std::vector<int> m_shown;
-    GridExportLooks m_looks;
+    GridViewEngine& view_;
+    const RecordSource& cells_;
+    std::vector<Column> columns_;
+    std::vector<int> shown_;
+    GridExportLooks looks_;
 };
 
 // The same grid laid out as designed, without a window: the shown columns
@@ -72,8 +72,8 @@ class DesignedExportGrid : public EngineExportGrid {
     DesignedExportGrid(GridViewEngine& view, const RecordSource& cells, std::vector<Column> columns,
                        GridExportLooks looks);
 
-    bool isEnabled() const override { return m_enabled; }
-    void setEnabled(bool enabled) override { m_enabled = enabled; }
+    bool isEnabled() const override { return enabled_; }
+    void setEnabled(bool enabled) override { enabled_ = enabled; }
     void beginExport() override {}
     void endExport() override {}
 
@@ -85,7 +85,7 @@ class DesignedExportGrid : public EngineExportGrid {
     int levelIndent() const override;
 
   private:
-    bool m_enabled = true;
+    bool enabled_ = true;
 };
 
 } // namespace wtarvel

@@ -20,44 +20,44 @@ constexpr std::array<const char*, 3> stageTexts = {
 } // namespace
 
 ExportProgressDialog::ExportProgressDialog(QWidget* owner, Timing timing)
-    : m_owner(owner), m_timing(timing) {
-    m_clock.start();
+    : owner_(owner), timing_(timing) {
+    clock_.start();
 }
 
 ExportProgressDialog::~ExportProgressDialog() = default;
 
 void ExportProgressDialog::beginStage(int stepCount) {
-    ++m_stage;
-    m_stepCount = std::max(0, stepCount);
-    m_step = 0;
-    if (m_dialog && !m_dialog->wasCanceled())
+    ++stage_;
+    stepCount_ = std::max(0, stepCount);
+    step_ = 0;
+    if (dialog_ && !dialog_->wasCanceled())
         showStage();
 }
 
 void ExportProgressDialog::endStage() {
-    m_step = m_stepCount;
+    step_ = stepCount_;
 }
 
 void ExportProgressDialog::advance() {
-    ++m_step;
+    ++step_;
     stillWorking();
 }
 
 void ExportProgressDialog::stillWorking() {
-    const std::chrono::milliseconds now{m_clock.elapsed()};
-    if (now - m_lastEvents < m_timing.eventInterval)
+    const std::chrono::milliseconds now{clock_.elapsed()};
+    if (now - lastEvents_ < timing_.eventInterval)
         return;
-    m_lastEvents = now;
-    if (!m_dialog && now >= m_timing.showAfter)
+    lastEvents_ = now;
+    if (!dialog_ && now >= timing_.showAfter)
         showDialog();
-    if (m_dialog) {
-        if (!m_dialog->wasCanceled()) {
-            m_dialog->setValue(std::min(m_step, m_stepCount));
+    if (dialog_) {
+        if (!dialog_->wasCanceled()) {
+            dialog_->setValue(std::min(step_, stepCount_));
             // The dialog blocks the windows; its Cancel button needs the
             // input.
             QCoreApplication::processEvents();
         }
-        if (m_dialog->wasCanceled())
+        if (dialog_->wasCanceled())
             throw ExportCancelled();
     } else {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -65,24 +65,24 @@ void ExportProgressDialog::stillWorking() {
 }
 
 void ExportProgressDialog::showDialog() {
-    m_dialog = std::make_unique<QProgressDialog>(m_owner);
-    m_dialog->setWindowTitle(QStringLiteral("Export Excel"));
-    m_dialog->setCancelButtonText(QStringLiteral("Cancel"));
-    m_dialog->setWindowModality(Qt::ApplicationModal);
+    dialog_ = std::make_unique<QProgressDialog>(owner_);
+    dialog_->setWindowTitle(QStringLiteral("Export Excel"));
+    dialog_->setCancelButtonText(QStringLiteral("Cancel"));
+    dialog_->setWindowModality(Qt::ApplicationModal);
     // It stays up from one stage to the next, and it is shown now rather
     // than when the dialog's own estimate says so.
-    m_dialog->setAutoReset(false);
-    m_dialog->setAutoClose(false);
-    m_dialog->setMinimumDuration(0);
+    dialog_->setAutoReset(false);
+    dialog_->setAutoClose(false);
+    dialog_->setMinimumDuration(0);
     showStage();
-    m_dialog->show();
+    dialog_->show();
 }
 
 void ExportProgressDialog::showStage() {
-    const std::size_t text = std::size_t(std::clamp(m_stage, 0, int(stageTexts.size()) - 1));
-    m_dialog->setLabelText(QString::fromLatin1(stageTexts[text]));
-    m_dialog->setRange(0, std::max(1, m_stepCount));
-    m_dialog->setValue(0);
+    const std::size_t text = std::size_t(std::clamp(stage_, 0, int(stageTexts.size()) - 1));
+    dialog_->setLabelText(QString::fromLatin1(stageTexts[text]));
+    dialog_->setRange(0, std::max(1, stepCount_));
+    dialog_->setValue(0);
 }
 
 } // namespace wtarvel

@@ -44,20 +44,20 @@ class ExportProgressDialog final : public ProgressReporter {
     void stillWorking() override;
 
     // The dialog, once it is shown (else null).
-    QProgressDialog* dialog() const { return m_dialog.get(); }
+    QProgressDialog* dialog() const { return dialog_.get(); }
 
   private:
     void showDialog();
     void showStage();
 
-    QWidget* m_owner;
-    Timing m_timing;
-    QElapsedTimer m_clock;
-    std::chrono::milliseconds m_lastEvents{0};
-    std::unique_ptr<QProgressDialog> m_dialog;
-    int m_stage = -1; // stages begun so far, minus one
-    int m_stepCount = 0;
-    int m_step = 0;
+    QWidget* owner_;
+    Timing timing_;
+    QElapsedTimer clock_;
+    std::chrono::milliseconds lastEvents_{0};
+    std::unique_ptr<QProgressDialog> dialog_;
+    int stage_ = -1; // stages begun so far, minus one
+    int stepCount_ = 0;
+    int step_ = 0;
 };
 
 } // namespace wtarvel

@@ -70,11 +70,11 @@ std::size_t findFrom(std::basic_string_view<Unit> text, std::size_t from,
 
 } // namespace
 
-FilterPattern::FilterPattern(const QString& value) : m_value(value) {
+FilterPattern::FilterPattern(const QString& value) : value_(value) {
     std::vector<Segment<char32_t>> pieces(1);
     for (const char32_t c : value.toUcs4()) {
         if (c == U'%') {
-            m_hasPercent = true;
+            hasPercent_ = true;
             pieces.emplace_back();
         } else if (c == U'_') {
             pieces.back().units += AnyUnit<char32_t>;
@@ -85,17 +85,17 @@ FilterPattern::FilterPattern(const QString& value) : m_value(value) {
     }
     // The first and last pieces are anchored; empty ones between them ("%%")
     // ask for nothing.
-    m_segments.push_back(pieces.front());
+    segments_.push_back(pieces.front());
     for (std::size_t i = 1; i + 1 < pieces.size(); ++i) {
         if (!pieces[i].units.empty())
-            m_segments.push_back(pieces[i]);
+            segments_.push_back(pieces[i]);
     }
     if (pieces.size() > 1)
-        m_segments.push_back(pieces.back());
+        segments_.push_back(pieces.back());
 
-    m_asciiPossible = true;
-    for (const Segment<char32_t>& segment : m_segments) {
-        m_minLength += segment.units.size();
+    asciiPossible_ = true;
+    for (const Segment<char32_t>& segment : segments_) {
+        minLength_ += segment.units.size();
         Segment<char> ascii{{}, segment.hasWildcard};
         for (const char32_t unit : segment.units) {
             if (unit == AnyUnit<char32_t>)
@@ -103,31 +103,31 @@ FilterPattern::FilterPattern(const QString& value) : m_value(value) {
             else if (unit < 0x80)
                 ascii.units += char(unit);
             else
-                m_asciiPossible = false;
+                asciiPossible_ = false;
         }
-        m_asciiSegments.push_back(std::move(ascii));
+        asciiSegments_.push_back(std::move(ascii));
     }
 }
 
 bool FilterPattern::matches(CellText cell) const {
     const std::string_view text = cell.isNull ? std::string_view() : cell.utf8;
     // A character takes at least one byte.
-    if (text.size() < m_minLength)
+    if (text.size() < minLength_)
         return false;
-    if (m_asciiBuffer.size() < text.size())
-        m_asciiBuffer.resize(text.size());
-    if (!foldAscii(text, m_asciiBuffer.data()))
+    if (asciiBuffer_.size() < text.size())
+        asciiBuffer_.resize(text.size());
+    if (!foldAscii(text, asciiBuffer_.data()))
         return matchesGeneral(text);
-    return m_asciiPossible && matchSegments(std::string_view(m_asciiBuffer.data(), text.size()),
-                                            m_asciiSegments, m_hasPercent, m_minLength);
+    return asciiPossible_ && matchSegments(std::string_view(asciiBuffer_.data(), text.size()),
+                                           asciiSegments_, hasPercent_, minLength_);
 }
 
 bool FilterPattern::matchesGeneral(std::string_view text) const {
-    if (m_buffer.size() < text.size())
-        m_buffer.resize(text.size());
-    const std::size_t length = RomanianText::foldInto(text, m_buffer.data());
-    return matchSegments(std::u32string_view(m_buffer.data(), length), m_segments, m_hasPercent,
-                         m_minLength);
+    if (buffer_.size() < text.size())
+        buffer_.resize(text.size());
+    const std::size_t length = RomanianText::foldInto(text, buffer_.data());
+    return matchSegments(std::u32string_view(buffer_.data(), length), segments_, hasPercent_,
+                         minLength_);
 }
 
 template <typename Unit>

@@ -21,7 +21,7 @@ class FilterPattern {
   public:
     explicit FilterPattern(const QString& value);
 
-    const QString& value() const { return m_value; }
+    const QString& value() const { return value_; }
     bool matches(CellText cell) const;
 
   private:
@@ -38,21 +38,21 @@ class FilterPattern {
                               std::size_t minLength);
     bool matchesGeneral(std::string_view text) const;
 
-    QString m_value;
-    bool m_hasPercent = false;
+    QString value_;
+    bool hasPercent_ = false;
     // Characters the pattern needs at least.
-    std::size_t m_minLength = 0;
+    std::size_t minLength_ = 0;
     // Separated by "%": the first segment is anchored at the start, the
     // last at the end (the same one without "%").
-    std::vector<Segment<char32_t>> m_segments;
+    std::vector<Segment<char32_t>> segments_;
     // The same as bytes, for text that is all ASCII; unused when a literal
     // character of the pattern is not ASCII, since such text then cannot
     // match.
-    std::vector<Segment<char>> m_asciiSegments;
-    bool m_asciiPossible = false;
+    std::vector<Segment<char>> asciiSegments_;
+    bool asciiPossible_ = false;
 
-    mutable std::vector<char> m_asciiBuffer;
-    mutable std::vector<char32_t> m_buffer;
+    mutable std::vector<char> asciiBuffer_;
+    mutable std::vector<char32_t> buffer_;
 };
 
 } // namespace wtarvel

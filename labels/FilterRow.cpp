@@ -14,7 +14,7 @@ namespace {
 } // namespace
 
 FilterRow::FilterRow(QHeaderView* header, QWidget* parent)
-    : QWidget(parent), m_header(header), m_rowHeight(QLineEdit().sizeHint().height()) {
+    : QWidget(parent), header_(header), rowHeight_(QLineEdit().sizeHint().height()) {
     setAccessibleName(tr("Filter row"));
     connect(header, &QHeaderView::sectionResized, this, &FilterRow::placeEditors);
     connect(header, &QHeaderView::sectionMoved, this, &FilterRow::placeEditors);
@@ -29,9 +29,9 @@ FilterRow::FilterRow(QHeaderView* header, QWidget* parent)
 }
 
 QLineEdit* FilterRow::editor(int logicalIndex) const {
-    if (logicalIndex < 0 || logicalIndex >= int(m_editors.size()))
+    if (logicalIndex < 0 || logicalIndex >= int(editors_.size()))
         return nullptr;
-    return m_editors[logicalIndex];
+    return editors_[logicalIndex];
 }
 
 void FilterRow::setText(int logicalIndex, const QString& text) {
@@ -40,7 +40,7 @@ void FilterRow::setText(int logicalIndex, const QString& text) {
 }
 
 QSize FilterRow::sizeHint() const {
-    return QSize(m_header->width(), m_rowHeight);
+    return QSize(header_->width(), rowHeight_);
 }
 
 void FilterRow::resizeEvent(QResizeEvent* event) {
@@ -54,44 +54,44 @@ void FilterRow::moveEvent(QMoveEvent* event) {
 }
 
 void FilterRow::watchModel() {
-    if (m_model == m_header->model())
+    if (model_ == header_->model())
         return;
-    if (m_model)
-        disconnect(m_model, nullptr, this, nullptr);
-    m_model = m_header->model();
-    if (!m_model)
+    if (model_)
+        disconnect(model_, nullptr, this, nullptr);
+    model_ = header_->model();
+    if (!model_)
         return;
-    connect(m_model, &QAbstractItemModel::modelReset, this, &FilterRow::placeEditors);
-    connect(m_model, &QAbstractItemModel::columnsInserted, this, &FilterRow::placeEditors);
-    connect(m_model, &QAbstractItemModel::columnsRemoved, this, &FilterRow::placeEditors);
-    connect(m_model, &QAbstractItemModel::headerDataChanged, this, &FilterRow::nameEditors);
+    connect(model_, &QAbstractItemModel::modelReset, this, &FilterRow::placeEditors);
+    connect(model_, &QAbstractItemModel::columnsInserted, this, &FilterRow::placeEditors);
+    connect(model_, &QAbstractItemModel::columnsRemoved, this, &FilterRow::placeEditors);
+    connect(model_, &QAbstractItemModel::headerDataChanged, this, &FilterRow::nameEditors);
 }
 
 void FilterRow::syncEditors() {
     watchModel();
-    const int count = m_model ? m_header->count() : 0;
-    if (count == int(m_editors.size()))
+    const int count = model_ ? header_->count() : 0;
+    if (count == int(editors_.size()))
         return;
-    while (int(m_editors.size()) > count) {
-        delete m_editors.back();
-        m_editors.pop_back();
+    while (int(editors_.size()) > count) {
+        delete editors_.back();
+        editors_.pop_back();
     }
-    while (int(m_editors.size()) < count) {
-        const int logicalIndex = int(m_editors.size());
+    while (int(editors_.size()) < count) {
+        const int logicalIndex = int(editors_.size());
         auto* edit = new QLineEdit(this); // takes the row's palette: its Base is the look
         connect(edit, &QLineEdit::textEdited, this, [this, logicalIndex](const QString& text) {
             emit filterEdited(logicalIndex, text);
         });
-        m_editors.push_back(edit);
+        editors_.push_back(edit);
     }
     nameEditors();
 }
 
 void FilterRow::nameEditors() {
-    for (int logicalIndex = 0; logicalIndex < int(m_editors.size()); ++logicalIndex) {
+    for (int logicalIndex = 0; logicalIndex < int(editors_.size()); ++logicalIndex) {
         const QString caption =
-            m_model ? m_model->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
-        m_editors[logicalIndex]->setAccessibleName(tr("Filter %1").arg(caption));
+            model_ ? model_->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
+        editors_[logicalIndex]->setAccessibleName(tr("Filter %1").arg(caption));
     }
 }
 
@@ -99,15 +99,15 @@ void FilterRow::placeEditors() {
     syncEditors();
     // The sections' viewport positions count from the header's viewport,
     // which sits in this row's parent as this row does.
-    const int origin = m_header->x() + m_header->viewport()->x() - x();
-    for (int logicalIndex = 0; logicalIndex < int(m_editors.size()); ++logicalIndex) {
-        QLineEdit* edit = m_editors[logicalIndex];
-        const int size = m_header->sectionSize(logicalIndex);
-        if (m_header->isSectionHidden(logicalIndex) || size <= 0) {
+    const int origin = header_->x() + header_->viewport()->x() - x();
+    for (int logicalIndex = 0; logicalIndex < int(editors_.size()); ++logicalIndex) {
+        QLineEdit* edit = editors_[logicalIndex];
+        const int size = header_->sectionSize(logicalIndex);
+        if (header_->isSectionHidden(logicalIndex) || size <= 0) {
             edit->hide();
             continue;
         }
-        edit->setGeometry(origin + m_header->sectionViewportPosition(logicalIndex), 0, size,
+        edit->setGeometry(origin + header_->sectionViewportPosition(logicalIndex), 0, size,
                           height());
         edit->show();
     }

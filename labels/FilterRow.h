@@ -43,10 +43,10 @@ class FilterRow : public QWidget {
     void watchModel();
     void nameEditors();
 
-    QHeaderView* m_header;
-    QPointer<QAbstractItemModel> m_model;
-    std::vector<QLineEdit*> m_editors; // by logical column
-    int m_rowHeight;
+    QHeaderView* header_;
+    QPointer<QAbstractItemModel> model_;
+    std::vector<QLineEdit*> editors_; // by logical column
+    int rowHeight_;
 };
 
 } // namespace wtarvel

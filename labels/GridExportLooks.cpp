@@ -75,13 +75,13 @@ GridCellLook contentLook(const GridStyleSheet& sheet, GridStyleSlot parity) {
 } // namespace
 
 GridExportLooks::GridExportLooks(const GridStyleSheet& sheet)
-    : m_default(
+    : default_(
           resolve({&sheet.look(GridStyleSlot::Background), &sheet.look(GridStyleSlot::Content)},
                   contentDefaults)),
-      m_header(resolve({&sheet.look(GridStyleSlot::Header)}, headerDefaults)),
-      m_even(contentLook(sheet, GridStyleSlot::ContentEven)),
-      m_odd(contentLook(sheet, GridStyleSlot::ContentOdd)),
-      m_group(resolve({&sheet.look(GridStyleSlot::Group)}, groupDefaults)) {}
+      header_(resolve({&sheet.look(GridStyleSlot::Header)}, headerDefaults)),
+      even_(contentLook(sheet, GridStyleSlot::ContentEven)),
+      odd_(contentLook(sheet, GridStyleSlot::ContentOdd)),
+      group_(resolve({&sheet.look(GridStyleSlot::Group)}, groupDefaults)) {}
 
 GridSystemColors GridExportLooks::systemColors() const {
     return GridSystemColors{resolveColor(colorValue(SystemColor::Window)),

@@ -16,20 +16,20 @@ class GridExportLooks {
     explicit GridExportLooks(const GridStyleSheet& sheet);
 
     // The sheet's default look: the Background look over the Content look.
-    const GridCellLook& defaultLook() const { return m_default; }
-    const GridCellLook& header() const { return m_header; }
+    const GridCellLook& defaultLook() const { return default_; }
+    const GridCellLook& header() const { return header_; }
     // A data row's look by its position in the view: ContentEven for 0, 2,
     // 4 ..., ContentOdd for the others.
-    const GridCellLook& content(int viewRow) const { return viewRow % 2 == 0 ? m_even : m_odd; }
-    const GridCellLook& group() const { return m_group; }
+    const GridCellLook& content(int viewRow) const { return viewRow % 2 == 0 ? even_ : odd_; }
+    const GridCellLook& group() const { return group_; }
     GridSystemColors systemColors() const;
 
   private:
-    GridCellLook m_default;
-    GridCellLook m_header;
-    GridCellLook m_even;
-    GridCellLook m_odd;
-    GridCellLook m_group;
+    GridCellLook default_;
+    GridCellLook header_;
+    GridCellLook even_;
+    GridCellLook odd_;
+    GridCellLook group_;
 };
 
 } // namespace wtarvel

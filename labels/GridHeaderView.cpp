@@ -44,8 +44,8 @@ GridHeaderView::GridHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, pa
     // The base flips the sort arrow on a click before it reports it; the grid
     // decides the sort instead, so the arrow goes back first.
     connect(this, &QHeaderView::sectionClicked, this, [this](int logicalIndex) {
-        setSortIndicator(m_indicatorSection, m_indicatorOrder);
-        if (m_clickIsSort)
+        setSortIndicator(indicatorSection_, indicatorOrder_);
+        if (clickIsSort_)
             emit sortRequested(logicalIndex);
     });
 }
@@ -71,7 +71,7 @@ int GridHeaderView::naturalHeight() const {
 
 QSize GridHeaderView::sizeHint() const {
     QSize size = QHeaderView::sizeHint();
-    size.rheight() += m_reservedBelow;
+    size.rheight() += reservedBelow_;
     return size;
 }
 
@@ -115,31 +115,31 @@ int GridHeaderView::filterButtonAt(const QPoint& pos) const {
 }
 
 void GridHeaderView::mousePressEvent(QMouseEvent* event) {
-    m_pressedSection = -1;
-    m_ownPress = false;
+    pressedSection_ = -1;
+    ownPress_ = false;
     if (event->button() == Qt::LeftButton) {
         const QPoint pos = event->position().toPoint();
         const int button = filterButtonAt(pos);
         if (button >= 0) {
             // The button neither sorts nor starts a move: the base never sees it.
-            m_ownPress = true;
+            ownPress_ = true;
             event->accept();
             const QPoint corner(sectionViewportPosition(button), viewport()->height());
             emit filterButtonClicked(button, viewport()->mapToGlobal(corner));
             return;
         }
-        m_pressedSection = logicalIndexAt(pos);
-        m_pressPos = pos;
+        pressedSection_ = logicalIndexAt(pos);
+        pressPos_ = pos;
     }
     QHeaderView::mousePressEvent(event);
 }
 
 void GridHeaderView::mouseMoveEvent(QMouseEvent* event) {
-    if (m_ownPress) {
+    if (ownPress_) {
         event->accept();
         return;
     }
-    if (m_pressedSection >= 0 && (event->buttons() & Qt::LeftButton)) {
+    if (pressedSection_ >= 0 && (event->buttons() & Qt::LeftButton)) {
         const int y = qRound(event->position().y());
         const int outside = y < 0 ? -y : y - viewport()->height();
         if (outside > QApplication::startDragDistance()) {
@@ -152,9 +152,9 @@ void GridHeaderView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void GridHeaderView::mouseReleaseEvent(QMouseEvent* event) {
-    m_pressedSection = -1;
-    if (m_ownPress) {
-        m_ownPress = false;
+    pressedSection_ = -1;
+    if (ownPress_) {
+        ownPress_ = false;
         event->accept();
         return;
     }
@@ -163,7 +163,7 @@ void GridHeaderView::mouseReleaseEvent(QMouseEvent* event) {
 
 void GridHeaderView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && filterButtonAt(event->position().toPoint()) >= 0) {
-        m_ownPress = true; // its release is the button's too
+        ownPress_ = true; // its release is the button's too
         event->accept();
         return;
     }
@@ -171,37 +171,37 @@ void GridHeaderView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void GridHeaderView::releaseToBase(QMouseEvent* event) {
-    m_indicatorSection = sortIndicatorSection();
-    m_indicatorOrder = sortIndicatorOrder();
+    indicatorSection_ = sortIndicatorSection();
+    indicatorOrder_ = sortIndicatorOrder();
     QHeaderView::mouseReleaseEvent(event);
 }
 
 void GridHeaderView::startColumnDrag() {
-    const int logicalIndex = m_pressedSection;
-    m_pressedSection = -1;
+    const int logicalIndex = pressedSection_;
+    pressedSection_ = -1;
 
     // The base ends its press where it began: a move it may have started
     // comes to nothing, and the click it then sees is not a sort.
-    QMouseEvent back(QEvent::MouseMove, m_pressPos, viewport()->mapToGlobal(m_pressPos),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent back(QEvent::MouseMove, pressPos_, viewport()->mapToGlobal(pressPos_), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QHeaderView::mouseMoveEvent(&back);
-    QMouseEvent release(QEvent::MouseButtonRelease, m_pressPos, viewport()->mapToGlobal(m_pressPos),
+    QMouseEvent release(QEvent::MouseButtonRelease, pressPos_, viewport()->mapToGlobal(pressPos_),
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    m_clickIsSort = false;
+    clickIsSort_ = false;
     releaseToBase(&release);
-    m_clickIsSort = true;
+    clickIsSort_ = true;
 
     QPointer<QDrag> drag = new QDrag(this);
     drag->setMimeData(createColumnMimeData(logicalIndex));
     const QRect section(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex),
                         viewport()->height());
     drag->setPixmap(viewport()->grab(section));
-    drag->setHotSpot(m_pressPos - section.topLeft());
+    drag->setHotSpot(pressPos_ - section.topLeft());
     drag->exec(Qt::MoveAction);
     if (drag)
         drag->deleteLater();
     // A release still to come ends the drag, not a click.
-    m_ownPress = QGuiApplication::mouseButtons() & Qt::LeftButton;
+    ownPress_ = QGuiApplication::mouseButtons() & Qt::LeftButton;
 }
 
 QMenu* GridHeaderView::createContextMenu(int logicalIndex) {

@@ -64,13 +64,13 @@ class GridHeaderView : public QHeaderView {
     void releaseToBase(QMouseEvent* event);
     void startColumnDrag();
 
-    int m_reservedBelow = 0;   // set by the grid view, added to sizeHint()
-    bool m_ownPress = false;   // the rest of a press is ours (filter button, drag out)
-    int m_pressedSection = -1; // a section press that may become a drag out
-    QPoint m_pressPos;
-    bool m_clickIsSort = true;
-    int m_indicatorSection = -1; // the sort arrow before the base handles a release
-    Qt::SortOrder m_indicatorOrder = Qt::AscendingOrder;
+    int reservedBelow_ = 0;   // set by the grid view, added to sizeHint()
+    bool ownPress_ = false;   // the rest of a press is ours (filter button, drag out)
+    int pressedSection_ = -1; // a section press that may become a drag out
+    QPoint pressPos_;
+    bool clickIsSort_ = true;
+    int indicatorSection_ = -1; // the sort arrow before the base handles a release
+    Qt::SortOrder indicatorOrder_ = Qt::AscendingOrder;
 };
 
 } // namespace wtarvel

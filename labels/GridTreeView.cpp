@@ -19,7 +19,7 @@ constexpr int indicatorColumnWidth = 12;
 // row's mark, level with its row.
 class GridTreeView::IndicatorColumn : public QWidget {
   public:
-    explicit IndicatorColumn(GridTreeView* view) : QWidget(view), m_view(view) {
+    explicit IndicatorColumn(GridTreeView* view) : QWidget(view), view_(view) {
         setObjectName("indicator");
         setAccessibleName(tr("Indicator"));
     }
@@ -27,14 +27,14 @@ class GridTreeView::IndicatorColumn : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), m_view->indicatorColor());
-        const QRect band = m_view->indicatorRowRect();
+        painter.fillRect(rect(), view_->indicatorColor());
+        const QRect band = view_->indicatorRowRect();
         if (band.isEmpty())
             return;
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::black);
         const QPoint c = band.center();
-        switch (m_view->currentRowState()) {
+        switch (view_->currentRowState()) {
         case RowState::Browse: {
             QPainterPath triangle;
             triangle.moveTo(c.x() - 2, c.y() - 4);
@@ -60,15 +60,14 @@ class GridTreeView::IndicatorColumn : public QWidget {
     }
 
   private:
-    GridTreeView* m_view;
+    GridTreeView* view_;
 };
 
-GridTreeView::GridTreeView(QWidget* parent)
-    : QTreeView(parent), m_header(new GridHeaderView(this)) {
-    setHeader(m_header);
-    m_header->setFirstSectionMovable(true); // every column moves, the first one too
-    m_filterRow = new FilterRow(m_header, this);
-    m_indicator = new IndicatorColumn(this);
+GridTreeView::GridTreeView(QWidget* parent) : QTreeView(parent), header_(new GridHeaderView(this)) {
+    setHeader(header_);
+    header_->setFirstSectionMovable(true); // every column moves, the first one too
+    filterRow_ = new FilterRow(header_, this);
+    indicator_ = new IndicatorColumn(this);
 
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
@@ -80,34 +79,34 @@ GridTreeView::GridTreeView(QWidget* parent)
     // The grid sorts on the header's sortRequested; turning the view's own
     // sorting off also turned the header's clicks and arrow off.
     setSortingEnabled(false);
-    m_header->setSectionsClickable(true);
-    m_header->setSortIndicatorShown(true);
+    header_->setSectionsClickable(true);
+    header_->setSortIndicatorShown(true);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
-    connect(this, &QTreeView::expanded, m_indicator, qOverload<>(&QWidget::update));
-    connect(this, &QTreeView::collapsed, m_indicator, qOverload<>(&QWidget::update));
+    connect(this, &QTreeView::expanded, indicator_, qOverload<>(&QWidget::update));
+    connect(this, &QTreeView::collapsed, indicator_, qOverload<>(&QWidget::update));
 }
 
 GridHeaderView* GridTreeView::gridHeader() const {
-    return m_header;
+    return header_;
 }
 
 FilterRow* GridTreeView::filterRow() const {
-    return m_filterRow;
+    return filterRow_;
 }
 
 void GridTreeView::setCurrentRowState(RowState state) {
-    m_rowState = state;
-    m_indicator->update();
+    rowState_ = state;
+    indicator_->update();
 }
 
 GridTreeView::RowState GridTreeView::currentRowState() const {
-    return m_rowState;
+    return rowState_;
 }
 
 void GridTreeView::setIndicatorColor(const QColor& color) {
-    m_indicatorColor = color;
-    m_indicator->update();
+    indicatorColor_ = color;
+    indicator_->update();
 }
 
 int GridTreeView::indicatorWidth() {
@@ -120,14 +119,14 @@ QRect GridTreeView::indicatorRowRect() const {
         return {};
     // Any shown column gives the row's band; the current one may be hidden.
     QRect row = visualRect(current);
-    for (int visual = 0; row.isEmpty() && visual < m_header->count(); ++visual)
-        row = visualRect(current.siblingAtColumn(m_header->logicalIndex(visual)));
+    for (int visual = 0; row.isEmpty() && visual < header_->count(); ++visual)
+        row = visualRect(current.siblingAtColumn(header_->logicalIndex(visual)));
     if (row.isEmpty())
         return {};
-    const int top = viewport()->y() - m_indicator->y() + row.top();
-    const QRect band(0, top, m_indicator->width(), row.height());
+    const int top = viewport()->y() - indicator_->y() + row.top();
+    const QRect band(0, top, indicator_->width(), row.height());
     // Rows scrolled out of the viewport have no mark.
-    const QRect rows(0, viewport()->y() - m_indicator->y(), m_indicator->width(),
+    const QRect rows(0, viewport()->y() - indicator_->y(), indicator_->width(),
                      viewport()->height());
     return band.intersects(rows) ? band.intersected(rows) : QRect();
 }
@@ -136,9 +135,9 @@ void GridTreeView::updateGeometries() {
     // The margins resize the viewport, which comes back here: the outer call
     // places everything again until the viewport keeps its size (a scroll bar
     // that appears or goes shrinks it once more).
-    if (m_placing)
+    if (placing_)
         return;
-    m_placing = true;
+    placing_ = true;
     QSize placed = viewport()->size();
     for (int pass = 0; pass < 3; ++pass) {
         placeAroundRows();
@@ -146,48 +145,48 @@ void GridTreeView::updateGeometries() {
             break;
         placed = viewport()->size();
     }
-    m_placing = false;
+    placing_ = false;
 }
 
 void GridTreeView::placeAroundRows() {
-    const int filterHeight = m_filterRow->sizeHint().height();
+    const int filterHeight = filterRow_->sizeHint().height();
     // The base reserves the header's height as the top margin: it includes
     // the filter row, so the base's scroll ranges count with the right height.
-    m_header->m_reservedBelow = filterHeight;
+    header_->reservedBelow_ = filterHeight;
     QTreeView::updateGeometries();
 
-    const int headerHeight = m_header->isHidden()
+    const int headerHeight = header_->isHidden()
                                  ? 0
-                                 : qMin(qMax(m_header->minimumHeight(), m_header->naturalHeight()),
-                                        m_header->maximumHeight());
+                                 : qMin(qMax(header_->minimumHeight(), header_->naturalHeight()),
+                                        header_->maximumHeight());
     const int top = headerHeight + filterHeight;
     setViewportMargins(indicatorColumnWidth, top, 0, 0);
     const QRect rows = viewport()->geometry();
-    m_header->setGeometry(rows.left(), rows.top() - top, rows.width(), headerHeight);
-    m_filterRow->setGeometry(rows.left(), rows.top() - filterHeight, rows.width(), filterHeight);
-    m_indicator->setGeometry(rows.left() - indicatorColumnWidth, rows.top() - top,
-                             indicatorColumnWidth, rows.height() + top);
+    header_->setGeometry(rows.left(), rows.top() - top, rows.width(), headerHeight);
+    filterRow_->setGeometry(rows.left(), rows.top() - filterHeight, rows.width(), filterHeight);
+    indicator_->setGeometry(rows.left() - indicatorColumnWidth, rows.top() - top,
+                            indicatorColumnWidth, rows.height() + top);
 
     // The base measured the width before the indicator column took its share.
     if (horizontalScrollMode() == QAbstractItemView::ScrollPerPixel) {
         QScrollBar* bar = horizontalScrollBar();
         bar->setPageStep(rows.width());
-        bar->setRange(0, qMax(0, m_header->length() - rows.width()));
+        bar->setRange(0, qMax(0, header_->length() - rows.width()));
     }
-    m_filterRow->placeEditors();
-    m_indicator->update();
+    filterRow_->placeEditors();
+    indicator_->update();
 }
 
 void GridTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTreeView::currentChanged(current, previous);
-    m_indicator->update();
+    indicator_->update();
 }
 
 void GridTreeView::scrollContentsBy(int dx, int dy) {
     QTreeView::scrollContentsBy(dx, dy);
     if (dx != 0)
-        m_filterRow->placeEditors();
-    m_indicator->update();
+        filterRow_->placeEditors();
+    indicator_->update();
 }
 
 } // namespace wtarvel

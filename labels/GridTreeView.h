@@ -25,7 +25,7 @@ class GridTreeView : public QTreeView {
     RowState currentRowState() const;
     // The indicator column's background.
     void setIndicatorColor(const QColor& color);
-    QColor indicatorColor() const { return m_indicatorColor; }
+    QColor indicatorColor() const { return indicatorColor_; }
     // The indicator column's width in pixels.
     static int indicatorWidth();
 
@@ -44,12 +44,12 @@ class GridTreeView : public QTreeView {
     // out of the rows' area.
     void placeAroundRows();
 
-    GridHeaderView* m_header;
-    FilterRow* m_filterRow;
-    IndicatorColumn* m_indicator;
-    QColor m_indicatorColor = Qt::lightGray;
-    RowState m_rowState = RowState::Browse;
-    bool m_placing = false; // inside updateGeometries()
+    GridHeaderView* header_;
+    FilterRow* filterRow_;
+    IndicatorColumn* indicator_;
+    QColor indicatorColor_ = Qt::lightGray;
+    RowState rowState_ = RowState::Browse;
+    bool placing_ = false; // inside updateGeometries()
 };
 
 } // namespace wtarvel

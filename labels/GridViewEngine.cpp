@@ -174,27 +174,27 @@ void appendNumber(std::string& key, std::uint32_t number) {
 } // namespace
 
 GridViewEngine::GridViewEngine(const RecordSource& source, int columnCount)
-    : m_source(source), m_columnCount(std::max(columnCount, 0)),
-      m_filters(std::size_t(m_columnCount)) {}
+    : source_(source), columnCount_(std::max(columnCount, 0)), filters_(std::size_t(columnCount_)) {
+}
 
 int GridViewEngine::columnCount() const {
-    return m_columnCount;
+    return columnCount_;
 }
 
 void GridViewEngine::checkColumn(int column) const {
-    if (column < 0 || column >= m_columnCount)
+    if (column < 0 || column >= columnCount_)
         throw std::out_of_range("GridViewEngine: no column " + std::to_string(column));
 }
 
 void GridViewEngine::checkGroup(int group) const {
-    if (group < 0 || group >= int(m_groups.size()))
+    if (group < 0 || group >= int(groups_.size()))
         throw std::out_of_range("GridViewEngine: no group " + std::to_string(group));
 }
 
 // ---- Records
 
 void GridViewEngine::reset(std::vector<RecordId> records) {
-    m_records = std::move(records);
+    records_ = std::move(records);
     applyAgain(true);
     moveToFirstRow();
 }
@@ -202,12 +202,12 @@ void GridViewEngine::reset(std::vector<RecordId> records) {
 void GridViewEngine::insertRecord(RecordId record, int viewRow) {
     const int rows = rowCount();
     viewRow = std::clamp(viewRow, 0, rows);
-    int position = int(m_filtered.size());
-    int leaf = m_groups.empty() ? -1 : int(m_groups.size()) - 1;
+    int position = int(filtered_.size());
+    int leaf = groups_.empty() ? -1 : int(groups_.size()) - 1;
     if (viewRow < rows) {
         const Row target = row(viewRow);
         if (target.isGroup()) {
-            const Group& group = m_groups[target.group];
+            const Group& group = groups_[target.group];
             leaf = lastLeafOf(target.group);
             position = group.firstRecord + group.recordCount;
         } else {
@@ -218,55 +218,55 @@ void GridViewEngine::insertRecord(RecordId record, int viewRow) {
     }
 
     // Data set order puts records added later at the end.
-    m_records.push_back(record);
-    m_arrangementStale = true;
-    m_filtered.insert(m_filtered.begin() + position, record);
+    records_.push_back(record);
+    arrangementStale_ = true;
+    filtered_.insert(filtered_.begin() + position, record);
 
-    if (!m_grouping.empty() && leaf < 0) {
+    if (!grouping_.empty() && leaf < 0) {
         // The first row of an empty view: groups of the record's own values.
-        for (int level = 0; level < int(m_grouping.size()); ++level) {
+        for (int level = 0; level < int(grouping_.size()); ++level) {
             Group group;
             group.parent = level - 1;
             group.level = level;
             group.recordCount = 1;
-            m_groups.push_back(group);
-            m_groupValueRecords.push_back(record);
-            m_groupPathHashes.push_back(groupPathHashFromValues(record, level));
+            groups_.push_back(group);
+            groupValueRecords_.push_back(record);
+            groupPathHashes_.push_back(groupPathHashFromValues(record, level));
         }
-        linkGroups(m_groups, m_topLevelGroupCount);
-        m_firstLeaf = int(m_groups.size()) - 1;
-        for (int group = 0; group < int(m_groups.size()); ++group)
-            m_groups[group].expanded = isRememberedExpanded(group);
+        linkGroups(groups_, topLevelGroupCount_);
+        firstLeaf_ = int(groups_.size()) - 1;
+        for (int group = 0; group < int(groups_.size()); ++group)
+            groups_[group].expanded = isRememberedExpanded(group);
     } else if (leaf >= 0) {
         std::vector<int> chain;
-        for (int group = leaf; group >= 0; group = m_groups[group].parent) {
-            ++m_groups[group].recordCount;
+        for (int group = leaf; group >= 0; group = groups_[group].parent) {
+            ++groups_[group].recordCount;
             chain.push_back(group);
         }
-        for (int group = 0; group < int(m_groups.size()); ++group) {
-            if (m_groups[group].firstRecord >= position &&
+        for (int group = 0; group < int(groups_.size()); ++group) {
+            if (groups_[group].firstRecord >= position &&
                 std::find(chain.begin(), chain.end(), group) == chain.end())
-                ++m_groups[group].firstRecord;
+                ++groups_[group].firstRecord;
         }
     }
     invalidateIndexes();
-    if (!m_current)
+    if (!current_)
         moveToFirstRow();
 }
 
 void GridViewEngine::removeRecord(RecordId record) {
-    const auto held = std::find(m_records.begin(), m_records.end(), record);
-    if (held == m_records.end())
+    const auto held = std::find(records_.begin(), records_.end(), record);
+    if (held == records_.end())
         return;
-    const auto heldPosition = std::uint32_t(held - m_records.begin());
-    m_records.erase(held);
-    if (!m_arrangementStale && !m_arranged.empty()) {
-        const auto arranged = std::find(m_arranged.begin(), m_arranged.end(), heldPosition);
-        const auto index = arranged - m_arranged.begin();
-        m_arranged.erase(arranged);
-        for (std::vector<std::uint32_t>& ranks : m_groupRanks)
+    const auto heldPosition = std::uint32_t(held - records_.begin());
+    records_.erase(held);
+    if (!arrangementStale_ && !arranged_.empty()) {
+        const auto arranged = std::find(arranged_.begin(), arranged_.end(), heldPosition);
+        const auto index = arranged - arranged_.begin();
+        arranged_.erase(arranged);
+        for (std::vector<std::uint32_t>& ranks : groupRanks_)
             ranks.erase(ranks.begin() + index);
-        for (std::uint32_t& position : m_arranged) {
+        for (std::uint32_t& position : arranged_) {
             if (position > heldPosition)
                 --position;
         }
@@ -275,22 +275,22 @@ void GridViewEngine::removeRecord(RecordId record) {
     const int position = positionOf(record);
     if (position < 0)
         return;
-    const bool wasCurrent = m_current && !m_current->isGroup && m_current->record == record;
+    const bool wasCurrent = current_ && !current_->isGroup && current_->record == record;
     const int rowBefore = currentRow();
-    const int leaf = m_groups.empty() ? -1 : leafOfPosition(position);
-    m_filtered.erase(m_filtered.begin() + position);
+    const int leaf = groups_.empty() ? -1 : leafOfPosition(position);
+    filtered_.erase(filtered_.begin() + position);
 
     if (leaf >= 0) {
         bool emptied = false;
-        for (int group = leaf; group >= 0; group = m_groups[group].parent) {
-            Group& g = m_groups[group];
+        for (int group = leaf; group >= 0; group = groups_[group].parent) {
+            Group& g = groups_[group];
             if (--g.recordCount == 0)
                 emptied = true;
-            else if (m_groupValueRecords[group] == record)
-                m_groupValueRecords[group] = m_filtered[g.firstRecord];
+            else if (groupValueRecords_[group] == record)
+                groupValueRecords_[group] = filtered_[g.firstRecord];
         }
         // The groups around the record start at or before it.
-        for (Group& group : m_groups) {
+        for (Group& group : groups_) {
             if (group.firstRecord > position)
                 --group.firstRecord;
         }
@@ -299,8 +299,8 @@ void GridViewEngine::removeRecord(RecordId record) {
     }
     invalidateIndexes();
     // The row that takes the removed one's place becomes current.
-    if (wasCurrent || !m_current) {
-        m_current.reset();
+    if (wasCurrent || !current_) {
+        current_.reset();
         if (rowCount() > 0)
             setCurrentRow(std::min(rowBefore, rowCount() - 1));
     }
@@ -310,23 +310,23 @@ void GridViewEngine::recordChanged(RecordId) {
     // Any edit may move the record anywhere: the whole order is made again
     // when next needed. Without sorting and grouping the order never depends
     // on values.
-    if (!m_sortKeys.empty() || !m_grouping.empty())
-        m_arrangementStale = true;
+    if (!sortKeys_.empty() || !grouping_.empty())
+        arrangementStale_ = true;
 }
 
 const std::vector<RecordId>& GridViewEngine::filteredRecords() const {
-    return m_filtered;
+    return filtered_;
 }
 
 int GridViewEngine::totalRecordCount() const {
-    return int(m_records.size());
+    return int(records_.size());
 }
 
 // ---- Filter, sorting, grouping
 
 void GridViewEngine::setFilter(int column, const QString& value) {
     checkColumn(column);
-    std::optional<FilterPattern>& filter = m_filters[std::size_t(column)];
+    std::optional<FilterPattern>& filter = filters_[std::size_t(column)];
     if (value == (filter ? filter->value() : QString()))
         return;
     if (value.isEmpty())
@@ -340,57 +340,57 @@ void GridViewEngine::setFilter(int column, const QString& value) {
 
 QString GridViewEngine::filter(int column) const {
     checkColumn(column);
-    const std::optional<FilterPattern>& filter = m_filters[std::size_t(column)];
+    const std::optional<FilterPattern>& filter = filters_[std::size_t(column)];
     return filter ? filter->value() : QString();
 }
 
 void GridViewEngine::setSortKeys(std::vector<SortKey> keys) {
     for (const SortKey& key : keys)
         checkColumn(key.column);
-    if (keys == m_sortKeys && !m_arrangementStale)
+    if (keys == sortKeys_ && !arrangementStale_)
         return;
-    m_sortKeys = std::move(keys);
+    sortKeys_ = std::move(keys);
     const CurrentMemory memory = rememberCurrent();
     applyAgain(true);
     restoreCurrent(memory);
 }
 
 const std::vector<GridViewEngine::SortKey>& GridViewEngine::sortKeys() const {
-    return m_sortKeys;
+    return sortKeys_;
 }
 
 void GridViewEngine::setGrouping(std::vector<int> columns) {
     for (const int column : columns)
         checkColumn(column);
-    if (columns == m_grouping && !m_arrangementStale)
+    if (columns == grouping_ && !arrangementStale_)
         return;
     const CurrentMemory memory = rememberCurrent();
-    m_grouping = std::move(columns);
+    grouping_ = std::move(columns);
     applyAgain(true);
     restoreCurrent(memory);
 }
 
 const std::vector<int>& GridViewEngine::grouping() const {
-    return m_grouping;
+    return grouping_;
 }
 
 void GridViewEngine::applyAgain(bool rearrange) {
-    if (rearrange || m_arrangementStale)
+    if (rearrange || arrangementStale_)
         arrange();
     refilter();
 }
 
 void GridViewEngine::arrange() {
-    m_arranged = {};
-    m_groupRanks.clear();
-    m_rankValueHashes.clear();
-    m_arrangementStale = false;
-    if (m_sortKeys.empty() && m_grouping.empty())
+    arranged_ = {};
+    groupRanks_.clear();
+    rankValueHashes_.clear();
+    arrangementStale_ = false;
+    if (sortKeys_.empty() && grouping_.empty())
         return;
 
     std::vector<std::uint32_t> order;
-    if (m_sortKeys.empty()) {
-        order.resize(m_records.size());
+    if (sortKeys_.empty()) {
+        order.resize(records_.size());
         std::iota(order.begin(), order.end(), 0u);
     } else {
         order = sortedPositions();
@@ -398,14 +398,14 @@ void GridViewEngine::arrange() {
 
     // Stable counting sorts by group rank, the last level first, so that the
     // first level decides and the sort order stays inside equal ranks.
-    const std::size_t levels = m_grouping.size();
+    const std::size_t levels = grouping_.size();
     std::vector<std::vector<std::uint32_t>> ranks(levels); // by data set position
-    m_rankValueHashes.resize(levels);
+    rankValueHashes_.resize(levels);
     for (std::size_t level = 0; level < levels; ++level)
-        rankGroupValues(m_grouping[level], ranks[level], m_rankValueHashes[level]);
+        rankGroupValues(grouping_[level], ranks[level], rankValueHashes_[level]);
     std::vector<std::uint32_t> sorted(order.size());
     for (std::size_t level = levels; level-- > 0;) {
-        std::vector<std::uint32_t> next(m_rankValueHashes[level].size() + 1, 0);
+        std::vector<std::uint32_t> next(rankValueHashes_[level].size() + 1, 0);
         for (const std::uint32_t rank : ranks[level])
             ++next[rank + 1];
         std::partial_sum(next.begin(), next.end(), next.begin());
@@ -414,22 +414,22 @@ void GridViewEngine::arrange() {
         order.swap(sorted);
     }
     // Filtering reads the ranks in this order.
-    m_groupRanks.resize(levels);
+    groupRanks_.resize(levels);
     for (std::size_t level = 0; level < levels; ++level) {
-        m_groupRanks[level].resize(order.size());
+        groupRanks_[level].resize(order.size());
         for (std::size_t i = 0; i < order.size(); ++i)
-            m_groupRanks[level][i] = ranks[level][order[i]];
+            groupRanks_[level][i] = ranks[level][order[i]];
     }
-    m_arranged = std::move(order);
+    arranged_ = std::move(order);
 }
 
 std::vector<std::uint32_t> GridViewEngine::sortedPositions() const {
     std::vector<bool> descending;
-    for (const SortKey& key : m_sortKeys)
+    for (const SortKey& key : sortKeys_)
         descending.push_back(key.descending);
-    return sortPositions(std::uint32_t(m_records.size()), descending,
+    return sortPositions(std::uint32_t(records_.size()), descending,
                          [&](std::uint32_t position, std::size_t key) {
-                             return m_source.cell(m_records[position], m_sortKeys[key].column);
+                             return source_.cell(records_[position], sortKeys_[key].column);
                          });
 }
 
@@ -448,9 +448,9 @@ void GridViewEngine::rankGroupValues(int column, std::vector<std::uint32_t>& ran
         buckets[bucket] = value + 1;
     };
 
-    ranks.resize(m_records.size());
-    for (std::size_t i = 0; i < m_records.size(); ++i) {
-        const CellText cell = m_source.cell(m_records[i], column);
+    ranks.resize(records_.size());
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        const CellText cell = source_.cell(records_[i], column);
         if (cell.isNull) {
             if (nullValue == NoValue) {
                 nullValue = std::uint32_t(values.size());
@@ -506,14 +506,14 @@ void GridViewEngine::refilter() {
         const FilterPattern* pattern;
     };
     std::vector<Condition> conditions;
-    for (int column = 0; column < m_columnCount; ++column) {
-        if (const auto& filter = m_filters[std::size_t(column)])
+    for (int column = 0; column < columnCount_; ++column) {
+        if (const auto& filter = filters_[std::size_t(column)])
             conditions.push_back({column, &*filter});
     }
 
     // Groups are opened level by level as the records pass, each level's in
     // view order; their indexes are made global below.
-    const std::size_t levels = m_grouping.size();
+    const std::size_t levels = grouping_.size();
     std::vector<std::vector<Group>> levelGroups(levels);
     std::vector<std::vector<RecordId>> levelValueRecords(levels);
     std::vector<std::vector<std::uint64_t>> levelPathHashes(levels);
@@ -521,7 +521,7 @@ void GridViewEngine::refilter() {
         for (std::size_t level = fromLevel; level < levels; ++level) {
             if (!levelGroups[level].empty()) {
                 Group& group = levelGroups[level].back();
-                group.recordCount = int(m_filtered.size()) - group.firstRecord;
+                group.recordCount = int(filtered_.size()) - group.firstRecord;
             }
         }
     };
@@ -529,32 +529,32 @@ void GridViewEngine::refilter() {
     // The conditions are tried in data set order, which reads the values
     // one after the other as they are held rather than all over memory in
     // sort order.
-    const std::size_t count = m_records.size();
+    const std::size_t count = records_.size();
     std::vector<std::uint8_t> passes;
     if (!conditions.empty()) {
         passes.resize(count);
         for (std::size_t position = 0; position < count; ++position) {
-            const RecordId record = m_records[position];
+            const RecordId record = records_[position];
             passes[position] =
                 std::all_of(conditions.begin(), conditions.end(), [&](const auto& c) {
-                    return c.pattern->matches(m_source.cell(record, c.column));
+                    return c.pattern->matches(source_.cell(record, c.column));
                 });
         }
     }
 
-    const bool dataSetOrder = m_arranged.empty();
-    m_filtered.clear();
+    const bool dataSetOrder = arranged_.empty();
+    filtered_.clear();
     std::size_t previous = 0; // the last record that passed
     bool anyPassed = false;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t position = dataSetOrder ? i : m_arranged[i];
+        const std::size_t position = dataSetOrder ? i : arranged_[i];
         if (!passes.empty() && !passes[position])
             continue;
-        const RecordId record = m_records[position];
+        const RecordId record = records_[position];
         if (levels > 0) {
             std::size_t level = 0;
             if (anyPassed) {
-                while (level < levels && m_groupRanks[level][i] == m_groupRanks[level][previous])
+                while (level < levels && groupRanks_[level][i] == groupRanks_[level][previous])
                     ++level;
                 closeGroups(level);
             }
@@ -562,41 +562,41 @@ void GridViewEngine::refilter() {
                 Group group;
                 group.level = int(level);
                 group.parent = level == 0 ? -1 : int(levelGroups[level - 1].size()) - 1;
-                group.firstRecord = int(m_filtered.size());
+                group.firstRecord = int(filtered_.size());
                 levelGroups[level].push_back(group);
                 levelValueRecords[level].push_back(record);
                 levelPathHashes[level].push_back(extendPathHash(
-                    level == 0 ? 0 : levelPathHashes[level - 1].back(), m_grouping[level],
-                    m_rankValueHashes[level][m_groupRanks[level][i]]));
+                    level == 0 ? 0 : levelPathHashes[level - 1].back(), grouping_[level],
+                    rankValueHashes_[level][groupRanks_[level][i]]));
             }
             previous = i;
             anyPassed = true;
         }
-        m_filtered.push_back(record);
+        filtered_.push_back(record);
     }
     closeGroups(0);
 
-    m_groups.clear();
-    m_groupValueRecords.clear();
-    m_groupPathHashes.clear();
+    groups_.clear();
+    groupValueRecords_.clear();
+    groupPathHashes_.clear();
     int levelStart = 0;
     for (std::size_t level = 0; level < levels; ++level) {
         const int previousLevelStart = levelStart;
-        levelStart = int(m_groups.size());
+        levelStart = int(groups_.size());
         for (Group group : levelGroups[level]) {
             if (group.parent >= 0)
                 group.parent += previousLevelStart;
-            m_groups.push_back(group);
+            groups_.push_back(group);
         }
-        m_groupValueRecords.insert(m_groupValueRecords.end(), levelValueRecords[level].begin(),
-                                   levelValueRecords[level].end());
-        m_groupPathHashes.insert(m_groupPathHashes.end(), levelPathHashes[level].begin(),
-                                 levelPathHashes[level].end());
+        groupValueRecords_.insert(groupValueRecords_.end(), levelValueRecords[level].begin(),
+                                  levelValueRecords[level].end());
+        groupPathHashes_.insert(groupPathHashes_.end(), levelPathHashes[level].begin(),
+                                levelPathHashes[level].end());
     }
-    m_firstLeaf = levelStart;
-    linkGroups(m_groups, m_topLevelGroupCount);
-    for (int group = 0; group < int(m_groups.size()); ++group)
-        m_groups[group].expanded = isRememberedExpanded(group);
+    firstLeaf_ = levelStart;
+    linkGroups(groups_, topLevelGroupCount_);
+    for (int group = 0; group < int(groups_.size()); ++group)
+        groups_[group].expanded = isRememberedExpanded(group);
     invalidateIndexes();
 }
 
@@ -625,62 +625,62 @@ void GridViewEngine::linkGroups(std::vector<Group>& groups, int& topLevelGroupCo
 }
 
 void GridViewEngine::removeEmptyGroups() {
-    std::vector<int> newIndex(m_groups.size(), -1);
+    std::vector<int> newIndex(groups_.size(), -1);
     std::vector<Group> groups;
     std::vector<RecordId> valueRecords;
     std::vector<std::uint64_t> pathHashes;
-    m_firstLeaf = -1;
+    firstLeaf_ = -1;
     // A parent comes before its children, so its new index is known.
-    for (std::size_t index = 0; index < m_groups.size(); ++index) {
-        Group group = m_groups[index];
+    for (std::size_t index = 0; index < groups_.size(); ++index) {
+        Group group = groups_[index];
         if (group.recordCount == 0)
             continue;
         if (group.parent >= 0)
             group.parent = newIndex[std::size_t(group.parent)];
         newIndex[index] = int(groups.size());
-        if (m_firstLeaf < 0 && group.level == int(m_grouping.size()) - 1)
-            m_firstLeaf = int(groups.size());
+        if (firstLeaf_ < 0 && group.level == int(grouping_.size()) - 1)
+            firstLeaf_ = int(groups.size());
         groups.push_back(group);
-        valueRecords.push_back(m_groupValueRecords[index]);
-        pathHashes.push_back(m_groupPathHashes[index]);
+        valueRecords.push_back(groupValueRecords_[index]);
+        pathHashes.push_back(groupPathHashes_[index]);
     }
-    if (m_firstLeaf < 0)
-        m_firstLeaf = int(groups.size());
-    linkGroups(groups, m_topLevelGroupCount);
-    m_groups = std::move(groups);
-    m_groupValueRecords = std::move(valueRecords);
-    m_groupPathHashes = std::move(pathHashes);
-    if (m_current && m_current->isGroup) {
-        const int group = newIndex[std::size_t(m_current->group)];
+    if (firstLeaf_ < 0)
+        firstLeaf_ = int(groups.size());
+    linkGroups(groups, topLevelGroupCount_);
+    groups_ = std::move(groups);
+    groupValueRecords_ = std::move(valueRecords);
+    groupPathHashes_ = std::move(pathHashes);
+    if (current_ && current_->isGroup) {
+        const int group = newIndex[std::size_t(current_->group)];
         if (group < 0)
-            m_current.reset();
+            current_.reset();
         else
-            m_current->group = group;
+            current_->group = group;
     }
 }
 
 int GridViewEngine::lastLeafOf(int group) const {
-    while (m_groups[group].childCount > 0)
-        group = m_groups[group].firstChild + m_groups[group].childCount - 1;
+    while (groups_[group].childCount > 0)
+        group = groups_[group].firstChild + groups_[group].childCount - 1;
     return group;
 }
 
 int GridViewEngine::leafOfPosition(int position) const {
-    const auto leaves = m_groups.begin() + m_firstLeaf;
+    const auto leaves = groups_.begin() + firstLeaf_;
     const auto after =
-        std::upper_bound(leaves, m_groups.end(), position,
+        std::upper_bound(leaves, groups_.end(), position,
                          [](int p, const Group& group) { return p < group.firstRecord; });
-    return int(after - m_groups.begin()) - 1;
+    return int(after - groups_.begin()) - 1;
 }
 
 // ---- Groups
 
 const std::vector<GridViewEngine::Group>& GridViewEngine::groups() const {
-    return m_groups;
+    return groups_;
 }
 
 int GridViewEngine::topLevelGroupCount() const {
-    return m_topLevelGroupCount;
+    return topLevelGroupCount_;
 }
 
 QString GridViewEngine::groupText(int group, const QString& columnCaption) const {
@@ -693,39 +693,39 @@ QString GridViewEngine::groupText(int group, const QString& columnCaption) const
 
 CellText GridViewEngine::groupValue(int group) const {
     checkGroup(group);
-    return m_source.cell(m_groupValueRecords[std::size_t(group)],
-                         m_grouping[std::size_t(m_groups[group].level)]);
+    return source_.cell(groupValueRecords_[std::size_t(group)],
+                        grouping_[std::size_t(groups_[group].level)]);
 }
 
 void GridViewEngine::setExpanded(int group, bool expanded) {
     checkGroup(group);
-    if (m_groups[group].expanded == expanded)
+    if (groups_[group].expanded == expanded)
         return;
     expandGroup(group, expanded);
     settleCurrent();
 }
 
 void GridViewEngine::expandAll() {
-    m_expandedByDefault = true;
-    m_expandedExceptions.clear();
-    for (Group& group : m_groups)
+    expandedByDefault_ = true;
+    expandedExceptions_.clear();
+    for (Group& group : groups_)
         group.expanded = true;
-    m_rowsValid = false;
+    rowsValid_ = false;
 }
 
 void GridViewEngine::collapseAll() {
-    m_expandedByDefault = false;
-    m_expandedExceptions.clear();
-    for (Group& group : m_groups)
+    expandedByDefault_ = false;
+    expandedExceptions_.clear();
+    for (Group& group : groups_)
         group.expanded = false;
-    m_rowsValid = false;
+    rowsValid_ = false;
     settleCurrent();
 }
 
 void GridViewEngine::expandGroup(int group, bool expanded) {
-    m_groups[group].expanded = expanded;
+    groups_[group].expanded = expanded;
     rememberExpanded(group, expanded);
-    m_rowsValid = false;
+    rowsValid_ = false;
 }
 
 std::uint64_t GridViewEngine::valueHash(CellText value) {
@@ -747,8 +747,8 @@ std::uint64_t GridViewEngine::extendPathHash(std::uint64_t parentHash, int colum
 std::uint64_t GridViewEngine::groupPathHashFromValues(RecordId record, int level) const {
     std::uint64_t hash = 0;
     for (int l = 0; l <= level; ++l) {
-        const int column = m_grouping[std::size_t(l)];
-        hash = extendPathHash(hash, column, valueHash(m_source.cell(record, column)));
+        const int column = grouping_[std::size_t(l)];
+        hash = extendPathHash(hash, column, valueHash(source_.cell(record, column)));
     }
     return hash;
 }
@@ -756,13 +756,13 @@ std::uint64_t GridViewEngine::groupPathHashFromValues(RecordId record, int level
 // Level by level: the column, then "N" for NULL or "V", the folded value's
 // length and the folded value.
 std::string GridViewEngine::groupPathKey(int group) const {
-    const RecordId record = m_groupValueRecords[std::size_t(group)];
+    const RecordId record = groupValueRecords_[std::size_t(group)];
     std::string key;
     std::string folded;
-    for (int level = 0; level <= m_groups[group].level; ++level) {
-        const int column = m_grouping[std::size_t(level)];
+    for (int level = 0; level <= groups_[group].level; ++level) {
+        const int column = grouping_[std::size_t(level)];
         appendNumber(key, std::uint32_t(column));
-        const CellText value = m_source.cell(record, column);
+        const CellText value = source_.cell(record, column);
         if (value.isNull) {
             key += 'N';
             continue;
@@ -777,52 +777,52 @@ std::string GridViewEngine::groupPathKey(int group) const {
 }
 
 bool GridViewEngine::isRememberedExpanded(int group) const {
-    if (m_expandedExceptions.empty())
-        return m_expandedByDefault;
-    const auto [first, last] = m_expandedExceptions.equal_range(m_groupPathHashes[group]);
+    if (expandedExceptions_.empty())
+        return expandedByDefault_;
+    const auto [first, last] = expandedExceptions_.equal_range(groupPathHashes_[group]);
     if (first == last)
-        return m_expandedByDefault;
+        return expandedByDefault_;
     const std::string key = groupPathKey(group);
     const bool isException =
         std::any_of(first, last, [&](const auto& exception) { return exception.second == key; });
-    return isException != m_expandedByDefault;
+    return isException != expandedByDefault_;
 }
 
 void GridViewEngine::rememberExpanded(int group, bool expanded) {
-    const std::uint64_t hash = m_groupPathHashes[group];
+    const std::uint64_t hash = groupPathHashes_[group];
     const std::string key = groupPathKey(group);
-    auto [first, last] = m_expandedExceptions.equal_range(hash);
+    auto [first, last] = expandedExceptions_.equal_range(hash);
     const auto found =
         std::find_if(first, last, [&](const auto& exception) { return exception.second == key; });
-    if (expanded == m_expandedByDefault) {
+    if (expanded == expandedByDefault_) {
         if (found != last)
-            m_expandedExceptions.erase(found);
+            expandedExceptions_.erase(found);
     } else if (found == last) {
-        m_expandedExceptions.emplace(hash, key);
+        expandedExceptions_.emplace(hash, key);
     }
 }
 
 // ---- View rows
 
 void GridViewEngine::invalidateIndexes() {
-    m_rowsValid = false;
-    m_positionsValid = false;
+    rowsValid_ = false;
+    positionsValid_ = false;
 }
 
 void GridViewEngine::ensureRows() const {
-    if (m_rowsValid)
+    if (rowsValid_)
         return;
-    m_visibleRows.clear();
-    m_groupViewRows.assign(m_groups.size(), -1);
-    for (int group = 0; group < m_topLevelGroupCount; ++group)
+    visibleRows_.clear();
+    groupViewRows_.assign(groups_.size(), -1);
+    for (int group = 0; group < topLevelGroupCount_; ++group)
         appendGroupRows(group);
-    m_rowsValid = true;
+    rowsValid_ = true;
 }
 
 void GridViewEngine::appendGroupRows(int group) const {
-    const Group& g = m_groups[group];
-    m_groupViewRows[group] = int(m_visibleRows.size());
-    m_visibleRows.push_back({group, 0});
+    const Group& g = groups_[group];
+    groupViewRows_[group] = int(visibleRows_.size());
+    visibleRows_.push_back({group, 0});
     if (!g.expanded)
         return;
     if (g.childCount > 0) {
@@ -831,57 +831,57 @@ void GridViewEngine::appendGroupRows(int group) const {
         return;
     }
     for (int position = g.firstRecord; position < g.firstRecord + g.recordCount; ++position)
-        m_visibleRows.push_back({-1, m_filtered[position]});
+        visibleRows_.push_back({-1, filtered_[position]});
 }
 
 void GridViewEngine::ensurePositions() const {
-    if (m_positionsValid)
+    if (positionsValid_)
         return;
-    m_densePositions.clear();
-    m_sparsePositions.clear();
+    densePositions_.clear();
+    sparsePositions_.clear();
     RecordId highest = 0;
-    for (const RecordId record : m_filtered)
+    for (const RecordId record : filtered_)
         highest = std::max(highest, record);
     // Records are numbered densely by the data set; a table indexed by them
     // is the fast lookup unless the numbers are far apart.
-    if (!m_filtered.empty() && highest <= 4 * m_filtered.size() + 1024) {
-        m_densePositions.assign(std::size_t(highest) + 1, -1);
-        for (std::size_t position = 0; position < m_filtered.size(); ++position)
-            m_densePositions[m_filtered[position]] = int(position);
+    if (!filtered_.empty() && highest <= 4 * filtered_.size() + 1024) {
+        densePositions_.assign(std::size_t(highest) + 1, -1);
+        for (std::size_t position = 0; position < filtered_.size(); ++position)
+            densePositions_[filtered_[position]] = int(position);
     } else {
-        m_sparsePositions.reserve(m_filtered.size());
-        for (std::size_t position = 0; position < m_filtered.size(); ++position)
-            m_sparsePositions.emplace(m_filtered[position], int(position));
+        sparsePositions_.reserve(filtered_.size());
+        for (std::size_t position = 0; position < filtered_.size(); ++position)
+            sparsePositions_.emplace(filtered_[position], int(position));
     }
-    m_positionsValid = true;
+    positionsValid_ = true;
 }
 
 int GridViewEngine::positionOf(RecordId record) const {
     ensurePositions();
-    if (!m_densePositions.empty())
-        return record < m_densePositions.size() ? m_densePositions[record] : -1;
-    const auto found = m_sparsePositions.find(record);
-    return found == m_sparsePositions.end() ? -1 : found->second;
+    if (!densePositions_.empty())
+        return record < densePositions_.size() ? densePositions_[record] : -1;
+    const auto found = sparsePositions_.find(record);
+    return found == sparsePositions_.end() ? -1 : found->second;
 }
 
 int GridViewEngine::rowCount() const {
-    if (m_grouping.empty())
-        return int(m_filtered.size());
+    if (grouping_.empty())
+        return int(filtered_.size());
     ensureRows();
-    return int(m_visibleRows.size());
+    return int(visibleRows_.size());
 }
 
 GridViewEngine::Row GridViewEngine::row(int viewRow) const {
     if (viewRow < 0 || viewRow >= rowCount())
         throw std::out_of_range("GridViewEngine: no view row " + std::to_string(viewRow));
-    if (m_grouping.empty())
-        return {-1, m_filtered[std::size_t(viewRow)]};
-    return m_visibleRows[std::size_t(viewRow)];
+    if (grouping_.empty())
+        return {-1, filtered_[std::size_t(viewRow)]};
+    return visibleRows_[std::size_t(viewRow)];
 }
 
 int GridViewEngine::level(int viewRow) const {
     const Row r = row(viewRow);
-    return r.isGroup() ? m_groups[r.group].level : int(m_grouping.size());
+    return r.isGroup() ? groups_[r.group].level : int(grouping_.size());
 }
 
 int GridViewEngine::filteredPosition(RecordId record) const {
@@ -890,84 +890,83 @@ int GridViewEngine::filteredPosition(RecordId record) const {
 
 int GridViewEngine::groupOfRecord(RecordId record) const {
     const int position = positionOf(record);
-    return position < 0 || m_grouping.empty() ? -1 : leafOfPosition(position);
+    return position < 0 || grouping_.empty() ? -1 : leafOfPosition(position);
 }
 
 int GridViewEngine::viewRowOfRecord(RecordId record) const {
     const int position = positionOf(record);
-    if (position < 0 || m_grouping.empty())
+    if (position < 0 || grouping_.empty())
         return position;
     const int leaf = leafOfPosition(position);
     const int groupRow = viewRowOfGroup(leaf);
-    if (groupRow < 0 || !m_groups[leaf].expanded)
+    if (groupRow < 0 || !groups_[leaf].expanded)
         return -1;
-    return groupRow + 1 + position - m_groups[leaf].firstRecord;
+    return groupRow + 1 + position - groups_[leaf].firstRecord;
 }
 
 int GridViewEngine::viewRowOfGroup(int group) const {
     checkGroup(group);
     ensureRows();
-    return m_groupViewRows[std::size_t(group)];
+    return groupViewRows_[std::size_t(group)];
 }
 
 // ---- Current row
 
 int GridViewEngine::currentRow() const {
-    if (!m_current)
+    if (!current_)
         return -1;
-    return m_current->isGroup ? viewRowOfGroup(m_current->group)
-                              : viewRowOfRecord(m_current->record);
+    return current_->isGroup ? viewRowOfGroup(current_->group) : viewRowOfRecord(current_->record);
 }
 
 void GridViewEngine::setCurrentRow(int viewRow) {
     const int rows = rowCount();
     if (rows == 0) {
-        m_current.reset();
+        current_.reset();
         return;
     }
     const Row r = row(std::clamp(viewRow, 0, rows - 1));
-    m_current = r.isGroup() ? Current{true, r.group, 0} : Current{false, -1, r.record};
+    current_ = r.isGroup() ? Current{true, r.group, 0} : Current{false, -1, r.record};
 }
 
 void GridViewEngine::setCurrentRecord(RecordId record) {
     const int position = positionOf(record);
     if (position < 0)
         return;
-    if (!m_grouping.empty()) {
-        for (int group = leafOfPosition(position); group >= 0; group = m_groups[group].parent) {
-            if (!m_groups[group].expanded)
+    if (!grouping_.empty()) {
+        for (int group = leafOfPosition(position); group >= 0; group = groups_[group].parent) {
+            if (!groups_[group].expanded)
                 expandGroup(group, true);
         }
     }
-    m_current = Current{false, -1, record};
+    current_ = Current{false, -1, record};
 }
 
 QString GridViewEngine::positionText() const {
     int index = 0;
-    if (m_current) {
-        index = 1 + (m_current->isGroup ? m_groups[m_current->group].firstRecord
-                                        : positionOf(m_current->record));
+    if (current_) {
+        index = 1 + (current_->isGroup ? groups_[current_->group].firstRecord
+                                       : positionOf(current_->record));
     }
-    return QString::number(index) + u" of "_s + QString::number(qsizetype(m_filtered.size()));
+    return QString::number(index) + u" of "_s + QString::number(qsizetype(filtered_.size()));
 }
 
 void GridViewEngine::moveToFirstRow() {
-    m_current.reset();
+    current_.reset();
     setCurrentRow(0);
 }
 
 void GridViewEngine::settleCurrent() {
-    if (!m_current) {
+    if (!current_) {
         moveToFirstRow();
         return;
     }
-    if (m_grouping.empty())
+    if (grouping_.empty())
         return;
     int innermost;
-    if (m_current->isGroup) {
-        innermost = m_groups[m_current->group].parent;
+    if (current_->isGroup) {
+        innermost = groups_[current_->group].parent;
     } else {
-        const int position = positionOf(m_current->record);
+        const int position = positionOf(current_->record);
         if (position < 0) {
             moveToFirstRow();
             return;
@@ -975,21 +974,21 @@ void GridViewEngine::settleCurrent() {
         innermost = leafOfPosition(position);
     }
     int outermostCollapsed = -1;
-    for (int group = innermost; group >= 0; group = m_groups[group].parent) {
-        if (!m_groups[group].expanded)
+    for (int group = innermost; group >= 0; group = groups_[group].parent) {
+        if (!groups_[group].expanded)
             outermostCollapsed = group;
     }
     if (outermostCollapsed >= 0)
-        m_current = Current{true, outermostCollapsed, 0};
+        current_ = Current{true, outermostCollapsed, 0};
 }
 
 GridViewEngine::CurrentMemory GridViewEngine::rememberCurrent() const {
     CurrentMemory memory;
-    memory.current = m_current;
-    if (m_current && m_current->isGroup) {
-        memory.groupLevel = m_groups[m_current->group].level;
-        memory.groupPathHash = m_groupPathHashes[m_current->group];
-        memory.groupPathKey = groupPathKey(m_current->group);
+    memory.current = current_;
+    if (current_ && current_->isGroup) {
+        memory.groupLevel = groups_[current_->group].level;
+        memory.groupPathHash = groupPathHashes_[current_->group];
+        memory.groupPathKey = groupPathKey(current_->group);
     }
     return memory;
 }
@@ -997,16 +996,16 @@ GridViewEngine::CurrentMemory GridViewEngine::rememberCurrent() const {
 // The same record if it still passes, else the group with the same value
 // path, else the first row.
 void GridViewEngine::restoreCurrent(const CurrentMemory& memory) {
-    m_current.reset();
+    current_.reset();
     if (memory.current && !memory.current->isGroup) {
         if (positionOf(memory.current->record) >= 0)
-            m_current = memory.current;
+            current_ = memory.current;
     } else if (memory.current) {
-        for (int group = 0; group < int(m_groups.size()); ++group) {
-            if (m_groups[group].level == memory.groupLevel &&
-                m_groupPathHashes[group] == memory.groupPathHash &&
+        for (int group = 0; group < int(groups_.size()); ++group) {
+            if (groups_[group].level == memory.groupLevel &&
+                groupPathHashes_[group] == memory.groupPathHash &&
                 groupPathKey(group) == memory.groupPathKey) {
-                m_current = Current{true, group, 0};
+                current_ = Current{true, group, 0};
                 break;
             }
         }

@@ -183,7 +183,7 @@ class GridViewEngine {
     void rankGroupValues(int column, std::vector<std::uint32_t>& ranks,
                          std::vector<std::uint64_t>& valueHashes) const;
 
-    // Filters the arrangement into m_filtered and builds the groups.
+    // Filters the arrangement into filtered_ and builds the groups.
     void refilter();
     void applyAgain(bool rearrange);
     static void linkGroups(std::vector<Group>& groups, int& topLevelGroupCount);
@@ -213,50 +213,50 @@ class GridViewEngine {
     void ensureRows() const;
     void appendGroupRows(int group) const;
     void ensurePositions() const;
-    // Position in m_filtered, -1 when filtered out or not held.
+    // Position in filtered_, -1 when filtered out or not held.
     int positionOf(RecordId record) const;
 
-    const RecordSource& m_source;
-    int m_columnCount;
+    const RecordSource& source_;
+    int columnCount_;
 
-    std::vector<RecordId> m_records;
-    std::vector<std::optional<FilterPattern>> m_filters;
-    std::vector<SortKey> m_sortKeys;
-    std::vector<int> m_grouping;
+    std::vector<RecordId> records_;
+    std::vector<std::optional<FilterPattern>> filters_;
+    std::vector<SortKey> sortKeys_;
+    std::vector<int> grouping_;
 
-    bool m_arrangementStale = true;
+    bool arrangementStale_ = true;
     // Data set positions in the order of the arrangement; empty while that is
     // the data set order.
-    std::vector<std::uint32_t> m_arranged;
+    std::vector<std::uint32_t> arranged_;
     // [level][index in the arrangement]: the rank of the record's value in
     // that level's grouping column.
-    std::vector<std::vector<std::uint32_t>> m_groupRanks;
+    std::vector<std::vector<std::uint32_t>> groupRanks_;
     // [level][rank]: valueHash() of that value.
-    std::vector<std::vector<std::uint64_t>> m_rankValueHashes;
+    std::vector<std::vector<std::uint64_t>> rankValueHashes_;
 
-    std::vector<RecordId> m_filtered;
+    std::vector<RecordId> filtered_;
     // Groups level by level (so that siblings are contiguous), each level in
     // view order; the last level's groups ("leaves") hold the data rows.
-    std::vector<Group> m_groups;
-    // Parallel to m_groups: the record whose values the group shows, and the
+    std::vector<Group> groups_;
+    // Parallel to groups_: the record whose values the group shows, and the
     // hash of the group's value path.
-    std::vector<RecordId> m_groupValueRecords;
-    std::vector<std::uint64_t> m_groupPathHashes;
-    int m_topLevelGroupCount = 0;
-    int m_firstLeaf = 0;
+    std::vector<RecordId> groupValueRecords_;
+    std::vector<std::uint64_t> groupPathHashes_;
+    int topLevelGroupCount_ = 0;
+    int firstLeaf_ = 0;
 
-    bool m_expandedByDefault = false;
-    std::unordered_multimap<std::uint64_t, std::string> m_expandedExceptions;
+    bool expandedByDefault_ = false;
+    std::unordered_multimap<std::uint64_t, std::string> expandedExceptions_;
 
-    std::optional<Current> m_current;
+    std::optional<Current> current_;
 
     // Built on demand after changes.
-    mutable bool m_rowsValid = false;
-    mutable std::vector<Row> m_visibleRows; // grouped only
-    mutable std::vector<int> m_groupViewRows;
-    mutable bool m_positionsValid = false;
-    mutable std::vector<int> m_densePositions; // by RecordId
-    mutable std::unordered_map<RecordId, int> m_sparsePositions;
+    mutable bool rowsValid_ = false;
+    mutable std::vector<Row> visibleRows_; // grouped only
+    mutable std::vector<int> groupViewRows_;
+    mutable bool positionsValid_ = false;
+    mutable std::vector<int> densePositions_; // by RecordId
+    mutable std::unordered_map<RecordId, int> sparsePositions_;
 };
 
 } // namespace wtarvel

@@ -41,25 +41,25 @@ QSize GroupByBox::sizeHint() const {
 }
 
 void GroupByBox::setGrouping(const QList<QPair<int, QString>>& columns) {
-    m_columns = columns;
+    columns_ = columns;
     update();
 }
 
 QRect GroupByBox::chipRect(int level) const {
-    if (level < 0 || level >= m_columns.size())
+    if (level < 0 || level >= columns_.size())
         return {};
     const QFontMetrics metrics = fontMetrics();
     int left = margin;
     for (int i = 0; i < level; ++i)
-        left += metrics.horizontalAdvance(m_columns[i].second) + 2 * chipPadding + chipGap;
-    const int width = metrics.horizontalAdvance(m_columns[level].second) + 2 * chipPadding;
+        left += metrics.horizontalAdvance(columns_[i].second) + 2 * chipPadding + chipGap;
+    const int width = metrics.horizontalAdvance(columns_[level].second) + 2 * chipPadding;
     const int top = (boxHeight - chipHeight) / 2 - levelStep + qMin(level, 2) * levelStep;
     return QRect(left, top, width, chipHeight);
 }
 
 int GroupByBox::insertionAt(qreal x) const {
     int place = 0;
-    while (place < m_columns.size() && chipRect(place).center().x() < x)
+    while (place < columns_.size() && chipRect(place).center().x() < x)
         ++place;
     return place;
 }
@@ -68,14 +68,14 @@ int GroupByBox::levelAt(qreal x, int column) const {
     int level = insertionAt(x);
     // A chip moved to the right leaves its own place first.
     for (int i = 0; i < level; ++i) {
-        if (m_columns[i].first == column)
+        if (columns_[i].first == column)
             return level - 1;
     }
     return level;
 }
 
 int GroupByBox::chipAt(const QPoint& pos) const {
-    for (int i = 0; i < m_columns.size(); ++i) {
+    for (int i = 0; i < columns_.size(); ++i) {
         if (chipRect(i).contains(pos))
             return i;
     }
@@ -85,23 +85,23 @@ int GroupByBox::chipAt(const QPoint& pos) const {
 void GroupByBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window));
-    if (m_columns.isEmpty()) {
+    if (columns_.isEmpty()) {
         painter.setPen(Qt::gray);
         painter.drawText(rect().adjusted(margin, 0, -margin, 0), Qt::AlignLeft | Qt::AlignVCenter,
                          hintText());
     }
     painter.setRenderHint(QPainter::Antialiasing);
-    for (int level = 0; level < m_columns.size(); ++level) {
+    for (int level = 0; level < columns_.size(); ++level) {
         const QRectF chip = QRectF(chipRect(level)).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setPen(palette().color(QPalette::Dark));
         painter.setBrush(palette().color(QPalette::Button));
         painter.drawRoundedRect(chip, 3, 3);
         painter.setPen(palette().color(QPalette::ButtonText));
-        painter.drawText(chip, Qt::AlignCenter, m_columns[level].second);
+        painter.drawText(chip, Qt::AlignCenter, columns_[level].second);
     }
-    if (m_dropMarkX >= 0) {
+    if (dropMarkX_ >= 0) {
         painter.setPen(QPen(Qt::black, 2));
-        painter.drawLine(m_dropMarkX, 3, m_dropMarkX, height() - 3);
+        painter.drawLine(dropMarkX_, 3, dropMarkX_, height() - 3);
     }
 }
 
@@ -119,44 +119,44 @@ void GroupByBox::dragMoveEvent(QDragMoveEvent* event) {
     // The mark goes in the gap before the chip that the column would precede.
     const int level = insertionAt(event->position().x());
     const int markX =
-        level < m_columns.size()
+        level < columns_.size()
             ? chipRect(level).left() - chipGap / 2
-            : (m_columns.isEmpty() ? margin : chipRect(level - 1).right() + chipGap / 2);
-    if (markX != m_dropMarkX) {
-        m_dropMarkX = markX;
+            : (columns_.isEmpty() ? margin : chipRect(level - 1).right() + chipGap / 2);
+    if (markX != dropMarkX_) {
+        dropMarkX_ = markX;
         update();
     }
 }
 
 void GroupByBox::dragLeaveEvent(QDragLeaveEvent* event) {
     QWidget::dragLeaveEvent(event);
-    m_dropMarkX = -1;
+    dropMarkX_ = -1;
     update();
 }
 
 void GroupByBox::dropEvent(QDropEvent* event) {
-    m_dropMarkX = -1;
+    dropMarkX_ = -1;
     update();
     const int column = GridHeaderView::columnFromMimeData(event->mimeData());
     if (column < 0)
         return;
     event->acceptProposedAction();
-    m_droppedHere = true;
+    droppedHere_ = true;
     emit groupRequested(column, levelAt(event->position().x(), column));
 }
 
 void GroupByBox::mousePressEvent(QMouseEvent* event) {
-    m_pressedChip = event->button() == Qt::LeftButton ? chipAt(event->position().toPoint()) : -1;
-    m_pressPos = event->position().toPoint();
+    pressedChip_ = event->button() == Qt::LeftButton ? chipAt(event->position().toPoint()) : -1;
+    pressPos_ = event->position().toPoint();
     QWidget::mousePressEvent(event);
 }
 
 void GroupByBox::mouseMoveEvent(QMouseEvent* event) {
-    if (m_pressedChip >= 0 && (event->buttons() & Qt::LeftButton) &&
-        (event->position().toPoint() - m_pressPos).manhattanLength() >=
+    if (pressedChip_ >= 0 && (event->buttons() & Qt::LeftButton) &&
+        (event->position().toPoint() - pressPos_).manhattanLength() >=
             QApplication::startDragDistance()) {
-        const int level = m_pressedChip;
-        m_pressedChip = -1;
+        const int level = pressedChip_;
+        pressedChip_ = -1;
         dragChip(level);
         return;
     }
@@ -164,24 +164,24 @@ void GroupByBox::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void GroupByBox::mouseReleaseEvent(QMouseEvent* event) {
-    m_pressedChip = -1;
+    pressedChip_ = -1;
     QWidget::mouseReleaseEvent(event);
 }
 
 void GroupByBox::dragChip(int level) {
-    const int column = m_columns[level].first;
+    const int column = columns_[level].first;
     const QRect chip = chipRect(level);
     QPointer<QDrag> drag = new QDrag(this);
     drag->setMimeData(GridHeaderView::createColumnMimeData(column));
     drag->setPixmap(grab(chip));
-    drag->setHotSpot(m_pressPos - chip.topLeft());
-    m_droppedHere = false;
+    drag->setHotSpot(pressPos_ - chip.topLeft());
+    droppedHere_ = false;
     drag->exec(Qt::MoveAction);
     if (drag)
         drag->deleteLater();
     // Dropped back on the box, the chip only changed its place (dropEvent);
     // let go anywhere else, the column is no longer grouped.
-    if (!m_droppedHere && !rect().contains(mapFromGlobal(QCursor::pos())))
+    if (!droppedHere_ && !rect().contains(mapFromGlobal(QCursor::pos())))
         emit ungroupRequested(column);
 }
 

@@ -50,11 +50,11 @@ class GroupByBox : public QWidget {
     int levelAt(qreal x, int column) const;
     void dragChip(int level);
 
-    QList<QPair<int, QString>> m_columns;
-    int m_pressedChip = -1;
-    QPoint m_pressPos;
-    int m_dropMarkX = -1;       // where a dragged column would go, -1 for none
-    bool m_droppedHere = false; // a chip dragged from this box came back to it
+    QList<QPair<int, QString>> columns_;
+    int pressedChip_ = -1;
+    QPoint pressPos_;
+    int dropMarkX_ = -1;       // where a dragged column would go, -1 for none
+    bool droppedHere_ = false; // a chip dragged from this box came back to it
 };
 
 } // namespace wtarvel

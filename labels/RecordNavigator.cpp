@@ -40,26 +40,26 @@ RecordNavigator::RecordNavigator(QWidget* parent) : QWidget(parent) {
         const auto which = static_cast<Button>(i);
         connect(button, &QToolButton::clicked, this, [this, which] { emit buttonClicked(which); });
         layout->addWidget(button);
-        m_buttons[i] = button;
+        buttons_[i] = button;
     }
-    m_info = new QLabel(this);
-    m_info->setObjectName("NavigatorInfo");
-    m_info->setAccessibleName(QStringLiteral("Record position"));
-    m_info->setMargin(3);
-    layout->addWidget(m_info);
+    info_ = new QLabel(this);
+    info_->setObjectName("NavigatorInfo");
+    info_->setAccessibleName(QStringLiteral("Record position"));
+    info_->setMargin(3);
+    layout->addWidget(info_);
     layout->addStretch();
 }
 
 QToolButton* RecordNavigator::button(Button which) const {
-    return m_buttons[static_cast<int>(which)];
+    return buttons_[static_cast<int>(which)];
 }
 
 void RecordNavigator::setInfoText(const QString& text) {
-    m_info->setText(text);
+    info_->setText(text);
 }
 
 QString RecordNavigator::infoText() const {
-    return m_info->text();
+    return info_->text();
 }
 
 } // namespace wtarvel

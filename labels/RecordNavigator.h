@@ -44,8 +44,8 @@ class RecordNavigator : public QWidget {
     void buttonClicked(RecordNavigator::Button which);
 
   private:
-    QToolButton* m_buttons[buttonCount] = {};
-    QLabel* m_info = nullptr;
+    QToolButton* buttons_[buttonCount] = {};
+    QLabel* info_ = nullptr;
 };
 
 } // namespace wtarvel

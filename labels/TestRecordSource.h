@@ -15,30 +15,30 @@ class TestRecordSource : public RecordSource {
     using Value = std::optional<std::string>;
 
     TestRecordSource() = default;
-    explicit TestRecordSource(std::vector<std::vector<Value>> rows) : m_rows(std::move(rows)) {}
+    explicit TestRecordSource(std::vector<std::vector<Value>> rows) : rows_(std::move(rows)) {}
 
     RecordId add(std::vector<Value> row) {
-        m_rows.push_back(std::move(row));
-        return RecordId(m_rows.size() - 1);
+        rows_.push_back(std::move(row));
+        return RecordId(rows_.size() - 1);
     }
     void set(RecordId record, int column, Value value) {
-        m_rows.at(record).at(std::size_t(column)) = std::move(value);
+        rows_.at(record).at(std::size_t(column)) = std::move(value);
     }
     // Every record, in data set order.
     std::vector<RecordId> records() const {
-        std::vector<RecordId> records(m_rows.size());
+        std::vector<RecordId> records(rows_.size());
         for (std::size_t i = 0; i < records.size(); ++i)
             records[i] = RecordId(i);
         return records;
     }
 
     CellText cell(RecordId record, int column) const override {
-        const Value& value = m_rows.at(record).at(std::size_t(column));
+        const Value& value = rows_.at(record).at(std::size_t(column));
         return value ? CellText{*value, false} : CellText{};
     }
 
   private:
-    std::vector<std::vector<Value>> m_rows;
+    std::vector<std::vector<Value>> rows_;
 };
 
 } // namespace wtarvel::test

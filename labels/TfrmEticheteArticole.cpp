@@ -79,22 +79,21 @@ class ArticleRowDelegate : public QStyledItemDelegate {
   public:
     ArticleRowDelegate(ArticleItemModel& model, const GridStyleSheet& sheet,
                        std::function<void()> enterPressed, QObject* parent)
-        : QStyledItemDelegate(parent), m_model(model),
-          m_even(lookColor(sheet, GridStyleSlot::ContentEven)),
-          m_odd(lookColor(sheet, GridStyleSlot::ContentOdd)),
-          m_group(lookColor(sheet, GridStyleSlot::Group)), m_enterPressed(std::move(enterPressed)) {
-    }
+        : QStyledItemDelegate(parent), model_(model),
+          even_(lookColor(sheet, GridStyleSlot::ContentEven)),
+          odd_(lookColor(sheet, GridStyleSlot::ContentOdd)),
+          group_(lookColor(sheet, GridStyleSlot::Group)), enterPressed_(std::move(enterPressed)) {}
 
   protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (m_model.groupAt(index) >= 0) {
-            option->backgroundBrush = m_group;
+        if (model_.groupAt(index) >= 0) {
+            option->backgroundBrush = group_;
             return;
         }
-        const std::optional<RecordId> record = m_model.recordAt(index);
-        const int row = record ? m_model.list().view().viewRowOfRecord(*record) : 0;
-        option->backgroundBrush = row % 2 == 0 ? m_even : m_odd;
+        const std::optional<RecordId> record = model_.recordAt(index);
+        const int row = record ? model_.list().view().viewRowOfRecord(*record) : 0;
+        option->backgroundBrush = row % 2 == 0 ? even_ : odd_;
         // One line a row: a label's line breaks show as spaces here and
         // whole in the text box.
         // (the item delegate has turned them into line separators)
@@ -114,7 +113,7 @@ class ArticleRowDelegate : public QStyledItemDelegate {
             if ((key == Qt::Key_Return || key == Qt::Key_Enter) && editor) {
                 emit commitData(editor);
                 emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-                QTimer::singleShot(0, parent(), m_enterPressed);
+                QTimer::singleShot(0, parent(), enterPressed_);
                 return true;
             }
         }
@@ -122,18 +121,18 @@ class ArticleRowDelegate : public QStyledItemDelegate {
     }
 
   private:
-    ArticleItemModel& m_model;
-    QColor m_even;
-    QColor m_odd;
-    QColor m_group;
-    std::function<void()> m_enterPressed;
+    ArticleItemModel& model_;
+    QColor even_;
+    QColor odd_;
+    QColor group_;
+    std::function<void()> enterPressed_;
 };
 
 } // namespace
 
 TfrmEticheteArticole::TfrmEticheteArticole(Connection& conTez, const GridStyleSheet& gridStyleSheet,
                                            QWidget* parent)
-    : QWidget(parent), m_gridStyleSheet(gridStyleSheet), m_list(conTez), m_model(m_list) {
+    : QWidget(parent), gridStyleSheet_(gridStyleSheet), list_(conTez), model_(list_) {
     setObjectName("frmEticheteArticole");
     setWindowTitle("frmEticheteArticole");
     setFont(QFont("Segoe UI", 9));
@@ -219,13 +218,13 @@ void TfrmEticheteArticole::buildGrid(const GridStyleSheet& sheet) {
     gridArticoleView = new GridTreeView(gridArticole);
     gridArticoleView->setObjectName("gridArticoleView");
     gridArticoleView->setAccessibleName(QStringLiteral("gridArticole"));
-    gridArticoleView->setModel(&m_model);
+    gridArticoleView->setModel(&model_);
     gridArticoleView->setItemDelegate(new ArticleRowDelegate(
-        m_model, sheet, [this] { platform::runHandler([this] { moveToNextCell(); }); },
+        model_, sheet, [this] { platform::runHandler([this] { moveToNextCell(); }); },
         gridArticoleView));
     gridArticoleView->setIndentation(articleGridDesign::levelIndent);
     QHeaderView* header = gridArticoleView->header();
-    for (int column = 0; column < m_model.columnCount(); ++column)
+    for (int column = 0; column < model_.columnCount(); ++column)
         header->resizeSection(column, articleGridDesign::columnWidth(column));
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setSortIndicator(-1, Qt::AscendingOrder); // no arrow until sorted
@@ -285,8 +284,8 @@ void TfrmEticheteArticole::connectGrid() {
             handle([this](const QModelIndex& current, const QModelIndex&) {
                 viewCurrentChanged(current);
             }));
-    connect(&m_model, &QAbstractItemModel::dataChanged, this, [this] { showRowState(); });
-    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] { showGrouping(); });
+    connect(&model_, &QAbstractItemModel::dataChanged, this, [this] { showRowState(); });
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { showGrouping(); });
     connect(gridArticoleView, &QTreeView::expanded, this,
             [this](const QModelIndex& index) { syncExpanded(index, true); });
     connect(gridArticoleView, &QTreeView::collapsed, this,
@@ -299,7 +298,7 @@ void TfrmEticheteArticole::connectGrid() {
     connect(header, &GridHeaderView::sortRequested, this,
             handle([this](int column) { sortBy(column); }));
     connect(header, &GridHeaderView::groupRequested, this,
-            handle([this](int column) { groupBy(column, int(m_list.view().grouping().size())); }));
+            handle([this](int column) { groupBy(column, int(list_.view().grouping().size())); }));
     connect(header, &GridHeaderView::ungroupRequested, this,
             [this] { platform::runHandler([this] { setGrouping({}); }); });
     gridArticoleView->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -311,7 +310,7 @@ void TfrmEticheteArticole::connectGrid() {
             handle([this](int column, const QPoint& at) { showFilterValues(column, at); }));
     connect(gridArticoleView->filterRow(), &FilterRow::filterEdited, this,
             handle([this](int column, const QString& text) {
-                m_model.setFilter(column, text);
+                model_.setFilter(column, text);
                 showCurrentRow();
             }));
     connect(gridArticoleGroupBy, &GroupByBox::groupRequested, this,
@@ -364,12 +363,12 @@ void TfrmEticheteArticole::placeControls() {
 void TfrmEticheteArticole::ButtonCautaClick() {
     const platform::WaitCursor wait;
     finishCellEditing(true);
-    m_model.cauta();
+    model_.cauta();
     showCurrentRow();
 }
 
 void TfrmEticheteArticole::ButtonExportExcelClick() {
-    m_list.requireRecords();
+    list_.requireRecords();
     const QString proposal = exportProposal();
     // The dialog opens in the proposal's folder, which a data folder of the
     // XDG rules may not be yet; they have it made when a file goes there.
@@ -385,7 +384,7 @@ void TfrmEticheteArticole::ButtonExportExcelClick() {
     const std::u16string name = chosen.toStdU16String();
     {
         const platform::WaitCursor wait;
-        WindowExportGrid grid(*this, m_gridStyleSheet);
+        WindowExportGrid grid(*this, gridStyleSheet_);
         const platform::SystemWorkbookEnvironment environment;
         ExportProgressDialog progress(this, exportProgressTiming);
         const GridExportContext context{environment, platform::SaveFileStream::factory(),
@@ -425,7 +424,7 @@ QString TfrmEticheteArticole::showSaveDialog(const QString&) {
 
 void TfrmEticheteArticole::postPendingChange() {
     finishCellEditing(true);
-    m_model.post();
+    model_.post();
     showRowState();
 }
 
@@ -444,15 +443,15 @@ void TfrmEticheteArticole::finishCellEditing(bool commit) {
 }
 
 void TfrmEticheteArticole::showCurrentRow() {
-    const bool wasSyncing = m_syncing;
-    m_syncing = true;
-    const GridViewEngine& view = m_list.view();
-    const std::optional<RecordId> record = m_list.currentRecord();
+    const bool wasSyncing = syncing_;
+    syncing_ = true;
+    const GridViewEngine& view = list_.view();
+    const std::optional<RecordId> record = list_.currentRecord();
     QModelIndex index;
     if (record) {
-        index = m_model.indexOfRecord(*record);
+        index = model_.indexOfRecord(*record);
     } else if (view.currentRow() >= 0) {
-        index = m_model.indexOfGroup(view.row(view.currentRow()).group);
+        index = model_.indexOfGroup(view.row(view.currentRow()).group);
     }
     if (index.isValid()) {
         const int column = std::max(0, gridArticoleView->currentIndex().column());
@@ -467,17 +466,17 @@ void TfrmEticheteArticole::showCurrentRow() {
     }
     memoCategorie->setReadOnly(!record);
     const QString text =
-        record ? m_list.dsArticole().value(*record, Categorie).value_or(QString()) : QString();
+        record ? list_.dsArticole().value(*record, Categorie).value_or(QString()) : QString();
     if (memoCategorie->toPlainText() != text)
         memoCategorie->setPlainText(text);
-    m_syncing = wasSyncing;
+    syncing_ = wasSyncing;
     showRowState();
 }
 
 void TfrmEticheteArticole::showRowState() {
-    const UpdatableQuery& query = m_list.dsArticole();
-    const GridViewEngine& view = m_list.view();
-    const std::optional<RecordId> record = m_list.currentRecord();
+    const UpdatableQuery& query = list_.dsArticole();
+    const GridViewEngine& view = list_.view();
+    const std::optional<RecordId> record = list_.currentRecord();
     const bool editingCurrent =
         record && query.state() != UpdatableQuery::State::Browse && query.editRecord() == *record;
     gridArticoleView->setCurrentRowState(!editingCurrent ? GridTreeView::RowState::Browse
@@ -501,40 +500,40 @@ void TfrmEticheteArticole::showRowState() {
     enable(Button::Post, query.state() != UpdatableQuery::State::Browse);
     enable(Button::Cancel, query.state() != UpdatableQuery::State::Browse);
     enable(Button::SaveBookmark, record.has_value());
-    enable(Button::GotoBookmark, m_bookmark && query.contains(*m_bookmark));
+    enable(Button::GotoBookmark, bookmark_ && query.contains(*bookmark_));
 }
 
 void TfrmEticheteArticole::viewCurrentChanged(const QModelIndex& current) {
-    if (m_syncing || !current.isValid())
+    if (syncing_ || !current.isValid())
         return;
     // Moving on posts the pending change; when that fails the grid goes
     // back to the row being edited.
     auto goBack =
         qScopeGuard([this] { QTimer::singleShot(0, this, [this] { showCurrentRow(); }); });
-    if (const std::optional<RecordId> record = m_model.recordAt(current))
-        m_list.setCurrentRecord(*record);
+    if (const std::optional<RecordId> record = model_.recordAt(current))
+        list_.setCurrentRecord(*record);
     else
-        m_list.setCurrentRow(m_list.view().viewRowOfGroup(m_model.groupAt(current)));
+        list_.setCurrentRow(list_.view().viewRowOfGroup(model_.groupAt(current)));
     goBack.dismiss();
     showCurrentRow();
 }
 
 void TfrmEticheteArticole::memoEdited() {
-    if (m_syncing)
+    if (syncing_)
         return;
-    const std::optional<RecordId> record = m_list.currentRecord();
+    const std::optional<RecordId> record = list_.currentRecord();
     if (!record)
         return;
-    m_model.setData(m_model.indexOfRecord(*record).siblingAtColumn(Categorie),
-                    memoCategorie->toPlainText());
+    model_.setData(model_.indexOfRecord(*record).siblingAtColumn(Categorie),
+                   memoCategorie->toPlainText());
 }
 
 void TfrmEticheteArticole::moveToRow(int viewRow) {
-    const int count = m_list.view().rowCount();
+    const int count = list_.view().rowCount();
     if (count == 0)
         return;
     finishCellEditing(true);
-    m_list.setCurrentRow(std::clamp(viewRow, 0, count - 1));
+    list_.setCurrentRow(std::clamp(viewRow, 0, count - 1));
     showCurrentRow();
 }
 
@@ -552,7 +551,7 @@ void TfrmEticheteArticole::moveToNextCell() {
         }
     }
     // Past the last column: the first column of the next row.
-    moveToRow(m_list.view().currentRow() + 1);
+    moveToRow(list_.view().currentRow() + 1);
 }
 
 int TfrmEticheteArticole::rowsPerPage() const {
@@ -562,7 +561,7 @@ int TfrmEticheteArticole::rowsPerPage() const {
 
 void TfrmEticheteArticole::navigatorClicked(RecordNavigator::Button button) {
     using Button = RecordNavigator::Button;
-    const int row = m_list.view().currentRow();
+    const int row = list_.view().currentRow();
     switch (button) {
     case Button::First:
         return moveToRow(0);
@@ -575,10 +574,10 @@ void TfrmEticheteArticole::navigatorClicked(RecordNavigator::Button button) {
     case Button::NextPage:
         return moveToRow(row + rowsPerPage());
     case Button::Last:
-        return moveToRow(m_list.view().rowCount() - 1);
+        return moveToRow(list_.view().rowCount() - 1);
     case Button::Insert:
         finishCellEditing(true);
-        m_model.insert();
+        model_.insert();
         showCurrentRow();
         gridArticoleView->edit(gridArticoleView->currentIndex().siblingAtColumn(Articol));
         return;
@@ -591,16 +590,16 @@ void TfrmEticheteArticole::navigatorClicked(RecordNavigator::Button button) {
         return postPendingChange();
     case Button::Cancel:
         finishCellEditing(false);
-        m_model.cancel();
+        model_.cancel();
         return showCurrentRow();
     case Button::Refresh:
         return ButtonCautaClick();
     case Button::SaveBookmark:
-        m_bookmark = m_list.currentRecord();
+        bookmark_ = list_.currentRecord();
         return showRowState();
     case Button::GotoBookmark:
-        if (m_bookmark && m_list.dsArticole().contains(*m_bookmark))
-            m_list.setCurrentRecord(*m_bookmark);
+        if (bookmark_ && list_.dsArticole().contains(*bookmark_))
+            list_.setCurrentRecord(*bookmark_);
         return showCurrentRow();
     case Button::Filter: {
         // The filter row's cell of the current column takes the keyboard.
@@ -613,26 +612,26 @@ void TfrmEticheteArticole::navigatorClicked(RecordNavigator::Button button) {
 }
 
 void TfrmEticheteArticole::deleteCurrent() {
-    if (!m_list.currentRecord())
+    if (!list_.currentRecord())
         return;
     finishCellEditing(true);
     if (QMessageBox::question(this, QApplication::applicationName(),
                               QStringLiteral("Delete record?"),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    m_model.deleteCurrent();
+    model_.deleteCurrent();
     showCurrentRow();
 }
 
 void TfrmEticheteArticole::sortBy(int column) {
-    const std::vector<GridViewEngine::SortKey>& keys = m_list.view().sortKeys();
+    const std::vector<GridViewEngine::SortKey>& keys = list_.view().sortKeys();
     // A second click on the same column reverses it.
     sortBy(column, keys.size() == 1 && keys.front().column == column && !keys.front().descending);
 }
 
 void TfrmEticheteArticole::sortBy(int column, bool descending) {
     finishCellEditing(true);
-    m_model.setSortKeys({{column, descending}});
+    model_.setSortKeys({{column, descending}});
     gridArticoleView->header()->setSortIndicator(column, descending ? Qt::DescendingOrder
                                                                     : Qt::AscendingOrder);
     showCurrentRow();
@@ -650,18 +649,18 @@ QMenu* TfrmEticheteArticole::createRowsMenu() {
         connect(item, &QAction::triggered, this,
                 [action] { platform::runHandler([&] { action(); }); });
     };
-    const bool grouped = !m_list.view().grouping().empty();
+    const bool grouped = !list_.view().grouping().empty();
     add(QStringLiteral("Sort ascending"), column >= 0, [this, column] { sortBy(column, false); });
     add(QStringLiteral("Sort descending"), column >= 0, [this, column] { sortBy(column, true); });
     add(QStringLiteral("Group by this column"), column >= 0,
-        [this, column] { groupBy(column, int(m_list.view().grouping().size())); });
+        [this, column] { groupBy(column, int(list_.view().grouping().size())); });
     add(QStringLiteral("Ungroup"), grouped, [this] { setGrouping({}); });
     add(QStringLiteral("Expand all"), grouped, [this] {
-        m_list.view().expandAll();
+        list_.view().expandAll();
         showGrouping();
     });
     add(QStringLiteral("Collapse all"), grouped, [this] {
-        m_list.view().collapseAll();
+        list_.view().collapseAll();
         gridArticoleView->collapseAll();
         showCurrentRow();
     });
@@ -670,19 +669,19 @@ QMenu* TfrmEticheteArticole::createRowsMenu() {
 
 void TfrmEticheteArticole::setGrouping(std::vector<int> columns) {
     finishCellEditing(true);
-    m_model.setGrouping(std::move(columns));
+    model_.setGrouping(std::move(columns));
     showCurrentRow();
 }
 
 void TfrmEticheteArticole::groupBy(int column, int level) {
-    std::vector<int> grouping = m_list.view().grouping();
+    std::vector<int> grouping = list_.view().grouping();
     std::erase(grouping, column);
     grouping.insert(grouping.begin() + std::clamp(level, 0, int(grouping.size())), column);
     setGrouping(std::move(grouping));
 }
 
 void TfrmEticheteArticole::ungroup(int column) {
-    std::vector<int> grouping = m_list.view().grouping();
+    std::vector<int> grouping = list_.view().grouping();
     std::erase(grouping, column);
     setGrouping(std::move(grouping));
 }
@@ -690,39 +689,39 @@ void TfrmEticheteArticole::ungroup(int column) {
 // After the rows were rearranged: grouped columns leave the header, group
 // rows span the row and show the expanded state the view keeps.
 void TfrmEticheteArticole::showGrouping() {
-    const GridViewEngine& view = m_list.view();
+    const GridViewEngine& view = list_.view();
     QList<QPair<int, QString>> grouped;
     for (const int column : view.grouping())
-        grouped.append({column, m_list.columnName(column)});
+        grouped.append({column, list_.columnName(column)});
     gridArticoleGroupBy->setGrouping(grouped);
-    for (int column = 0; column < m_model.columnCount(); ++column)
+    for (int column = 0; column < model_.columnCount(); ++column)
         gridArticoleView->header()->setSectionHidden(
             column, std::find(view.grouping().begin(), view.grouping().end(), column) !=
                         view.grouping().end());
     gridArticoleView->setRootIsDecorated(!view.grouping().empty());
-    const bool wasSyncing = m_syncing;
-    m_syncing = true;
+    const bool wasSyncing = syncing_;
+    syncing_ = true;
     for (int group = 0; group < int(view.groups().size()); ++group) {
-        const QModelIndex index = m_model.indexOfGroup(group);
+        const QModelIndex index = model_.indexOfGroup(group);
         gridArticoleView->setFirstColumnSpanned(index.row(), index.parent(), true);
         if (view.groups()[std::size_t(group)].expanded)
             gridArticoleView->expand(index);
     }
-    m_syncing = wasSyncing;
+    syncing_ = wasSyncing;
 }
 
 void TfrmEticheteArticole::syncExpanded(const QModelIndex& index, bool expanded) {
-    if (m_syncing)
+    if (syncing_)
         return;
-    const int group = m_model.groupAt(index);
+    const int group = model_.groupAt(index);
     if (group >= 0)
-        m_list.view().setExpanded(group, expanded);
+        list_.view().setExpanded(group, expanded);
     showRowState();
 }
 
 // A drop-down of the column's values; picking one filters by it.
 void TfrmEticheteArticole::showFilterValues(int column, const QPoint& at) {
-    const UpdatableQuery& query = m_list.dsArticole();
+    const UpdatableQuery& query = list_.dsArticole();
     std::unordered_set<std::string_view> seen;
     std::vector<std::string_view> values;
     for (const RecordId record : query.records()) {
@@ -744,7 +743,7 @@ void TfrmEticheteArticole::showFilterValues(int column, const QPoint& at) {
 
 void TfrmEticheteArticole::setFilterText(int column, const QString& text) {
     gridArticoleView->filterRow()->setText(column, text);
-    m_model.setFilter(column, text);
+    model_.setFilter(column, text);
     showCurrentRow();
 }
 

@@ -37,8 +37,8 @@ class TfrmEticheteArticole : public QWidget {
     TfrmEticheteArticole(Connection& conTez, const GridStyleSheet& gridStyleSheet,
                          QWidget* parent = nullptr);
 
-    ArticleList& articleList() { return m_list; }
-    ArticleItemModel& model() { return m_model; }
+    ArticleList& articleList() { return list_; }
+    ArticleItemModel& model() { return model_; }
 
     QLabel* Label1;
     QPushButton* ButtonCauta;
@@ -112,13 +112,13 @@ class TfrmEticheteArticole : public QWidget {
     QString exportProposal() const;
     QString showSaveDialog(const QString& proposal);
 
-    const GridStyleSheet& m_gridStyleSheet;
-    ArticleList m_list;
-    ArticleItemModel m_model;
-    std::optional<RecordId> m_bookmark;
+    const GridStyleSheet& gridStyleSheet_;
+    ArticleList list_;
+    ArticleItemModel model_;
+    std::optional<RecordId> bookmark_;
     // Set while the grid is changed from here, so that its signals are not
     // taken for the operator's.
-    bool m_syncing = false;
+    bool syncing_ = false;
 };
 
 } // namespace wtarvel

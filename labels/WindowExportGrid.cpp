@@ -30,28 +30,28 @@ WindowExportGrid::WindowExportGrid(TfrmEticheteArticole& window, const GridStyle
                        articleExportColumns(window.articleList()),
                        shownSections(*window.gridArticoleView->header()),
                        GridExportLooks(styleSheet)),
-      m_window(window) {}
+      window_(window) {}
 
 bool WindowExportGrid::isEnabled() const {
     // The grid's own state, whatever the window's.
-    QWidget* grid = m_window.gridArticole;
+    QWidget* grid = window_.gridArticole;
     return grid->isEnabledTo(grid->parentWidget());
 }
 
 void WindowExportGrid::setEnabled(bool enabled) {
-    m_window.gridArticole->setEnabled(enabled);
+    window_.gridArticole->setEnabled(enabled);
 }
 
 void WindowExportGrid::beginExport() {
-    m_window.gridArticole->setUpdatesEnabled(false);
+    window_.gridArticole->setUpdatesEnabled(false);
 }
 
 void WindowExportGrid::endExport() {
-    m_window.gridArticole->setUpdatesEnabled(true);
+    window_.gridArticole->setUpdatesEnabled(true);
 }
 
 PixelRect WindowExportGrid::headerBounds(int column) const {
-    const QHeaderView* header = m_window.gridArticoleView->header();
+    const QHeaderView* header = window_.gridArticoleView->header();
     const int section = sourceColumn(column);
     PixelRect bounds;
     bounds.left = header->sectionViewportPosition(section) + indicatorWidth();
@@ -71,12 +71,12 @@ int WindowExportGrid::indicatorWidth() const {
 }
 
 int WindowExportGrid::horizontalScroll() const {
-    return m_window.gridArticoleView->header()->offset();
+    return window_.gridArticoleView->header()->offset();
 }
 
 int WindowExportGrid::dataRowHeight() const {
     // Rows are all as high as the first one the tree lays out.
-    const GridTreeView* tree = m_window.gridArticoleView;
+    const GridTreeView* tree = window_.gridArticoleView;
     const QAbstractItemModel* model = tree->model();
     const std::vector<int> shown = shownSections(*tree->header());
     if (!shown.empty() && model->rowCount() > 0) {
@@ -92,12 +92,12 @@ int WindowExportGrid::groupRowHeight() const {
 }
 
 int WindowExportGrid::levelIndent() const {
-    return m_window.gridArticoleView->indentation();
+    return window_.gridArticoleView->indentation();
 }
 
 void WindowExportGrid::groupsExpanded() {
-    m_window.showGrouping();
-    m_window.showCurrentRow();
+    window_.showGrouping();
+    window_.showCurrentRow();
 }
 
 } // namespace wtarvel

@@ -38,7 +38,7 @@ class WindowExportGrid : public EngineExportGrid {
     void groupsExpanded() override;
 
   private:
-    TfrmEticheteArticole& m_window;
+    TfrmEticheteArticole& window_;
 };
 
 } // namespace wtarvel

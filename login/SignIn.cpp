@@ -19,20 +19,20 @@ namespace {
 class CheckStatementsCloser {
   public:
     CheckStatementsCloser(TdmCon& dmCon, Statement& dsTezMobil)
-        : m_dmCon(dmCon), m_dsTezMobil(dsTezMobil) {}
+        : dmCon_(dmCon), dsTezMobil_(dsTezMobil) {}
     CheckStatementsCloser(const CheckStatementsCloser&) = delete;
     CheckStatementsCloser& operator=(const CheckStatementsCloser&) = delete;
     ~CheckStatementsCloser() {
-        if (m_dmCon.dsAplicatieMob.isOpen())
-            m_dmCon.dsAplicatieMob.close();
-        if (m_dmCon.dsEmitent.isOpen())
-            m_dmCon.dsEmitent.close();
-        m_dsTezMobil.close();
+        if (dmCon_.dsAplicatieMob.isOpen())
+            dmCon_.dsAplicatieMob.close();
+        if (dmCon_.dsEmitent.isOpen())
+            dmCon_.dsEmitent.close();
+        dsTezMobil_.close();
     }
 
   private:
-    TdmCon& m_dmCon;
-    Statement& m_dsTezMobil;
+    TdmCon& dmCon_;
+    Statement& dsTezMobil_;
 };
 
 } // namespace
@@ -42,8 +42,8 @@ QStringList SignIn::dsTezMobilSql() {
 }
 
 SignIn::SignIn(TdmCon& dmCon, LoginTable& dsLogin, QString loginFilePath, QString applicationName)
-    : m_dmCon(dmCon), m_dsLogin(dsLogin), m_loginFilePath(std::move(loginFilePath)),
-      m_applicationName(std::move(applicationName)),
+    : dmCon_(dmCon), dsLogin_(dsLogin), loginFilePath_(std::move(loginFilePath)),
+      applicationName_(std::move(applicationName)),
       dsTezMobil(u"dsTezMobil"_s, dmCon.conTezMob, dsTezMobilSql(), mFirmaTable()),
       dsTezMobilip(dsTezMobil.field(u"dsTezMobilip"_s)),
       dsTezMobilport(dsTezMobil.field(u"dsTezMobilport"_s)),
@@ -60,11 +60,11 @@ QString SignIn::jasProtocolFor(const QString& jasIp) {
 }
 
 void SignIn::run(const QString& company, const QString& user, const QString& password) {
-    TdmCon& dm = m_dmCon;
+    TdmCon& dm = dmCon_;
 
     // Remembered before any check, so that what was typed is kept even when
     // the sign-in then fails.
-    m_dsLogin.SaveToFile(m_loginFilePath);
+    dsLogin_.SaveToFile(loginFilePath_);
     dm.glNumeFirma = company;
 
     // The registry is always reached with its own TLS mode (require unless
@@ -93,17 +93,17 @@ void SignIn::run(const QString& company, const QString& user, const QString& pas
         throw SignInError(u"User, Password eronate"_s);
 
     dm.dsAplicatieMob.close();
-    dm.dsAplicatieMob.setParameter(u"pAplicatieMob"_s, m_applicationName);
+    dm.dsAplicatieMob.setParameter(u"pAplicatieMob"_s, applicationName_);
     dm.dsAplicatieMob.open();
     if (dm.dsAplicatieMob.rowCount() == 0)
-        throw SignInError(u"Aplicatia "_s + m_applicationName + u" nu este disponibila"_s);
+        throw SignInError(u"Aplicatia "_s + applicationName_ + u" nu este disponibila"_s);
 
     dm.dsAplicatieMobEmitent.close();
     dm.dsAplicatieMobEmitent.setParameter(u"pEmitent"_s, user);
-    dm.dsAplicatieMobEmitent.setParameter(u"pAplicatieMob"_s, m_applicationName);
+    dm.dsAplicatieMobEmitent.setParameter(u"pAplicatieMob"_s, applicationName_);
     dm.dsAplicatieMobEmitent.open();
     if (dm.dsAplicatieMobEmitent.rowCount() == 0)
-        throw SignInError(u"Aplicatia "_s + m_applicationName +
+        throw SignInError(u"Aplicatia "_s + applicationName_ +
                           u" nu este disponibila pentru user-ul "_s + user);
 
     dm.glUser = user;

@@ -33,8 +33,8 @@ class SignIn {
     SignIn(const SignIn&) = delete;
     SignIn& operator=(const SignIn&) = delete;
 
-    const QString& loginFilePath() const { return m_loginFilePath; }
-    const QString& applicationName() const { return m_applicationName; }
+    const QString& loginFilePath() const { return loginFilePath_; }
+    const QString& applicationName() const { return applicationName_; }
 
     // Signs in with the current texts of the company, user and password
     // boxes. Returns normally on success, with the context strings filled,
@@ -52,10 +52,10 @@ class SignIn {
     static QString sha256HashType() { return QStringLiteral("HashSHA2"); }
 
   private:
-    TdmCon& m_dmCon;
-    LoginTable& m_dsLogin;
-    QString m_loginFilePath;
-    QString m_applicationName;
+    TdmCon& dmCon_;
+    LoginTable& dsLogin_;
+    QString loginFilePath_;
+    QString applicationName_;
 
   public:
     // The company registry look-up (pNumeFirma), with a field for every

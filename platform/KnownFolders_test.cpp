@@ -12,26 +12,26 @@ namespace {
 // Sets an environment variable for one scope and puts the old value back.
 class ScopedEnv {
   public:
-    ScopedEnv(const char* name, std::optional<QByteArray> value) : m_name(name) {
+    ScopedEnv(const char* name, std::optional<QByteArray> value) : name_(name) {
         if (qEnvironmentVariableIsSet(name))
-            m_old = qgetenv(name);
+            old_ = qgetenv(name);
         if (value)
             qputenv(name, *value);
         else
             qunsetenv(name);
     }
     ~ScopedEnv() {
-        if (m_old)
-            qputenv(m_name, *m_old);
+        if (old_)
+            qputenv(name_, *old_);
         else
-            qunsetenv(m_name);
+            qunsetenv(name_);
     }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
   private:
-    const char* m_name;
-    std::optional<QByteArray> m_old;
+    const char* name_;
+    std::optional<QByteArray> old_;
 };
 
 struct FolderCase {

@@ -25,20 +25,20 @@ std::size_t lastElementStart(std::u16string_view name) {
 // and given back as it was on every path.
 class GridExportState {
   public:
-    explicit GridExportState(ExportGridView& grid) : m_grid(grid), m_wasEnabled(grid.isEnabled()) {
-        m_grid.beginExport();
-        m_grid.setEnabled(false);
+    explicit GridExportState(ExportGridView& grid) : grid_(grid), wasEnabled_(grid.isEnabled()) {
+        grid_.beginExport();
+        grid_.setEnabled(false);
     }
     ~GridExportState() {
-        m_grid.setEnabled(m_wasEnabled);
-        m_grid.endExport();
+        grid_.setEnabled(wasEnabled_);
+        grid_.endExport();
     }
     GridExportState(const GridExportState&) = delete;
     GridExportState& operator=(const GridExportState&) = delete;
 
   private:
-    ExportGridView& m_grid;
-    bool m_wasEnabled;
+    ExportGridView& grid_;
+    bool wasEnabled_;
 };
 
 } // namespace

@@ -64,30 +64,30 @@ TEST(ExportTypeRegistry, KnowsTheXlsxTargetOnly) {
 class TestExportFile : public ExportFile {
   public:
     explicit TestExportFile(fs::path target)
-        : m_target(std::move(target)), m_temporary(m_target.string() + ".part"),
-          m_file(m_temporary.string()) {}
+        : target_(std::move(target)), temporary_(target_.string() + ".part"),
+          file_(temporary_.string()) {}
     ~TestExportFile() override {
-        if (!m_committed) {
+        if (!committed_) {
             std::error_code ignored;
-            m_file.close();
-            fs::remove(m_temporary, ignored);
+            file_.close();
+            fs::remove(temporary_, ignored);
         }
     }
-    void write(const void* data, std::size_t count) override { m_file.write(data, count); }
-    std::int64_t position() const override { return m_file.position(); }
-    std::int64_t size() const override { return m_file.size(); }
+    void write(const void* data, std::size_t count) override { file_.write(data, count); }
+    std::int64_t position() const override { return file_.position(); }
+    std::int64_t size() const override { return file_.size(); }
     const char* className() const override { return "TestExportFile"; }
     void commit() override {
-        m_file.close();
-        fs::rename(m_temporary, m_target);
-        m_committed = true;
+        file_.close();
+        fs::rename(temporary_, target_);
+        committed_ = true;
     }
 
   private:
-    fs::path m_target;
-    fs::path m_temporary;
-    FileStream m_file;
-    bool m_committed = false;
+    fs::path target_;
+    fs::path temporary_;
+    FileStream file_;
+    bool committed_ = false;
 };
 
 class ExportGridAsWorkbookFiles : public ::testing::Test {

@@ -5,36 +5,35 @@
 namespace wtarvel {
 
 void ExportItems::reserve(std::size_t dataRows, std::size_t cellsPerRow) {
-    m_rows.reserve(dataRows);
-    m_cellStyles.reserve(dataRows * cellsPerRow);
+    rows_.reserve(dataRows);
+    cellStyles_.reserve(dataRows * cellsPerRow);
 }
 
 void ExportItems::add(ExportItem item) {
     StoredItem stored{item, -1};
     if (!item.text.empty()) {
-        stored.text = static_cast<int>(m_texts.size());
-        m_texts.push_back(std::move(item.text));
+        stored.text = static_cast<int>(texts_.size());
+        texts_.push_back(std::move(item.text));
     }
-    m_others.push_back(stored);
+    others_.push_back(stored);
 }
 
 void ExportItems::addDataRow(const DataRow& row, const std::vector<int>& styles) {
-    m_rows.push_back(StoredRow{row, m_others.size()});
-    m_cellStyles.insert(m_cellStyles.end(), styles.begin(), styles.end());
+    rows_.push_back(StoredRow{row, others_.size()});
+    cellStyles_.insert(cellStyles_.end(), styles.begin(), styles.end());
 }
 
 void ExportItems::clear() {
-    m_others = {};
-    m_texts = {};
-    m_rows = {};
-    m_cellStyles = {};
+    others_ = {};
+    texts_ = {};
+    rows_ = {};
+    cellStyles_ = {};
 }
 
 ExportItem ExportItems::other(std::size_t index) const {
-    const StoredItem& stored = m_others[index];
-    return ExportItem{stored.place, stored.text >= 0
-                                        ? m_texts[static_cast<std::size_t>(stored.text)]
-                                        : std::u16string()};
+    const StoredItem& stored = others_[index];
+    return ExportItem{stored.place, stored.text >= 0 ? texts_[static_cast<std::size_t>(stored.text)]
+                                                     : std::u16string()};
 }
 
 PixelRect ExportItems::dataCellBounds(const PixelRect& pattern, int patternHeight,

@@ -69,18 +69,18 @@ class ExportItems {
         std::size_t nextStyle = 0;
         ExportItem cell;
         cell.kind = ExportItem::Kind::Data;
-        for (const StoredRow& row : m_rows) {
+        for (const StoredRow& row : rows_) {
             for (; nextOther < row.othersBefore; ++nextOther)
                 visit(other(nextOther));
             for (const ColumnPattern& pattern : patterns) {
                 cell.bounds = dataCellBounds(pattern.bounds, patternHeight, row.place);
                 cell.row = row.place.viewRow;
                 cell.column = pattern.column;
-                cell.style = m_cellStyles[nextStyle++];
+                cell.style = cellStyles_[nextStyle++];
                 visit(static_cast<const ExportItem&>(cell));
             }
         }
-        for (; nextOther < m_others.size(); ++nextOther)
+        for (; nextOther < others_.size(); ++nextOther)
             visit(other(nextOther));
     }
 
@@ -93,7 +93,7 @@ class ExportItems {
   private:
     struct StoredItem {
         ExportItemPlace place;
-        int text = -1; // index in m_texts, -1 for none
+        int text = -1; // index in texts_, -1 for none
     };
     struct StoredRow {
         DataRow place;
@@ -102,10 +102,10 @@ class ExportItems {
 
     ExportItem other(std::size_t index) const;
 
-    std::vector<StoredItem> m_others;
-    std::vector<std::u16string> m_texts;
-    std::vector<StoredRow> m_rows;
-    std::vector<int> m_cellStyles;
+    std::vector<StoredItem> others_;
+    std::vector<std::u16string> texts_;
+    std::vector<StoredRow> rows_;
+    std::vector<int> cellStyles_;
 };
 
 } // namespace wtarvel

@@ -41,20 +41,20 @@ ExportTypeRegistry& ExportTypeRegistry::instance() {
 
 bool ExportTypeRegistry::registerType(int type, std::string className, std::u16string displayName,
                                       Factory create) {
-    const bool present = std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& entry) {
+    const bool present = std::any_of(entries_.begin(), entries_.end(), [&](const Entry& entry) {
         return entry.type == type || entry.className == className;
     });
     if (present)
         return false;
-    m_entries.push_back(
+    entries_.push_back(
         Entry{type, std::move(className), std::move(displayName), std::move(create)});
     return true;
 }
 
 const ExportTypeRegistry::Entry* ExportTypeRegistry::find(int type) const {
-    const auto found = std::find_if(m_entries.begin(), m_entries.end(),
+    const auto found = std::find_if(entries_.begin(), entries_.end(),
                                     [type](const Entry& entry) { return entry.type == type; });
-    return found == m_entries.end() ? nullptr : &*found;
+    return found == entries_.end() ? nullptr : &*found;
 }
 
 std::unique_ptr<ExportProvider>

@@ -42,7 +42,7 @@ class ExportTypeRegistry {
     };
     const Entry* find(int type) const;
 
-    std::vector<Entry> m_entries;
+    std::vector<Entry> entries_;
 };
 
 } // namespace wtarvel

@@ -31,30 +31,30 @@ struct ExportLayout {
 // the rectangle around them all is kept.
 class LayoutAdapter {
   public:
-    explicit LayoutAdapter(ExportLayout& layout) : m_layout(layout) {}
+    explicit LayoutAdapter(ExportLayout& layout) : layout_(layout) {}
 
     // An empty rectangle widens nothing; the first other one is taken as
     // it is.
     void addBounds(const PixelRect& bounds) {
         if (isEmpty()) {
             if (!bounds.isEmpty())
-                m_bounds = bounds;
+                bounds_ = bounds;
         } else if (!bounds.isEmpty()) {
-            m_bounds.left = std::min(m_bounds.left, bounds.left);
-            m_bounds.top = std::min(m_bounds.top, bounds.top);
-            m_bounds.right = std::max(m_bounds.right, bounds.right);
-            m_bounds.bottom = std::max(m_bounds.bottom, bounds.bottom);
+            bounds_.left = std::min(bounds_.left, bounds.left);
+            bounds_.top = std::min(bounds_.top, bounds.top);
+            bounds_.right = std::max(bounds_.right, bounds.right);
+            bounds_.bottom = std::max(bounds_.bottom, bounds.bottom);
         }
-        m_layout.columns.addPair(bounds.left, bounds.right);
-        m_layout.rows.addPair(bounds.top, bounds.bottom);
+        layout_.columns.addPair(bounds.left, bounds.right);
+        layout_.rows.addPair(bounds.top, bounds.bottom);
     }
     // The rectangle around everything as cells.
-    CellRect dimensions() const { return m_layout.map(m_bounds); }
-    bool isEmpty() const { return m_bounds.width() <= 0 || m_bounds.height() <= 0; }
+    CellRect dimensions() const { return layout_.map(bounds_); }
+    bool isEmpty() const { return bounds_.width() <= 0 || bounds_.height() <= 0; }
 
   private:
-    ExportLayout& m_layout;
-    PixelRect m_bounds;
+    ExportLayout& layout_;
+    PixelRect bounds_;
 };
 
 } // namespace wtarvel

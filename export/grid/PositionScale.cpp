@@ -15,18 +15,18 @@ std::size_t recentSlot(std::int32_t position) {
 } // namespace
 
 PositionScale::PositionScale(std::size_t reserve) {
-    m_positions.reserve(std::max<std::size_t>(reserve, 1));
-    m_positions.push_back(0);
+    positions_.reserve(std::max<std::size_t>(reserve, 1));
+    positions_.push_back(0);
 }
 
 void PositionScale::add(std::int32_t position) {
-    std::int32_t& recent = m_recent[recentSlot(position)];
+    std::int32_t& recent = recent_[recentSlot(position)];
     if (recent == position)
         return;
     recent = position;
-    if (m_positions.capacity() - m_positions.size() < 2)
-        m_positions.reserve(std::max<std::size_t>(m_positions.size() * 2, 1024));
-    m_positions.push_back(position);
+    if (positions_.capacity() - positions_.size() < 2)
+        positions_.reserve(std::max<std::size_t>(positions_.size() * 2, 1024));
+    positions_.push_back(position);
 }
 
 void PositionScale::addPair(std::int32_t first, std::int32_t second) {
@@ -36,39 +36,39 @@ void PositionScale::addPair(std::int32_t first, std::int32_t second) {
 
 void PositionScale::arrange() {
     // Rows come in top to bottom, so the positions are mostly in order.
-    if (!std::is_sorted(m_positions.begin(), m_positions.end()))
-        std::sort(m_positions.begin(), m_positions.end());
-    m_positions.erase(std::unique(m_positions.begin(), m_positions.end()), m_positions.end());
-    m_recent.fill(0);
-    m_lastFound = 0;
+    if (!std::is_sorted(positions_.begin(), positions_.end()))
+        std::sort(positions_.begin(), positions_.end());
+    positions_.erase(std::unique(positions_.begin(), positions_.end()), positions_.end());
+    recent_.fill(0);
+    lastFound_ = 0;
 }
 
 void PositionScale::clear() {
-    m_positions.clear();
-    m_positions.shrink_to_fit();
-    m_positions.push_back(0);
-    m_recent.fill(0);
-    m_lastFound = 0;
+    positions_.clear();
+    positions_.shrink_to_fit();
+    positions_.push_back(0);
+    recent_.fill(0);
+    lastFound_ = 0;
 }
 
 int PositionScale::delta(int i) const {
     const auto index = static_cast<std::size_t>(i);
-    return m_positions.at(index + 1) - m_positions.at(index);
+    return positions_.at(index + 1) - positions_.at(index);
 }
 
 int PositionScale::indexOf(std::int32_t position, int from) const {
-    const int count = static_cast<int>(m_positions.size());
+    const int count = static_cast<int>(positions_.size());
     // The place of the last look-up and the one after it are tried first.
-    for (int guess : {m_lastFound, m_lastFound + 1}) {
+    for (int guess : {lastFound_, lastFound_ + 1}) {
         if (guess >= from && guess < count &&
-            m_positions[static_cast<std::size_t>(guess)] == position)
-            return m_lastFound = guess;
+            positions_[static_cast<std::size_t>(guess)] == position)
+            return lastFound_ = guess;
     }
-    const auto begin = m_positions.begin() + std::clamp(from, 0, count);
-    const auto found = std::lower_bound(begin, m_positions.end(), position);
-    if (found == m_positions.end() || *found != position)
+    const auto begin = positions_.begin() + std::clamp(from, 0, count);
+    const auto found = std::lower_bound(begin, positions_.end(), position);
+    if (found == positions_.end() || *found != position)
         throw GridExportError("List index out of bounds (-1)");
-    return m_lastFound = static_cast<int>(found - m_positions.begin());
+    return lastFound_ = static_cast<int>(found - positions_.begin());
 }
 
 } // namespace wtarvel

@@ -22,23 +22,23 @@ class PositionScale {
     void clear();
 
     // The number of intervals: positions minus one.
-    int intervalCount() const { return static_cast<int>(m_positions.size()) - 1; }
+    int intervalCount() const { return static_cast<int>(positions_.size()) - 1; }
     // The size of interval i: position i + 1 minus position i.
     int delta(int i) const;
     // The index of an exact position, searching from `from` on. A missing
     // one is a list error at index -1: "List index out of bounds (-1)".
     int indexOf(std::int32_t position, int from = 0) const;
-    const std::vector<std::int32_t>& positions() const { return m_positions; }
+    const std::vector<std::int32_t>& positions() const { return positions_; }
 
   private:
     void add(std::int32_t position);
 
-    std::vector<std::int32_t> m_positions;
+    std::vector<std::int32_t> positions_;
     // Positions added lately, by a hash of their value; 0 is always held,
     // so an unused slot's 0 is no lie.
-    std::array<std::int32_t, 64> m_recent{};
+    std::array<std::int32_t, 64> recent_{};
     // Where the last look-up ended: rows are mapped top to bottom.
-    mutable int m_lastFound = 0;
+    mutable int lastFound_ = 0;
 };
 
 } // namespace wtarvel

@@ -90,8 +90,8 @@ Value decimalNumber(const Decimal& d) {
 
 TGridCustomExport::TGridCustomExport(ExportProvider& provider, ExportGridView& grid,
                                      GridExportOptions options, ProgressReporter* progress)
-    : m_provider(provider), m_grid(grid), m_options(options),
-      m_progress(progress ? progress : &silentProgress), m_layout(provider), m_adapter(m_layout) {}
+    : provider_(provider), grid_(grid), options_(options),
+      progress_(progress ? progress : &silentProgress), layout_(provider), adapter_(layout_) {}
 
 TGridCustomExport::~TGridCustomExport() = default;
 
@@ -101,55 +101,55 @@ void TGridCustomExport::doExport() {
         struct Cleanup {
             TGridCustomExport& self;
             ~Cleanup() {
-                self.m_items.clear();
-                self.m_patterns.clear();
-                self.m_records = {};
+                self.items_.clear();
+                self.patterns_.clear();
+                self.records_ = {};
             }
         } cleanup{*this};
         collectRecords();
         registerDefaultStyle();
         layOut();
         prepareToExport();
-        if (!m_adapter.isEmpty())
+        if (!adapter_.isEmpty())
             writeItems();
     }
-    m_provider.setGridLines(true);
-    m_layout.columns.clear();
-    m_layout.rows.clear();
-    m_provider.commit(m_progress);
+    provider_.setGridLines(true);
+    layout_.columns.clear();
+    layout_.rows.clear();
+    provider_.commit(progress_);
 }
 
 void TGridCustomExport::collectRecords() {
-    if (m_options.expand)
-        m_grid.expandAllGroups();
-    const int rowCount = m_grid.rowCount();
+    if (options_.expand)
+        grid_.expandAllGroups();
+    const int rowCount = grid_.rowCount();
     bool anySelected = false;
-    if (!m_options.saveAll) {
+    if (!options_.saveAll) {
         for (int row = 0; row < rowCount && !anySelected; ++row)
-            anySelected = m_grid.row(row).selected;
+            anySelected = grid_.row(row).selected;
     }
-    const ProgressStage stage(*m_progress, rowCount);
-    m_records.reserve(static_cast<std::size_t>(rowCount));
+    const ProgressStage stage(*progress_, rowCount);
+    records_.reserve(static_cast<std::size_t>(rowCount));
     for (int row = 0; row < rowCount; ++row) {
-        if (!anySelected || m_grid.row(row).selected)
-            m_records.push_back(row);
-        m_progress->advance();
+        if (!anySelected || grid_.row(row).selected)
+            records_.push_back(row);
+        progress_->advance();
     }
 }
 
 void TGridCustomExport::registerDefaultStyle() {
     const ExportCellStyle style =
-        cellLook(m_grid.defaultLook(), TextAlignment::catLeft, {}, DefaultColor);
-    m_provider.setDefaultStyle(style);
-    m_defaultStyle = m_provider.registerStyle(style);
+        cellLook(grid_.defaultLook(), TextAlignment::catLeft, {}, DefaultColor);
+    provider_.setDefaultStyle(style);
+    defaultStyle_ = provider_.registerStyle(style);
 }
 
 int TGridCustomExport::registerStyle(const ExportCellStyle& style) {
-    return m_provider.registerStyle(style);
+    return provider_.registerStyle(style);
 }
 
 ExportCellStyle TGridCustomExport::templateLook() const {
-    const GridSystemColors system = m_grid.systemColors();
+    const GridSystemColors system = grid_.systemColors();
     ExportCellStyle look;
     look.alignText = TextAlignment::catCenter;
     look.alignTextVert = TextAlignmentVert::atvDefault;
@@ -198,38 +198,38 @@ void TGridCustomExport::setBorders(ExportCellStyle& style, const std::array<bool
 }
 
 Color TGridCustomExport::gridLineColor() const {
-    return m_grid.gridLineColor().value_or(m_grid.systemColors().buttonShadow);
+    return grid_.gridLineColor().value_or(grid_.systemColors().buttonShadow);
 }
 
 void TGridCustomExport::prepareToExport() {
-    m_layout.columns.arrange();
-    m_layout.rows.arrange();
-    const int columns = m_layout.columns.intervalCount();
-    const int rows = m_layout.rows.intervalCount();
+    layout_.columns.arrange();
+    layout_.rows.arrange();
+    const int columns = layout_.columns.intervalCount();
+    const int rows = layout_.rows.intervalCount();
     if (columns <= 0 || rows <= 0)
         return;
-    m_provider.setRange(columns, rows, true);
+    provider_.setRange(columns, rows, true);
     for (int column = 0; column < columns; ++column)
-        m_provider.setColumnWidth(column, m_layout.columns.delta(column));
+        provider_.setColumnWidth(column, layout_.columns.delta(column));
     for (int row = 0; row < rows; ++row)
-        m_provider.setRowHeight(row, m_layout.rows.delta(row));
+        provider_.setRowHeight(row, layout_.rows.delta(row));
 }
 
 void TGridCustomExport::writeItems() {
-    const CellRect area = m_adapter.dimensions();
+    const CellRect area = adapter_.dimensions();
     for (int row = area.top; row < area.bottom; ++row) {
         for (int column = area.left; column < area.right; ++column)
-            m_provider.setCellStyle(column, row, m_defaultStyle);
+            provider_.setCellStyle(column, row, defaultStyle_);
         if (row % 4096 == 0)
-            m_progress->stillWorking();
+            progress_->stillWorking();
     }
-    const ProgressStage stage(*m_progress, static_cast<int>(m_records.size()));
+    const ProgressStage stage(*progress_, static_cast<int>(records_.size()));
     int lastRow = -1;
-    m_items.forEach(m_patterns, m_defaultRowHeight, [&](const ExportItem& item) {
+    items_.forEach(patterns_, defaultRowHeight_, [&](const ExportItem& item) {
         writeItem(item);
         if (item.kind == ExportItem::Kind::Data && item.row != lastRow) {
             lastRow = item.row;
-            m_progress->advance();
+            progress_->advance();
         }
     });
 }
@@ -237,15 +237,15 @@ void TGridCustomExport::writeItems() {
 void TGridCustomExport::writeItem(const ExportItem& item) {
     if (item.hidden || item.bounds.isEmpty())
         return;
-    const CellRect range = m_layout.map(item.bounds);
+    const CellRect range = layout_.map(item.bounds);
     switch (item.kind) {
     case ExportItem::Kind::Data:
         writeDataCell(item, range);
         break;
     case ExportItem::Kind::Header:
     case ExportItem::Kind::Text:
-        m_provider.setCellText(range.left, range.top, item.text);
-        m_provider.setCellStyle(range, item.style);
+        provider_.setCellText(range.left, range.top, item.text);
+        provider_.setCellStyle(range, item.style);
         break;
     case ExportItem::Kind::Background:
         writeBackground(item, range);
@@ -254,10 +254,10 @@ void TGridCustomExport::writeItem(const ExportItem& item) {
 }
 
 void TGridCustomExport::writeDataCell(const ExportItem& item, const CellRect& range) {
-    const GridEditorKind editor = m_grid.editorKind(item.column);
-    if (m_options.useNativeFormat && takesNativeValue(editor)) {
-        Value value = m_grid.value(item.row, item.column);
-        const GridFieldKind field = m_grid.fieldKind(item.column);
+    const GridEditorKind editor = grid_.editorKind(item.column);
+    if (options_.useNativeFormat && takesNativeValue(editor)) {
+        Value value = grid_.value(item.row, item.column);
+        const GridFieldKind field = grid_.fieldKind(item.column);
         if (value.isEmptyOrNull()) {
             value = Value::null();
         } else {
@@ -276,21 +276,21 @@ void TGridCustomExport::writeDataCell(const ExportItem& item, const CellRect& ra
         }
         const bool dateKind = editor == GridEditorKind::Date || editor == GridEditorKind::Time ||
                               field == GridFieldKind::DateTime;
-        const std::u16string format = m_grid.displayFormat(item.column);
+        const std::u16string format = grid_.displayFormat(item.column);
         if (value.isText() && format.empty() && !dateKind)
-            m_provider.setCellText(range.left, range.top, value.as<std::u16string>());
+            provider_.setCellText(range.left, range.top, value.as<std::u16string>());
         else
-            m_provider.setCellValue(range.left, range.top, value, format,
-                                    dateKind ? DisplayFormatKind::DateTime
-                                             : DisplayFormatKind::NotGiven);
+            provider_.setCellValue(range.left, range.top, value, format,
+                                   dateKind ? DisplayFormatKind::DateTime
+                                            : DisplayFormatKind::NotGiven);
     } else {
-        m_provider.setCellText(range.left, range.top, m_grid.displayText(item.row, item.column));
+        provider_.setCellText(range.left, range.top, grid_.displayText(item.row, item.column));
     }
-    m_provider.setCellStyle(range, item.style);
+    provider_.setCellStyle(range, item.style);
 }
 
 void TGridCustomExport::writeBackground(const ExportItem& item, const CellRect& range) {
-    const ExportCellStyle base = m_provider.getStyle(item.style);
+    const ExportCellStyle base = provider_.getStyle(item.style);
     for (int row = range.top; row < range.bottom; ++row) {
         for (int column = range.left; column < range.right; ++column) {
             ExportCellStyle style = base;
@@ -301,7 +301,7 @@ void TGridCustomExport::writeBackground(const ExportItem& item, const CellRect& 
                 if (outer[side] && item.borders[side])
                     style.borders[side] = CellBorder{false, 1, item.borderColor};
             }
-            m_provider.setCellStyle(column, row, m_provider.registerStyle(style));
+            provider_.setCellStyle(column, row, provider_.registerStyle(style));
         }
     }
 }

@@ -37,14 +37,14 @@ class TGridCustomExport {
   protected:
     virtual void layOut() = 0;
 
-    ExportGridView& grid() { return m_grid; }
-    const ExportGridView& grid() const { return m_grid; }
-    const GridExportOptions& options() const { return m_options; }
+    ExportGridView& grid() { return grid_; }
+    const ExportGridView& grid() const { return grid_; }
+    const GridExportOptions& options() const { return options_; }
     // The view rows exported, in view order.
-    const std::vector<int>& records() const { return m_records; }
-    LayoutAdapter& adapter() { return m_adapter; }
-    ExportItems& items() { return m_items; }
-    std::vector<ColumnPattern>& patterns() { return m_patterns; }
+    const std::vector<int>& records() const { return records_; }
+    LayoutAdapter& adapter() { return adapter_; }
+    ExportItems& items() { return items_; }
+    std::vector<ColumnPattern>& patterns() { return patterns_; }
     int registerStyle(const ExportCellStyle& style);
     // The export's template look: centred, "Tahoma" 8, the system colours,
     // thin button-shadow borders on every side.
@@ -56,11 +56,11 @@ class TGridCustomExport {
     // (none at all for the default colour).
     static void setBorders(ExportCellStyle& style, const std::array<bool, 4>& sides, Color color);
     Color gridLineColor() const;
-    ProgressReporter& progress() { return *m_progress; }
+    ProgressReporter& progress() { return *progress_; }
     // The height the column patterns' vertical ranges are given in: 19
     // until the header layout sets it.
-    int defaultRowHeight() const { return m_defaultRowHeight; }
-    void setDefaultRowHeight(int pixels) { m_defaultRowHeight = pixels; }
+    int defaultRowHeight() const { return defaultRowHeight_; }
+    void setDefaultRowHeight(int pixels) { defaultRowHeight_ = pixels; }
 
   private:
     void collectRecords();
@@ -71,17 +71,17 @@ class TGridCustomExport {
     void writeDataCell(const ExportItem& item, const CellRect& range);
     void writeBackground(const ExportItem& item, const CellRect& range);
 
-    ExportProvider& m_provider;
-    ExportGridView& m_grid;
-    GridExportOptions m_options;
-    ProgressReporter* m_progress; // never null: a silent one when none is given
-    ExportLayout m_layout;
-    LayoutAdapter m_adapter;
-    std::vector<int> m_records;
-    std::vector<ColumnPattern> m_patterns;
-    ExportItems m_items;
-    int m_defaultStyle = 0;
-    int m_defaultRowHeight = 19;
+    ExportProvider& provider_;
+    ExportGridView& grid_;
+    GridExportOptions options_;
+    ProgressReporter* progress_; // never null: a silent one when none is given
+    ExportLayout layout_;
+    LayoutAdapter adapter_;
+    std::vector<int> records_;
+    std::vector<ColumnPattern> patterns_;
+    ExportItems items_;
+    int defaultStyle_ = 0;
+    int defaultRowHeight_ = 19;
 };
 
 } // namespace wtarvel

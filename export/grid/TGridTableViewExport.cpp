@@ -26,14 +26,14 @@ void TGridTableViewExport::layOut() {
     const std::size_t columns = patterns().size();
     // Room for every cell of every row at once, as the layout will need it.
     items().reserve(records().size(), columns);
-    m_cellLooks.assign(columns, {});
-    m_cellStyles.reserve(columns);
+    cellLooks_.assign(columns, {});
+    cellStyles_.reserve(columns);
     const ProgressStage stage(progress(), static_cast<int>(records().size()));
     for (const int viewRow : records()) {
         layOutRow(viewRow);
         progress().advance();
     }
-    m_cellLooks.clear();
+    cellLooks_.clear();
 }
 
 std::array<bool, 4> TGridTableViewExport::gridLineSides() const {
@@ -56,8 +56,8 @@ void TGridTableViewExport::layOutHeader() {
     int headerTop = std::numeric_limits<int>::max();
     for (int column = 0; column < columns; ++column)
         headerTop = std::min(headerTop, view.headerBounds(column).top);
-    m_y = 0;
-    const int dy = columns > 0 ? m_y - headerTop : 0;
+    y_ = 0;
+    const int dy = columns > 0 ? y_ - headerTop : 0;
     // The view's first column starts at x 0 whatever the scrolling, and the
     // record indicator is left out.
     const int dx = view.horizontalScroll() - view.indicatorWidth();
@@ -85,16 +85,16 @@ void TGridTableViewExport::layOutHeader() {
         bottom = std::max(bottom, bounds.bottom);
     }
     const int headerHeight = bottom;
-    m_y = shown ? bottom : 0;
+    y_ = shown ? bottom : 0;
 
     int smallestTop = std::numeric_limits<int>::max();
     for (const ColumnPattern& pattern : patterns())
         smallestTop = std::min(smallestTop, pattern.bounds.top);
-    m_dataWidth = 0;
+    dataWidth_ = 0;
     for (ColumnPattern& pattern : patterns()) {
         pattern.bounds.top = std::clamp(pattern.bounds.top - smallestTop, 0, headerHeight);
         pattern.bounds.bottom = std::clamp(pattern.bounds.bottom - smallestTop, 0, headerHeight);
-        m_dataWidth = std::max(m_dataWidth, pattern.bounds.right);
+        dataWidth_ = std::max(dataWidth_, pattern.bounds.right);
     }
     setDefaultRowHeight(headerHeight > 0 ? headerHeight : view.dataRowHeight());
 }
@@ -124,7 +124,7 @@ int TGridTableViewExport::layOutIndent(const GridRow& row) {
     for (int i = level; i >= 0; --i) {
         ExportItem item;
         item.kind = ExportItem::Kind::Text;
-        item.bounds = PixelRect{i * indent, m_y, (i + 1) * indent, m_y + height};
+        item.bounds = PixelRect{i * indent, y_, (i + 1) * indent, y_ + height};
         if (row.isGroup && i == level) {
             ExportCellStyle look = templateLook();
             look.brushBkColor = view.systemColors().buttonFace;
@@ -146,7 +146,7 @@ int TGridTableViewExport::layOutIndent(const GridRow& row) {
 void TGridTableViewExport::layOutGroupRow(int viewRow, const GridRow& row, int indentEnd) {
     ExportGridView& view = grid();
     const int height = view.groupRowHeight();
-    const PixelRect bounds{indentEnd, m_y, std::max(m_dataWidth, indentEnd), m_y + height};
+    const PixelRect bounds{indentEnd, y_, std::max(dataWidth_, indentEnd), y_ + height};
     const std::array<bool, 4> sides = gridLineSides();
     const int style = registerStyle(
         cellLook(view.groupLook(row.level), TextAlignment::catLeft, sides, gridLineColor()));
@@ -167,31 +167,31 @@ void TGridTableViewExport::layOutGroupRow(int viewRow, const GridRow& row, int i
     text.text = view.groupText(viewRow);
     adapter().addBounds(bounds);
     items().add(std::move(text));
-    m_y += height;
+    y_ += height;
 }
 
 void TGridTableViewExport::layOutDataRow(int viewRow, int indentEnd) {
     ExportGridView& view = grid();
-    const ExportItems::DataRow place{viewRow, m_y, view.dataRowHeight(), indentEnd};
+    const ExportItems::DataRow place{viewRow, y_, view.dataRowHeight(), indentEnd};
     const std::array<bool, 4> sides = gridLineSides();
     const Color lineColor = gridLineColor();
-    m_cellStyles.clear();
+    cellStyles_.clear();
     for (std::size_t i = 0; i < patterns().size(); ++i) {
         const ColumnPattern& pattern = patterns()[i];
         // A million rows share a handful of looks: a look is built anew only
         // when the grid gives the column another one.
-        CachedLook& cached = m_cellLooks[i];
+        CachedLook& cached = cellLooks_[i];
         const GridCellLook& look = view.contentLook(viewRow, pattern.column);
         if (!cached.valid || !(cached.look == look)) {
             cached.look = look;
             cached.style = cellLook(look, view.alignment(pattern.column), sides, lineColor);
             cached.valid = true;
         }
-        m_cellStyles.push_back(registerStyle(cached.style));
+        cellStyles_.push_back(registerStyle(cached.style));
         adapter().addBounds(ExportItems::dataCellBounds(pattern.bounds, defaultRowHeight(), place));
     }
-    items().addDataRow(place, m_cellStyles);
-    m_y += place.height;
+    items().addDataRow(place, cellStyles_);
+    y_ += place.height;
 }
 
 } // namespace wtarvel

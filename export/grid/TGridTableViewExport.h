@@ -24,16 +24,16 @@ class TGridTableViewExport : public TGridCustomExport {
     int layOutIndent(const GridRow& row);
     std::array<bool, 4> gridLineSides() const;
 
-    int m_y = 0;
-    int m_dataWidth = 0;
+    int y_ = 0;
+    int dataWidth_ = 0;
 
     struct CachedLook {
         bool valid = false;
         GridCellLook look;
         ExportCellStyle style;
     };
-    std::vector<CachedLook> m_cellLooks; // by pattern
-    std::vector<int> m_cellStyles;       // the row being laid out
+    std::vector<CachedLook> cellLooks_; // by pattern
+    std::vector<int> cellStyles_;       // the row being laid out
 };
 
 } // namespace wtarvel

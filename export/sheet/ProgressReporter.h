@@ -19,15 +19,15 @@ class ProgressReporter {
 // A stage that is closed on every path, also when its work fails.
 class ProgressStage {
   public:
-    ProgressStage(ProgressReporter& progress, int steps) : m_progress(progress) {
-        m_progress.beginStage(steps);
+    ProgressStage(ProgressReporter& progress, int steps) : progress_(progress) {
+        progress_.beginStage(steps);
     }
-    ~ProgressStage() { m_progress.endStage(); }
+    ~ProgressStage() { progress_.endStage(); }
     ProgressStage(const ProgressStage&) = delete;
     ProgressStage& operator=(const ProgressStage&) = delete;
 
   private:
-    ProgressReporter& m_progress;
+    ProgressReporter& progress_;
 };
 
 } // namespace wtarvel

@@ -91,25 +91,25 @@ void RecordingExportProvider::setName(const std::u16string& name) {
 }
 
 void RecordingExportProvider::setDefaultStyle(const ExportCellStyle& style) {
-    m_default = style;
+    default_ = style;
     record("setDefaultStyle");
 }
 
 int RecordingExportProvider::registerStyle(const ExportCellStyle& style) {
     int index = 0;
-    while (index < static_cast<int>(m_looks.size()) &&
-           !sameLook(m_looks[static_cast<std::size_t>(index)], style))
+    while (index < static_cast<int>(looks_.size()) &&
+           !sameLook(looks_[static_cast<std::size_t>(index)], style))
         ++index;
-    if (index == static_cast<int>(m_looks.size()))
-        m_looks.push_back(style);
+    if (index == static_cast<int>(looks_.size()))
+        looks_.push_back(style);
     record("registerStyle " + std::to_string(index));
     return index;
 }
 
 ExportCellStyle RecordingExportProvider::getStyle(int index) const {
-    if (index < 0 || index >= static_cast<int>(m_looks.size()))
+    if (index < 0 || index >= static_cast<int>(looks_.size()))
         throw std::out_of_range("no registered look " + std::to_string(index));
-    return m_looks[static_cast<std::size_t>(index)];
+    return looks_[static_cast<std::size_t>(index)];
 }
 
 void RecordingExportProvider::setRange(int columnCount, int rowCount, bool) {

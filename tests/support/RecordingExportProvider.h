@@ -19,10 +19,10 @@ namespace wtarvel {
 //   "setGridLines 1"                   "commit"
 class RecordingExportProvider : public ExportProvider {
   public:
-    const std::vector<std::string>& calls() const { return m_calls; }
+    const std::vector<std::string>& calls() const { return calls_; }
     // The looks registered, by index.
-    const std::vector<ExportCellStyle>& looks() const { return m_looks; }
-    const ExportCellStyle& defaultLook() const { return m_default; }
+    const std::vector<ExportCellStyle>& looks() const { return looks_; }
+    const ExportCellStyle& defaultLook() const { return default_; }
 
     void setName(const std::u16string& name) override;
     void setDefaultStyle(const ExportCellStyle& style) override;
@@ -40,11 +40,11 @@ class RecordingExportProvider : public ExportProvider {
     void commit(ProgressReporter* progress, const std::function<void(Workbook&)>& handler) override;
 
   private:
-    void record(std::string line) { m_calls.push_back(std::move(line)); }
+    void record(std::string line) { calls_.push_back(std::move(line)); }
 
-    std::vector<std::string> m_calls;
-    std::vector<ExportCellStyle> m_looks;
-    ExportCellStyle m_default;
+    std::vector<std::string> calls_;
+    std::vector<ExportCellStyle> looks_;
+    ExportCellStyle default_;
 };
 
 // Equal looks as the export compares them (the reference aside).
