@@ -11,6 +11,8 @@ WTARVEL_PACKAGES=(
     postgresql-15 openssl python3 python3-openpyxl
     fonts-dejavu-core util-linux
 )
+# What scripts/fuzz needs beyond: clang with libFuzzer and the sanitizers.
+WTARVEL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 as_root() {
     if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
