@@ -156,8 +156,14 @@ class CopyTextTable::Input {
     // input.
     bool readMore() {
         const std::size_t done = bytes_.size();
-        bytes_.resize(done + Piece);
-        const qint64 got = device_->read(bytes_.data() + done, static_cast<qint64>(Piece));
+        // A small input is not given a whole piece to fill: one byte past
+        // the end is room enough to notice the end, or a file grown since.
+        std::size_t want = Piece;
+        if (!device_->isSequential())
+            want = static_cast<std::size_t>(
+                std::clamp<qint64>(device_->size() - device_->pos() + 1, 1, Piece));
+        bytes_.resize(done + want);
+        const qint64 got = device_->read(bytes_.data() + done, static_cast<qint64>(want));
         bytes_.resize(done + static_cast<std::size_t>(std::max<qint64>(got, 0)));
         if (got < 0)
             throw std::runtime_error("Cannot read file \"" + name_ + "\". " +
