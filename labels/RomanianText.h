@@ -79,8 +79,7 @@ class RomanianText {
     // The next character of text at p, moving p past it; p < end. A byte
     // that starts no UTF-8 character is U+FFFD.
     static char32_t decodeNext(const unsigned char*& p, const unsigned char* end) {
-        const char32_t c = utf8::decode(p, end);
-        return c == utf8::Invalid ? utf8::Replacement : c;
+        return utf8::decode(p, end, utf8::Replacement);
     }
 };
 

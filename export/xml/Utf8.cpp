@@ -2,13 +2,14 @@
 
 namespace wtarvel::utf8 {
 
-char32_t decodeLonger(unsigned lead, const unsigned char*& p, const unsigned char* end) {
+char32_t decodeLonger(unsigned lead, const unsigned char*& p, const unsigned char* end,
+                      char32_t onInvalid) {
     if (lead < 0xC2 || lead > 0xF4) {
-        return Invalid;
+        return onInvalid;
     }
     const int extra = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
     if (end - p < extra) {
-        return Invalid;
+        return onInvalid;
     }
     // The second byte's range also rules out overlong forms, surrogates and
     // code points above U+10FFFF.
@@ -29,12 +30,12 @@ char32_t decodeLonger(unsigned lead, const unsigned char*& p, const unsigned cha
         break;
     }
     if (p[0] < low || p[0] > high) {
-        return Invalid;
+        return onInvalid;
     }
     char32_t c = lead & (0x3F >> extra);
     for (int i = 0; i < extra; ++i) {
         if ((p[i] & 0xC0) != 0x80) {
-            return Invalid;
+            return onInvalid;
         }
         c = (c << 6) | (p[i] & 0x3F);
     }

@@ -130,14 +130,17 @@ inline void appendDecoded(std::string_view bytes, std::u16string& out) {
 
 // The rest of decode(), out of line: the character whose first byte `lead`
 // was at p[-1], for all but its commonest forms; moves p past the rest of it,
-// or gives Invalid and leaves p.
-char32_t decodeLonger(unsigned lead, const unsigned char*& p, const unsigned char* end);
+// or gives `onInvalid` and leaves p.
+char32_t decodeLonger(unsigned lead, const unsigned char*& p, const unsigned char* end,
+                      char32_t onInvalid);
 
 // The character at p, moving p past it; p < end. A byte that starts no
 // well-formed sequence (a stray continuation byte, an overlong form, a
-// surrogate, a code point above U+10FFFF, a sequence cut short) gives Invalid,
+// surrogate, a code point above U+10FFFF, a sequence cut short) gives
+// `onInvalid` (Invalid, or Replacement for callers that read it as U+FFFD),
 // and p moves past that byte only.
-inline char32_t decode(const unsigned char*& p, const unsigned char* end) {
+inline char32_t decode(const unsigned char*& p, const unsigned char* end,
+                       char32_t onInvalid = Invalid) {
     const unsigned lead = *p++;
     if (lead < 0x80) {
         return lead;
@@ -146,7 +149,7 @@ inline char32_t decode(const unsigned char*& p, const unsigned char* end) {
     if (lead >= 0xC2 && lead < 0xE0 && p < end && (*p & 0xC0) == 0x80) {
         return char32_t((lead & 0x1F) << 6 | (*p++ & 0x3F));
     }
-    return decodeLonger(lead, p, end);
+    return decodeLonger(lead, p, end, onInvalid);
 }
 
 // The offset of the first byte that decode() finds Invalid, or npos.

@@ -1,5 +1,6 @@
 #include "export/xml/Utf8.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
@@ -24,12 +25,12 @@ std::string appended(std::u16string_view text, LoneSurrogate lone) {
 }
 
 // Every character decode() gives for `bytes`.
-std::vector<char32_t> decoded(std::string_view bytes) {
+std::vector<char32_t> decoded(std::string_view bytes, char32_t onInvalid = Invalid) {
     std::vector<char32_t> characters;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = p + bytes.size();
     while (p < end) {
-        characters.push_back(utf8::decode(p, end));
+        characters.push_back(utf8::decode(p, end, onInvalid));
     }
     return characters;
 }
@@ -182,6 +183,9 @@ TEST(Utf8Test, DecodesWellFormedAndGivesInvalidPerOffendingByte) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
         EXPECT_EQ(decoded(c.bytes), c.characters);
+        std::vector<char32_t> replaced = c.characters;
+        std::replace(replaced.begin(), replaced.end(), Invalid, utf8::Replacement);
+        EXPECT_EQ(decoded(c.bytes, utf8::Replacement), replaced);
     }
 }
 

@@ -851,8 +851,7 @@ const std::u16string& XmlWriter::widen(std::string_view text) {
     const auto* const end = p + text.size();
     while (p < end) {
         // Not UTF-8: one replacement character per offending byte.
-        const char32_t c = utf8::decode(p, end);
-        utf8::appendUtf16(c == utf8::Invalid ? utf8::Replacement : c, widened_);
+        utf8::appendUtf16(utf8::decode(p, end, utf8::Replacement), widened_);
     }
     return widened_;
 }
