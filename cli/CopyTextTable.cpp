@@ -1,6 +1,7 @@
 #include "cli/CopyTextTable.h"
 
 #include "cli/TableFormatError.h"
+#include "export/xml/Utf8.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -32,40 +33,6 @@ unsigned byteAt(std::string_view text, std::size_t i) {
     return static_cast<unsigned char>(text[i]);
 }
 
-bool isContinuation(unsigned byte, unsigned low = 0x80, unsigned high = 0xBF) {
-    return byte >= low && byte <= high;
-}
-
-// The length of the well-formed UTF-8 sequence at `i` (NUL counts as
-// malformed, as the database does), or 0.
-std::size_t sequenceLength(std::string_view text, std::size_t i) {
-    const unsigned lead = byteAt(text, i);
-    const std::size_t left = text.size() - i;
-    if (lead >= 0x01 && lead <= 0x7F)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return left >= 2 && isContinuation(byteAt(text, i + 1)) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        // No overlong forms (E0 80..9F) and no surrogates (ED A0..BF).
-        const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
-        const unsigned high = lead == 0xED ? 0x9F : 0xBF;
-        return left >= 3 && isContinuation(byteAt(text, i + 1), low, high) &&
-                       isContinuation(byteAt(text, i + 2))
-                   ? 3
-                   : 0;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        // No overlong forms (F0 80..8F) and nothing above U+10FFFF.
-        const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
-        const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
-        return left >= 4 && isContinuation(byteAt(text, i + 1), low, high) &&
-                       isContinuation(byteAt(text, i + 2)) && isContinuation(byteAt(text, i + 3))
-                   ? 4
-                   : 0;
-    }
-    return 0;
-}
-
 // The database's words for a malformed sequence: the bytes from the bad one
 // on, as many as its first byte announces.
 std::string invalidSequenceProblem(std::string_view text, std::size_t i) {
@@ -81,52 +48,22 @@ std::string invalidSequenceProblem(std::string_view text, std::size_t i) {
     return problem;
 }
 
-// The offset of the first malformed sequence, or npos.
+// The offset of the first malformed sequence, or npos. NUL counts as
+// malformed, as the database does.
 std::size_t findInvalidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t length = sequenceLength(text, i);
-        if (length == 0)
-            return i;
-        i += length;
-    }
-    return std::string_view::npos;
+    return std::min(utf8::findInvalid(text), text.find('\0'));
 }
 
 // Well-formed UTF-8 to UTF-16.
 void assignUtf16(std::u16string& out, std::string_view text) {
     out.clear();
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned lead = byteAt(text, i);
-        char32_t c;
-        if (lead < 0x80) {
-            c = lead;
-            i += 1;
-        } else if (lead < 0xE0) {
-            c = ((lead & 0x1F) << 6) | (byteAt(text, i + 1) & 0x3F);
-            i += 2;
-        } else if (lead < 0xF0) {
-            c = ((lead & 0x0F) << 12) | ((byteAt(text, i + 1) & 0x3F) << 6) |
-                (byteAt(text, i + 2) & 0x3F);
-            i += 3;
-        } else {
-            c = ((lead & 0x07) << 18) | ((byteAt(text, i + 1) & 0x3F) << 12) |
-                ((byteAt(text, i + 2) & 0x3F) << 6) | (byteAt(text, i + 3) & 0x3F);
-            i += 4;
-        }
-        if (c < 0x10000) {
-            out += static_cast<char16_t>(c);
-        } else {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        }
-    }
+    utf8::appendDecoded(text, out);
 }
 
 std::string utf8(const std::u16string& text) {
-    return QString::fromStdU16String(text).toStdString();
+    std::string out;
+    utf8::append(text, out, utf8::LoneSurrogate::Replacement);
+    return out;
 }
 
 std::unique_ptr<QIODevice> memoryDevice(const std::string& text) {

@@ -13,8 +13,6 @@ namespace wtarvel {
 
 namespace {
 
-constexpr char32_t Replacement = 0xFFFD;
-
 // The Romanian alphabet in its order.
 constexpr char32_t Alphabet[] = {
     U'a',      U'\u0103', U'\u00E2', U'b', U'c', U'd', U'e', U'f', U'g', U'h', U'i',
@@ -137,61 +135,7 @@ const unsigned char* bytesOf(std::string_view text) {
     return reinterpret_cast<const unsigned char*>(text.data());
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 } // namespace
-
-char32_t RomanianText::decodeMultiByte(unsigned lead, const unsigned char*& p,
-                                       const unsigned char* end) {
-    if (lead < 0xC2 || lead > 0xF4)
-        return Replacement;
-    const int extra = lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-    if (end - p < extra)
-        return Replacement;
-    // The second byte's range also rules out overlong forms, surrogates and
-    // code points above U+10FFFF.
-    unsigned low = 0x80, high = 0xBF;
-    switch (lead) {
-    case 0xE0:
-        low = 0xA0;
-        break;
-    case 0xED:
-        high = 0x9F;
-        break;
-    case 0xF0:
-        low = 0x90;
-        break;
-    case 0xF4:
-        high = 0x8F;
-        break;
-    }
-    if (p[0] < low || p[0] > high)
-        return Replacement;
-    char32_t c = lead & (0x3F >> extra);
-    for (int i = 0; i < extra; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return Replacement;
-        c = (c << 6) | (p[i] & 0x3F);
-    }
-    p += extra;
-    return c;
-}
 
 char32_t RomanianText::fold(char32_t c) {
     return foldOf(tables(), c);
@@ -323,7 +267,7 @@ void RomanianText::appendFolded(std::string& out, std::string_view text) {
     const unsigned char* p = bytesOf(text);
     const unsigned char* const end = p + text.size();
     while (p < end)
-        appendUtf8(out, foldOf(t, decodeNext(p, end)));
+        utf8::encode(foldOf(t, decodeNext(p, end)), std::back_inserter(out));
 }
 
 std::size_t RomanianText::foldInto(std::string_view text, char32_t* out) {

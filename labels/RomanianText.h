@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/xml/Utf8.h"
+
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -74,20 +76,11 @@ class RomanianText {
     // how many were written.
     static std::size_t foldInto(std::string_view text, char32_t* out);
 
-    // The next character of text at p, moving p past it; p < end.
+    // The next character of text at p, moving p past it; p < end. A byte
+    // that starts no UTF-8 character is U+FFFD.
     static char32_t decodeNext(const unsigned char*& p, const unsigned char* end) {
-        const unsigned lead = *p++;
-        if (lead < 0x80)
-            return lead;
-        // Two bytes: every Romanian letter.
-        if (lead >= 0xC2 && lead < 0xE0 && p < end && (*p & 0xC0) == 0x80)
-            return char32_t((lead & 0x1F) << 6 | (*p++ & 0x3F));
-        return decodeMultiByte(lead, p, end);
+        return utf8::decode(p, end, utf8::Replacement);
     }
-
-  private:
-    static char32_t decodeMultiByte(unsigned lead, const unsigned char*& p,
-                                    const unsigned char* end);
 };
 
 } // namespace wtarvel

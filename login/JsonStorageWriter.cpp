@@ -1,5 +1,8 @@
 #include "login/JsonStorageWriter.h"
 
+#include "export/xml/Utf8.h"
+
+#include <iterator>
 #include <vector>
 
 namespace wtarvel {
@@ -267,16 +270,9 @@ void JsonStorageWriter::appendString(QByteArray& out, QStringView text) {
             out.append("\\u00");
             out.append(Hex[unit >> 4]);
             out.append(Hex[unit & 0xF]);
-        } else if (unit < 0x80) {
-            out.append(static_cast<char>(unit));
-        } else if (unit < 0x800) {
-            out.append(static_cast<char>(0xC0 | (unit >> 6)));
-            out.append(static_cast<char>(0x80 | (unit & 0x3F)));
         } else {
             // Surrogates too: each half of a pair is a unit of its own.
-            out.append(static_cast<char>(0xE0 | (unit >> 12)));
-            out.append(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-            out.append(static_cast<char>(0x80 | (unit & 0x3F)));
+            utf8::encode(unit, std::back_inserter(out));
         }
     }
     out.append('"');

@@ -1,5 +1,6 @@
 #include "export/xml/XmlTextWriter.h"
 
+#include "export/xml/Utf8.h"
 #include "export/xml/XmlCharType.h"
 #include "export/xml/XmlWriterError.h"
 
@@ -302,30 +303,13 @@ std::size_t XmlTextWriter::encodeUtf8(const char16_t* units, std::size_t count, 
         if (units == end) {
             break;
         }
-        std::uint32_t code = *units++;
-        if (code < 0x80) {
-            *out++ = static_cast<std::uint8_t>(code);
-        } else if (code < 0x800) {
-            *out++ = static_cast<std::uint8_t>(0xC0 | (code >> 6));
-            *out++ = static_cast<std::uint8_t>(0x80 | (code & 0x3F));
-        } else {
-            if (code >= 0xD800 && code <= 0xDFFF) {
-                if (code <= 0xDBFF && units < end && *units >= 0xDC00 && *units <= 0xDFFF) {
-                    code = 0x10000 + ((code - 0xD800) << 10) + (*units++ - 0xDC00);
-                    *out++ = static_cast<std::uint8_t>(0xF0 | (code >> 18));
-                    *out++ = static_cast<std::uint8_t>(0x80 | ((code >> 12) & 0x3F));
-                    *out++ = static_cast<std::uint8_t>(0x80 | ((code >> 6) & 0x3F));
-                    *out++ = static_cast<std::uint8_t>(0x80 | (code & 0x3F));
-                    continue;
-                }
-                // The escaping never lets a lone surrogate through; should one
-                // arrive anyway, the output stays valid UTF-8.
-                code = 0xFFFD;
-            }
-            *out++ = static_cast<std::uint8_t>(0xE0 | (code >> 12));
-            *out++ = static_cast<std::uint8_t>(0x80 | ((code >> 6) & 0x3F));
-            *out++ = static_cast<std::uint8_t>(0x80 | (code & 0x3F));
+        if (*units < 0x80) {
+            *out++ = static_cast<std::uint8_t>(*units++);
+            continue;
         }
+        // The escaping never lets a lone surrogate through; should one arrive
+        // anyway, the output stays valid UTF-8.
+        out = utf8::encodeNext(units, end, out, utf8::LoneSurrogate::Replacement);
     }
     return static_cast<std::size_t>(out - start);
 }

@@ -1,5 +1,6 @@
 #include "export/xml/XmlWriter.h"
 
+#include "export/xml/Utf8.h"
 #include "export/xml/XmlCharType.h"
 #include "export/xml/XmlWriterError.h"
 
@@ -57,21 +58,7 @@ constexpr State FragmentTable[XmlWriter::TokenCount][6] = {
 // UTF-8 for messages; unpaired surrogates become U+FFFD.
 std::string toUtf8(std::u16string_view text) {
     std::string out;
-    out.reserve(text.size());
-    std::uint8_t bytes[4 * 64];
-    while (!text.empty()) {
-        std::size_t count = text.size() < 64 ? text.size() : 64;
-        // Keep a pair together.
-        if (count < text.size() && XmlCharType::isHighSurrogate(text[count - 1])) {
-            --count;
-            if (count == 0) {
-                count = 2;
-            }
-        }
-        const std::size_t length = XmlTextWriter::encodeUtf8(text.data(), count, bytes);
-        out.append(reinterpret_cast<const char*>(bytes), length);
-        text.remove_prefix(count);
-    }
+    utf8::append(text, out, utf8::LoneSurrogate::Replacement);
     return out;
 }
 
@@ -860,46 +847,11 @@ void XmlWriter::writeValue(std::u16string_view text) {
 const std::u16string& XmlWriter::widen(std::string_view text) {
     widened_.clear();
     widened_.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            widened_ += static_cast<char16_t>(lead);
-            ++i;
-            continue;
-        }
-        int extra = lead >= 0xF0 && lead <= 0xF4   ? 3
-                    : lead >= 0xE0 && lead <= 0xEF ? 2
-                    : lead >= 0xC2 && lead <= 0xDF ? 1
-                                                   : -1;
-        std::uint32_t code = extra == 3 ? lead & 0x07 : extra == 2 ? lead & 0x0F : lead & 0x1F;
-        bool valid = extra > 0 && i + static_cast<std::size_t>(extra) < text.size();
-        for (int k = 1; valid && k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            if ((next & 0xC0) != 0x80) {
-                valid = false;
-            } else {
-                code = (code << 6) | (next & 0x3F);
-            }
-        }
-        if (valid && ((extra == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-                      (extra == 3 && (code < 0x10000 || code > 0x10FFFF)))) {
-            valid = false;
-        }
-        if (!valid) {
-            // Not UTF-8: one replacement character per offending byte.
-            widened_ += u'\uFFFD';
-            ++i;
-            continue;
-        }
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            widened_ += static_cast<char16_t>(0xD800 + (code >> 10));
-            widened_ += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-        } else {
-            widened_ += static_cast<char16_t>(code);
-        }
-        i += static_cast<std::size_t>(extra) + 1;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p < end) {
+        // Not UTF-8: one replacement character per offending byte.
+        utf8::appendUtf16(utf8::decode(p, end, utf8::Replacement), widened_);
     }
     return widened_;
 }
