@@ -5,6 +5,7 @@
 #include "tests/support/GeneratedArticles.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace wtarvel::bench {
 
@@ -47,6 +48,20 @@ void setUpConTez(Connection& conTez) {
     pointAtTestDatabase(conTez, articleDatabase);
     conTez.setSslMode(SslMode::Prefer);
     conTez.setDisconnectedMode(true);
+}
+
+std::optional<ArticleBenchSize> prepareArticleBench(int argc, char** argv) {
+    ArticleBenchSize size;
+    if (argc > 1)
+        size.records = std::atoi(argv[1]);
+    if (argc > 2)
+        size.runs = std::atoi(argv[2]);
+    if (size.records < 1 || size.runs < 1 || !pgTestServer()) {
+        std::fprintf(stderr, "usage: scripts/bench %s [records [runs]]\n", argv[0]);
+        return std::nullopt;
+    }
+    prepareArticleDatabase(size.records);
+    return size;
 }
 
 } // namespace wtarvel::bench

@@ -122,13 +122,11 @@ ViewTimes viewTimes(int runs) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
-    if (records < 1 || runs < 1 || !pgTestServer()) {
-        std::fprintf(stderr, "usage: scripts/bench %s [records [runs]]\n", argv[0]);
+    const std::optional<ArticleBenchSize> benchSize = prepareArticleBench(argc, argv);
+    if (!benchSize)
         return 2;
-    }
-    prepareArticleDatabase(records);
+    const int records = benchSize->records;
+    const int runs = benchSize->runs;
 
     Series ours, bare;
     // Run 0 warms the server's and the system's caches and is not counted.

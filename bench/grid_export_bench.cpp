@@ -158,13 +158,11 @@ void writeWithLibxlsxwriter(const ArticleList& list, const fs::path& out) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
-    if (records < 1 || runs < 1 || !pgTestServer()) {
-        std::fprintf(stderr, "usage: scripts/bench %s [records [runs]]\n", argv[0]);
+    const std::optional<ArticleBenchSize> benchSize = prepareArticleBench(argc, argv);
+    if (!benchSize)
         return 2;
-    }
-    prepareArticleDatabase(records);
+    const int records = benchSize->records;
+    const int runs = benchSize->runs;
     const fs::path folder =
         fs::temp_directory_path() / ("wtarvel-grid-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);

@@ -1,5 +1,7 @@
 #include "cli/CliCommand.h"
 
+#include <cstdio>
+
 namespace wtarvel::cli {
 
 CliArgs::CliArgs(const QStringList& args, const QStringList& knownOptions) {
@@ -62,6 +64,11 @@ std::vector<CliCommand>& cliCommands() {
 
 CliCommandRegistration::CliCommandRegistration(CliCommand command) {
     cliCommands().push_back(std::move(command));
+}
+
+void printLine(const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
 }
 
 } // namespace wtarvel::cli

@@ -55,6 +55,9 @@ struct CliCommand {
 
 std::vector<CliCommand>& cliCommands();
 
+// Writes one line of a result to stdout, in UTF-8.
+void printLine(const QString& line);
+
 // Each subcommand's source file registers itself with one of these.
 struct CliCommandRegistration {
     explicit CliCommandRegistration(CliCommand command);

@@ -21,7 +21,6 @@
 #include "platform/SystemWorkbookEnvironment.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
@@ -94,11 +93,6 @@ ViewRequest viewRequest(const CliArgs& parsed) {
         request.grouping.push_back(column);
     }
     return request;
-}
-
-void printLine(const QString& line) {
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
 }
 
 int run(const QStringList& args, const CliContext& context) {

@@ -8,7 +8,6 @@
 #include "cli/CliCommand.h"
 #include "login/LoginFile.h"
 
-#include <cstdio>
 #include <optional>
 
 namespace wtarvel::cli {
@@ -16,11 +15,6 @@ namespace wtarvel::cli {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-void printLine(const QString& line) {
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-}
 
 int show(const QStringList& args) {
     const CliArgs parsed(args, {});

@@ -7,7 +7,6 @@
 #include "cli/CliSignIn.h"
 #include "data/TdmCon.h"
 
-#include <cstdio>
 #include <memory>
 
 namespace wtarvel::cli {
@@ -15,11 +14,6 @@ namespace wtarvel::cli {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-void printLine(const QString& line) {
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-}
 
 int run(const QStringList& args, const CliContext& context) {
     const CliArgs parsed(args, signInOptions());
