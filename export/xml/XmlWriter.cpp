@@ -441,6 +441,10 @@ void XmlWriter::startElement(std::optional<std::u16string_view> prefix,
         if (!prefix) {
             if (ns) {
                 nsId = internNamespace(*ns);
+                // Its one binding, "xmlns", names no element.
+                if (nsId == XmlnsNamespaceId) {
+                    throwReservedNamespace(namespaces_[nsId]);
+                }
                 const int found = lookupPrefix(nsId);
                 if (found >= 0) {
                     prefixScratch_ = prefixOf(bindings_[found]);

@@ -718,6 +718,14 @@ TEST(XmlWriterTest, ErrorMessages) {
         {"xmlns prefix on an element",
          [](XmlWriter& w) { w.writeStartElement(u"xmlns", u"r", u"X"); },
          "The prefix 'xmlns' is reserved."},
+        {"element in the xmlns namespace, prefix looked up",
+         [](XmlWriter& w) { w.writeStartElement(u"r", u"http://www.w3.org/2000/xmlns/"); },
+         "The reserved namespace 'http://www.w3.org/2000/xmlns/' cannot be bound to another "
+         "prefix."},
+        {"element in the xmlns namespace, no prefix",
+         [](XmlWriter& w) { w.writeStartElement(u"", u"r", u"http://www.w3.org/2000/xmlns/"); },
+         "The reserved namespace 'http://www.w3.org/2000/xmlns/' cannot be bound to another "
+         "prefix."},
         {"xml prefix with another namespace",
          [](XmlWriter& w) { w.writeStartElement(u"xml", u"r", u"X"); },
          "The prefix 'xml' is reserved for the namespace 'http://www.w3.org/XML/1998/namespace'."},
