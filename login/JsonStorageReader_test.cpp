@@ -247,6 +247,26 @@ TEST(JsonStorageReader, TextIsCutAtUPlus0000) {
               (RowValues{QStringLiteral("Acme"), QStringLiteral("")}));
 }
 
+// Whether a member is left out as its default, or written apart from
+// another, is judged on the text the file keeps, so a text that U+0000 cuts
+// to its default is left out, and the document reads back to itself.
+TEST(JsonStorageReader, MembersCutAtUPlus0000ReadBackToTheSameDocument) {
+    const QString nul(QChar(0));
+    TableSet set = LoginTable::emptyDefinition();
+    StorageColumnDef& column = set.tables[0].columns[0];
+    column.sourceName = nul + QStringLiteral("company");      // kept as "": left out
+    column.caption = column.name + nul + QStringLiteral("x"); // kept as the name: left out
+    column.sourceDataType = column.dataType + nul;            // kept as the type: left out
+    column.originColName = nul;                               // kept as "": the source name
+    column.expression = nul;
+    const QByteArray written = JsonStorageWriter::write(set);
+    EXPECT_FALSE(written.contains("\"SourceName\":\"\""));
+    EXPECT_FALSE(written.contains("\"Caption\""));
+    EXPECT_FALSE(written.contains("\"SourceDataType\""));
+    EXPECT_FALSE(written.contains("\"Expression\""));
+    EXPECT_EQ(JsonStorageWriter::write(JsonStorageReader::read(written)), written);
+}
+
 TEST(JsonStorageReader, EscapesAndSequencesDecodeToUtf16Units) {
     // Lower-case hex digits, an escaped solidus, a raw two-byte letter and
     // the CESU-style halves of U+1F600.

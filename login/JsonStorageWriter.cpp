@@ -9,6 +9,14 @@ namespace wtarvel {
 
 namespace {
 
+// The part of a text that the file keeps: the storage's texts end at the
+// first U+0000. Whether a member equals its default, or another member, is
+// decided on that part, so that a document reads back to the same document.
+QStringView stored(const QString& text) {
+    const qsizetype end = text.indexOf(QChar(u'\0'));
+    return end < 0 ? QStringView(text) : QStringView(text).left(end);
+}
+
 // Places the commas: every member or element but the first of its container
 // is preceded by one.
 class DocumentOutput {
@@ -42,9 +50,9 @@ class DocumentOutput {
         writeKey(key);
         JsonStorageWriter::appendString(out_, value);
     }
-    void stringUnlessDefault(QStringView key, const QString& value, const QString& fallback) {
-        if (value != fallback)
-            string(key, value);
+    void stringUnlessDefault(QStringView key, const QString& value, QStringView fallback) {
+        if (stored(value) != fallback)
+            string(key, stored(value));
     }
     void number(QStringView key, std::int64_t value) {
         writeKey(key);
@@ -106,15 +114,16 @@ void writeColumn(DocumentOutput& out, const StorageColumnDef& column) {
                              (column.attributes & AttrAutoInc) != 0);
     out.numberUnlessDefault(u"AutoIncrementSeed", column.autoIncrementSeed, 1);
     out.numberUnlessDefault(u"AutoIncrementStep", column.autoIncrementStep, 1);
-    if (column.caption != column.name)
+    if (stored(column.caption) != stored(column.name))
         out.stringUnlessDefault(u"Caption", column.caption, QString());
     out.stringUnlessDefault(u"Expression", column.expression, QString());
     out.flags(ColumnOptionNames, column.options);
     out.stringUnlessDefault(u"OriginTabName", column.originTabName, QString());
-    out.stringUnlessDefault(
-        u"OriginColName", column.originColName.isEmpty() ? column.sourceName : column.originColName,
-        QString());
-    if (column.sourceDataType != column.dataType)
+    out.stringUnlessDefault(u"OriginColName",
+                            stored(column.originColName).isEmpty() ? column.sourceName
+                                                                   : column.originColName,
+                            QString());
+    if (stored(column.sourceDataType) != stored(column.dataType))
         out.stringUnlessDefault(u"SourceDataType", column.sourceDataType, QString());
     out.numberUnlessDefault(u"SourcePrecision", column.sourcePrecision, 0);
     out.numberUnlessDefault(u"SourceScale", column.sourceScale, 0);
