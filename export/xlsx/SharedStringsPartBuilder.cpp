@@ -23,11 +23,15 @@ bool isEscapedControl(char16_t c) {
 
 // "_x" + four hexadecimal digits starting at `at` and followed by what will
 // be written as "_": a "_" of the text, or a character written as an escape,
-// which starts with one. Readers would take the whole for an escape.
+// which starts with one (escaped here, or, like U+FFFE, by the XML writer).
+// Readers would take the whole for an escape.
 bool startsEscapePattern(std::u16string_view text, std::size_t at) {
-    return at + 6 < text.size() && text[at] == u'_' && text[at + 1] == u'x' &&
-           isHexDigit(text[at + 2]) && isHexDigit(text[at + 3]) && isHexDigit(text[at + 4]) &&
-           isHexDigit(text[at + 5]) && (text[at + 6] == u'_' || isEscapedControl(text[at + 6]));
+    if (!(at + 6 < text.size() && text[at] == u'_' && text[at + 1] == u'x' &&
+          isHexDigit(text[at + 2]) && isHexDigit(text[at + 3]) && isHexDigit(text[at + 4]) &&
+          isHexDigit(text[at + 5])))
+        return false;
+    const char16_t next = text[at + 6];
+    return next == u'_' || isEscapedControl(next) || XmlCharType::isInvalidXmlChar(next);
 }
 
 bool isBlankOrBreak(char16_t c) {

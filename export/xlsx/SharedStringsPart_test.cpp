@@ -57,6 +57,7 @@ TEST(SharedStringsPartBuilderTest, EncodeXString) {
         // The escape that follows would otherwise close the pattern.
         {u"_x0041\t", u"_x005F_x0041_x0009_"},
         {u"_x0041\uFFFF", u"_x005F_x0041_xFFFF_"},
+        {u"_x0041\uFFFE", u"_x005F_x0041\uFFFE"}, // the XML writer escapes U+FFFE
         {u"_x0041\n", u"_x0041\n"},
         {u"a\tb", u"a_x0009_b"},
         {std::u16string(u"\0\x01\x1F", 3), u"_x0000__x0001__x001F_"},
@@ -92,6 +93,7 @@ TEST(SharedStringsPartBuilderTest, WhiteSpaceAtAnEndOrALineBreakIsPreserved) {
         {u"&<>\"'", "<t>&amp;&lt;&gt;\"'</t>"},
         {u"\x01\uFFFF\uFFFE", "<t>_x0001__xFFFF__xfffe_</t>"},
         {u"_x0041_", "<t>_x005F_x0041_</t>"},
+        {u"_xfabc\uFFFE", "<t>_x005F_xfabc_xfffe_</t>"},
         {u"\u0103\u0219\xD83D\xDE00", "<t>\xC4\x83\xC8\x99\xF0\x9F\x98\x80</t>"},
     };
     for (const auto& c : cases)

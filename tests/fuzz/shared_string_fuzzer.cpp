@@ -90,6 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string read =
         decodeXString(std::u16string_view(reinterpret_cast<const char16_t*>(stored.utf16()),
                                           static_cast<std::size_t>(stored.size())));
+    if (read != asXmlReads(text))
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(bytes.size()),
+                     reinterpret_cast<const char*>(bytes.data()));
     fuzz::require(read == asXmlReads(text), "the text reads back unchanged");
     return 0;
 }
