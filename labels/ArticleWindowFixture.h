@@ -110,19 +110,28 @@ class ArticleWindowTest : public ::testing::Test {
         window->gridArticoleNavigator->button(button)->click();
     }
 
-    // Types into a cell's editor and leaves it with Enter.
-    void typeInCell(const QModelIndex& cell, const QString& text) {
+    // Types into a cell's editor, which stays open.
+    QLineEdit* typeInCellEditor(const QModelIndex& cell, const QString& text) {
         GridTreeView* view = window->gridArticoleView;
         view->setCurrentIndex(cell);
         // Editors closed before are gone, so that the one found is this one.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         view->edit(cell);
         auto* editor = view->viewport()->findChild<QLineEdit*>();
-        ASSERT_NE(editor, nullptr);
+        if (!editor) {
+            ADD_FAILURE() << "no cell editor";
+            return nullptr;
+        }
         EXPECT_EQ(QApplication::focusWidget(), editor);
         editor->selectAll();
         QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
+        return editor;
+    }
+
+    // Types into a cell's editor and leaves it with Enter.
+    void typeInCell(const QModelIndex& cell, const QString& text) {
+        if (QLineEdit* editor = typeInCellEditor(cell, text))
+            QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();
     }
 

@@ -33,12 +33,14 @@
 #include <QScopeGuard>
 #include <QShortcut>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <stdexcept>
 #include <unordered_set>
+#include <utility>
 
 namespace wtarvel {
 
@@ -284,14 +286,19 @@ void TfrmEticheteArticole::connectGrid() {
             handle([this](const QModelIndex& current, const QModelIndex&) {
                 viewCurrentChanged(current);
             }));
-    connect(&model_, &QAbstractItemModel::dataChanged, this, [this] { showRowState(); });
+    connect(&model_, &QAbstractItemModel::dataChanged, this, [this] {
+        showMemo();
+        showRowState();
+    });
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] { showGrouping(); });
     connect(gridArticoleView, &QTreeView::expanded, this,
             [this](const QModelIndex& index) { syncExpanded(index, true); });
     connect(gridArticoleView, &QTreeView::collapsed, this,
             [this](const QModelIndex& index) { syncExpanded(index, false); });
-    connect(memoCategorie, &QPlainTextEdit::textChanged, this,
-            [this] { platform::runHandler([this] { memoEdited(); }); });
+    connect(memoCategorie->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int) {
+                platform::runHandler([this, position] { memoEdited(position); });
+            });
     connect(gridArticoleNavigator, &RecordNavigator::buttonClicked, this,
             handle([this](RecordNavigator::Button button) { navigatorClicked(button); }));
     GridHeaderView* header = gridArticoleView->gridHeader();
@@ -464,13 +471,26 @@ void TfrmEticheteArticole::showCurrentRow() {
             index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         gridArticoleView->scrollTo(index);
     }
-    memoCategorie->setReadOnly(!record);
+    syncing_ = wasSyncing;
+    showMemo();
+    showRowState();
+}
+
+// The text box is set again only when it shows another record, or the label
+// changed elsewhere (in the cell, by Cancel or Cauta): while the operator
+// types, the cursor and the undo steps stay.
+void TfrmEticheteArticole::showMemo() {
+    const std::optional<RecordId> record = list_.currentRecord();
     const QString text =
         record ? list_.dsArticole().value(*record, Categorie).value_or(QString()) : QString();
-    if (memoCategorie->toPlainText() != text)
-        memoCategorie->setPlainText(text);
+    memoCategorie->setReadOnly(!record);
+    if (record == memoRecord_ && text == memoText_.text())
+        return;
+    memoRecord_ = record;
+    memoText_ = LabelText(text);
+    const bool wasSyncing = std::exchange(syncing_, true);
+    memoCategorie->setPlainText(memoText_.shown());
     syncing_ = wasSyncing;
-    showRowState();
 }
 
 void TfrmEticheteArticole::showRowState() {
@@ -518,14 +538,14 @@ void TfrmEticheteArticole::viewCurrentChanged(const QModelIndex& current) {
     showCurrentRow();
 }
 
-void TfrmEticheteArticole::memoEdited() {
-    if (syncing_)
+// The box's own text is never written back: its change is applied to the
+// label as stored (see LabelText).
+void TfrmEticheteArticole::memoEdited(int position) {
+    if (syncing_ || !memoRecord_)
         return;
-    const std::optional<RecordId> record = list_.currentRecord();
-    if (!record)
+    if (!memoText_.apply(memoCategorie->document()->toRawText(), position))
         return;
-    model_.setData(model_.indexOfRecord(*record).siblingAtColumn(Categorie),
-                   memoCategorie->toPlainText());
+    model_.setData(model_.indexOfRecord(*memoRecord_).siblingAtColumn(Categorie), memoText_.text());
 }
 
 void TfrmEticheteArticole::moveToRow(int viewRow) {

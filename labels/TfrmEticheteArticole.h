@@ -3,6 +3,7 @@
 #include "labels/ArticleItemModel.h"
 #include "labels/ArticleList.h"
 #include "labels/ExportProgressDialog.h"
+#include "labels/LabelText.h"
 #include "labels/RecordNavigator.h"
 
 #include <QDate>
@@ -91,7 +92,8 @@ class TfrmEticheteArticole : public QWidget {
     void showCurrentRow();
     void showRowState();
     void viewCurrentChanged(const QModelIndex& current);
-    void memoEdited();
+    void showMemo();
+    void memoEdited(int position);
     void navigatorClicked(RecordNavigator::Button button);
     void moveToRow(int viewRow);
     void moveToNextCell();
@@ -116,6 +118,9 @@ class TfrmEticheteArticole : public QWidget {
     ArticleList list_;
     ArticleItemModel model_;
     std::optional<RecordId> bookmark_;
+    // The record and label the text box shows.
+    std::optional<RecordId> memoRecord_;
+    LabelText memoText_;
     // Set while the grid is changed from here, so that its signals are not
     // taken for the operator's.
     bool syncing_ = false;

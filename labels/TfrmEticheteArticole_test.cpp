@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace wtarvel;
@@ -150,6 +151,98 @@ TEST_F(ArticleWindowTest, TheTextBoxFollowsTheCurrentRowAndCautaWritesItsChangeF
     clickCauta();
     EXPECT_EQ(inDatabase("select categorie from articol where articol = 'Sare'"), "Sare grunjoasa");
     EXPECT_EQ(window->memoCategorie->toPlainText(), "Sare grunjoasa");
+    EXPECT_TRUE(errors.empty());
+}
+
+// Keys typed into the text box, with the label it held and the label
+// written when Cauta posts the change.
+TEST_F(ArticleWindowTest, TheTextBoxWritesBackOnlyWhatTheOperatorChanged) {
+    using Keys = std::function<void(QPlainTextEdit*)>;
+    const auto atEnd = [](const char* typed) {
+        return Keys([typed](QPlainTextEdit* box) {
+            QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(box, QString::fromUtf8(typed));
+        });
+    };
+    const auto enterAtEnd = [](QPlainTextEdit* box) {
+        QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    struct Case {
+        const char* stored;
+        Keys keys;
+        const char* written;
+    } cases[] = {
+        {"Bere\r\nblonda\u00A0 \t", atEnd("!"), "Bere\r\nblonda\u00A0 \t!"},
+        {"a\rb\u2028c\u2029d", atEnd("e"), "a\rb\u2028c\u2029de"},
+        {"Bere\r\nblonda", enterAtEnd, "Bere\r\nblonda\r\n"},
+        {"a\nb", enterAtEnd, "a\nb\n"},
+        {"ab", enterAtEnd, "ab\r\n"},
+        {"Bere\r\nblonda",
+         [](QPlainTextEdit* box) {
+             QTest::keyClick(box, Qt::Key_End);
+             QTest::keyClick(box, Qt::Key_Delete); // the line break
+             QTest::keyClick(box, Qt::Key_Return);
+         },
+         "Bere\r\nblonda"},
+    };
+    for (const Case& c : cases) {
+        execAsRole(database, "UPDATE articol SET categorie = " +
+                                 sqlLiteral(QString::fromUtf8(c.stored)).toStdString() +
+                                 " WHERE articol = 'Sare';");
+        clickCauta();
+        window->gridArticoleView->setCurrentIndex(cellOf("Sare", Articol));
+        window->memoCategorie->setFocus();
+        c.keys(window->memoCategorie);
+        clickCauta();
+        EXPECT_EQ(inDatabase("select categorie from articol where articol = 'Sare'"), c.written)
+            << c.stored;
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ArticleWindowTest, TypingAndDeletingBackInTheTextBoxWritesNothing) {
+    execAsRole(database,
+               "UPDATE articol SET categorie = E'Sare\\r\\niodata' WHERE articol = 'Sare';");
+    const std::string version = "select xmin::text from articol where articol = 'Sare'";
+    const std::string before = inDatabase(version);
+    clickCauta();
+    window->gridArticoleView->setCurrentIndex(cellOf("Sare", Articol));
+    window->memoCategorie->setFocus();
+    QTest::keyClicks(window->memoCategorie, "xy");
+    QTest::keyClick(window->memoCategorie, Qt::Key_Return);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(window->memoCategorie, Qt::Key_Backspace);
+    EXPECT_FALSE(window->articleList().dsArticole().isModified(Categorie));
+    window->gridArticoleView->setCurrentIndex(cellOf("Faina", Articol));
+    EXPECT_EQ(window->articleList().dsArticole().state(), UpdatableQuery::State::Browse);
+    EXPECT_EQ(inDatabase(version), before);
+    EXPECT_TRUE(errors.empty());
+}
+
+// The cell and the text box show one value: an edit in either is what the
+// other goes on from.
+TEST_F(ArticleWindowTest, ACellEditShowsInTheTextBoxAndTypingThereKeepsIt) {
+    clickCauta();
+    QPlainTextEdit* box = window->memoCategorie;
+    // The cell's editor left with a click into the text box, then typing
+    // there.
+    const auto typeInCellThenInTheBox = [&](const char* inCell, const char* inBox) {
+        typeInCellEditor(cellOf("Sare", Categorie), QString::fromUtf8(inCell));
+        QTest::mouseClick(box->viewport(), Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        EXPECT_EQ(box->toPlainText(), QString::fromUtf8(inCell));
+        QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(box, QString::fromUtf8(inBox));
+    };
+    typeInCellThenInTheBox("Sare de mare", "!");
+    EXPECT_EQ(cellOf("Sare", Categorie).data().toString(), "Sare de mare!");
+    press(RecordNavigator::Button::Cancel);
+    EXPECT_EQ(box->toPlainText(), "Sare iodata");
+    typeInCellThenInTheBox("Sare grunjoasa", " 1kg");
+    clickCauta();
+    EXPECT_EQ(inDatabase("select categorie from articol where articol = 'Sare'"),
+              "Sare grunjoasa 1kg");
     EXPECT_TRUE(errors.empty());
 }
 
