@@ -20,6 +20,9 @@ class Connection;
 // Editing follows the view's current row: a change is made to the current
 // record, and moving to another row, inserting, deleting or Cauta posts it
 // first; when that post fails, its error passes and nothing else happens.
+// A read or write that waited the connection's lock time-out for articles
+// someone else keeps locked fails with "Articolele sunt blocate de alt
+// utilizator. Incercati din nou." (DatabaseError, SQLSTATE 55P03).
 class ArticleList : private RecordSource {
   public:
     explicit ArticleList(Connection& conTez);

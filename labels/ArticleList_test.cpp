@@ -10,6 +10,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace wtarvel;
@@ -166,6 +168,51 @@ TEST_F(ArticleListTest, InsertWithoutArticolStopsCauta) {
     EXPECT_EQ(rowOf("Orez"), 2);
     EXPECT_EQ(rowOf("Zahar"), 4);
     EXPECT_EQ(list.view().currentRow(), rowOf("Orez"));
+}
+
+// Another connection keeps the articles locked: Cauta, a post and a delete
+// each give up after the connection's lock time-out with the message, keep
+// the list as it was, and work once the lock is gone.
+TEST_F(ArticleListTest, ArticlesLockedByAnotherConnection) {
+    conTez.setLockTimeoutSeconds(1);
+    PgConnPtr other = pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
+    const auto lockedFailure = [&](const char* lock, const std::function<void()>& action) {
+        PQclear(PQexec(other.get(), (std::string("BEGIN; ") + lock).c_str()));
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            action();
+            ADD_FAILURE() << lock << ": no error";
+        } catch (const DatabaseError& e) {
+            EXPECT_STREQ(e.what(), "Articolele sunt blocate de alt utilizator. Incercati din nou.");
+            EXPECT_EQ(e.sqlState(), u"55P03");
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << lock;
+        PQclear(PQexec(other.get(), "ROLLBACK"));
+    };
+    const char* const table = "LOCK TABLE articol";
+    const char* const sare = "SELECT 1 FROM articol WHERE articol = 'Sare' FOR UPDATE";
+
+    lockedFailure(table, [&] { list.cauta(); });
+    EXPECT_FALSE(list.dsArticole().isOpen());
+    list.cauta();
+    EXPECT_EQ(shown(), (Rows{"Bere blonda", "Faina", "Sare", "apa plata", "Ăvădanie"}));
+
+    list.setCurrentRow(rowOf("Sare"));
+    list.setValue(Categorie, QStringLiteral("Sare grunjoasa"));
+    lockedFailure(sare, [&] { list.post(); });
+    EXPECT_EQ(list.dsArticole().state(), UpdatableQuery::State::Edit);
+    EXPECT_EQ(categorieInDatabase("Sare"), "Sare iodata");
+    list.post();
+    EXPECT_EQ(categorieInDatabase("Sare"), "Sare grunjoasa");
+
+    lockedFailure(sare, [&] { list.deleteCurrent(); });
+    EXPECT_EQ(rowOf("Sare"), 2);
+    addArticle("Zahar", "Zahar", "kg", "", "Bacanie");
+    lockedFailure(table, [&] { list.cauta(); });
+    EXPECT_EQ(shown(), (Rows{"Bere blonda", "Faina", "Sare", "apa plata", "Ăvădanie"}));
+    list.deleteCurrent();
+    list.cauta();
+    EXPECT_EQ(shown(), (Rows{"Bere blonda", "Faina", "Zahar", "apa plata", "Ăvădanie"}));
 }
 
 TEST_F(ArticleListTest, CancelAndDelete) {
