@@ -39,6 +39,13 @@ QStringList readPrimaryKey(Transaction& transaction, const QString& tableName) {
     return columns;
 }
 
+// 0, 1, ... n - 1.
+std::vector<int> firstFields(std::size_t count) {
+    std::vector<int> fields(count);
+    std::iota(fields.begin(), fields.end(), 0);
+    return fields;
+}
+
 } // namespace
 
 UpdatableQuery::UpdatableQuery(QString name, Connection& connection, const QStringList& sqlLines,
@@ -106,10 +113,8 @@ void UpdatableQuery::open() {
         }
         identifying.push_back(field);
     }
-    if (identifying.empty()) {
-        identifying.resize(fields_.size());
-        std::iota(identifying.begin(), identifying.end(), 0);
-    }
+    if (identifying.empty())
+        identifying = firstFields(fields_.size());
     keyFields_ = std::move(key);
     identifyingFields_ = std::move(identifying);
     holdFetchedRows();
@@ -320,7 +325,14 @@ void UpdatableQuery::post() {
         QStringList assignments;
         for (qsizetype i = 0; i < columns.size(); ++i)
             assignments << columns[i] + QStringLiteral(" = ") + values[i];
-        const QString condition = rowCondition(original_, parameters);
+        // The row as read, and what it is changed from still as read: a
+        // change someone made meanwhile to a written field is never
+        // overwritten, one to another field is kept.
+        std::vector<int> compared = identifyingFields_;
+        for (const int field : written)
+            if (std::find(compared.begin(), compared.end(), field) == compared.end())
+                compared.push_back(field);
+        const QString condition = rowCondition(compared, original_, parameters);
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4")
                   .arg(sqlIdentifier(tableName_), assignments.join(QStringLiteral(", ")), condition,
                        returningList());
@@ -334,7 +346,7 @@ void UpdatableQuery::post() {
     }
     // The row as the table stored it (defaults, triggers): what later writes
     // must find it by.
-    Values stored = writeOneRow(sql, parameters);
+    Values stored = writeOneRow(sql, parameters, inserting ? nullptr : &original_);
     overlay_[editRecord_] = std::move(stored);
     if (editRecord_ < fetchedCount_)
         rowFlags_[editRecord_] |= HasOverlay;
@@ -361,11 +373,12 @@ void UpdatableQuery::remove(RecordId record) {
     const bool editingIt = state_ == State::Edit && record == editRecord_;
     if (!editingIt)
         post();
+    // Only the row as it was read: every field still holds what was shown.
     const Values original = editingIt ? original_ : recordValues(record);
     Parameters parameters;
-    const QString condition = rowCondition(original, parameters);
+    const QString condition = rowCondition(firstFields(fields_.size()), original, parameters);
     writeOneRow(QStringLiteral("DELETE FROM %1 WHERE %2").arg(sqlIdentifier(tableName_), condition),
-                parameters);
+                parameters, &original);
     if (editingIt)
         endChange();
     overlay_.erase(record);
@@ -400,11 +413,12 @@ void UpdatableQuery::checkRequired() const {
             throw DataError(QStringLiteral("Field '%1' must have a value").arg(fields_[i].name));
 }
 
-QString UpdatableQuery::rowCondition(const Values& original, Parameters& parameters) const {
+QString UpdatableQuery::rowCondition(const std::vector<int>& fields, const Values& original,
+                                     Parameters& parameters) const {
     // "=" and IS NULL rather than IS NOT DISTINCT FROM: the server uses an
     // index for these.
     QStringList conditions;
-    for (const int field : identifyingFields_) {
+    for (const int field : fields) {
         const std::optional<std::string>& value = original[static_cast<std::size_t>(field)];
         const QString column = sqlIdentifier(fieldDef(field).name);
         if (!value) {
@@ -424,13 +438,18 @@ QString UpdatableQuery::returningList() const {
     return columns.join(QStringLiteral(", "));
 }
 
-UpdatableQuery::Values UpdatableQuery::writeOneRow(const QString& sql,
-                                                   const Parameters& parameters) {
+UpdatableQuery::Values UpdatableQuery::writeOneRow(const QString& sql, const Parameters& parameters,
+                                                   const Values* original) {
     Transaction transaction(statement_.connection());
     const PgResult result = transaction.execute(sql, parameters);
     const int rows = std::atoi(PQcmdTuples(result.get()));
-    if (rows != 1) // rolled back as the transaction goes
+    if (rows != 1) { // rolled back as the transaction goes
+        // Without a key nothing tells a changed row from a deleted one.
+        if (rows == 0 && original && !keyFields_.isEmpty() && keyFindsRow(transaction, *original))
+            throw RowChangedError(
+                QStringLiteral("Update failed. The record was changed by another user"));
         throw DataError(QStringLiteral("Update failed. Found %1 records").arg(rows));
+    }
     Values values;
     if (result.rowCount() == 1) {
         for (int column = 0; column < result.columnCount(); ++column) {
@@ -444,6 +463,15 @@ UpdatableQuery::Values UpdatableQuery::writeOneRow(const QString& sql,
     }
     transaction.commit();
     return values;
+}
+
+bool UpdatableQuery::keyFindsRow(Transaction& transaction, const Values& original) const {
+    Parameters parameters;
+    const QString condition = rowCondition(identifyingFields_, original, parameters);
+    const PgResult result = transaction.execute(
+        QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(sqlIdentifier(tableName_), condition),
+        parameters);
+    return result.rowCount() > 0;
 }
 
 void UpdatableQuery::endChange() {

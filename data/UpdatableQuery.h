@@ -15,6 +15,7 @@
 namespace wtarvel {
 
 class Connection;
+class Transaction;
 
 // A query whose rows belong to one table and are written back to it: the
 // select runs as a Statement (same field checks and messages), every row is
@@ -25,8 +26,10 @@ class Connection;
 // A written row is found by the table's primary key, read from the catalog
 // when the query opens; when the table has none (or its key has a column the
 // query does not select) by the original values of every declared field,
-// NULL-safe. On every failure the record keeps its state and the values
-// typed.
+// NULL-safe. A write never overwrites what someone else changed since the
+// row was read: an update also requires each column it writes to hold the
+// value read, a delete every declared field. On every failure the record
+// keeps its state and the values typed.
 class UpdatableQuery {
   public:
     enum class State { Browse, Edit, Insert };
@@ -87,15 +90,20 @@ class UpdatableQuery {
     // Whether the pending value differs from the one read.
     bool isModified(int field) const;
     // Writes the pending change: an insert of every non-NULL value, or an
-    // update of the changed fields only (nothing to write: no statement).
-    // Throws DataError "Field '<column>' must have a value" for an empty or
-    // NULL NOT NULL field, "Update failed. Found <n> records" when the write
-    // did not touch exactly one row (rolled back), or the server's error.
+    // update of the changed fields only (nothing to
+    // write: no statement) that finds the row only while those fields still
+    // hold the values read. Throws DataError "Field '<column>' must have a
+    // value" for an empty or NULL NOT NULL field; when the write did not
+    // touch exactly one row (rolled back) RowChangedError "Update failed. The
+    // record was changed by another user" if the key still finds the row,
+    // else DataError "Update failed. Found <n> records"; or the server's
+    // error.
     void post();
     // Drops the pending change; a record being inserted disappears.
     void cancel();
-    // Deletes a record from the table and from records(); a record being
-    // inserted is only dropped. Same errors as post().
+    // Deletes a record from the table and from records(), only while every
+    // declared field still holds the value read; a record being inserted is
+    // only dropped. Same errors as post().
     void remove(RecordId record);
 
     // The primary key's columns in key order, as read on open; empty when
@@ -117,14 +125,17 @@ class UpdatableQuery {
     void requireEditing() const;
     void requireRecord(RecordId record) const;
     void checkRequired() const;
-    // "col" = $n / "col" IS NULL for every identifying field, appending the
+    // "col" = $n / "col" IS NULL for each of the fields, appending the
     // values to parameters.
-    QString rowCondition(const Values& original, Parameters& parameters) const;
+    QString rowCondition(const std::vector<int>& fields, const Values& original,
+                         Parameters& parameters) const;
     QString returningList() const;
     // Runs one write in a transaction of its own and commits it only when it
     // touched exactly one row; returns that row's values when the write
-    // returns them.
-    Values writeOneRow(const QString& sql, const Parameters& parameters);
+    // returns them. original: the row as read, for an update or a delete.
+    Values writeOneRow(const QString& sql, const Parameters& parameters, const Values* original);
+    // Whether the key finds the row read, in the write's transaction.
+    bool keyFindsRow(Transaction& transaction, const Values& original) const;
     // Takes the statement's rows as the records, numbered afresh.
     void holdFetchedRows();
     void endChange();

@@ -15,12 +15,15 @@ TableDef articolFields() {
     return fields;
 }
 
-// Runs a read or write of the articles with the message the operator gets
-// for articles someone else keeps locked past the connection's lock
-// time-out.
+// Runs a read or write of the articles with the messages the operator gets
+// for a row someone else changed since it was shown and for articles someone
+// else keeps locked past the connection's lock time-out.
 template <typename Action> void withArticleMessages(Action&& action) {
     try {
         action();
+    } catch (const RowChangedError&) {
+        throw RowChangedError(QStringLiteral("Articolul a fost modificat de alt utilizator. "
+                                             "Apasati \"Cauta\" pentru valorile actuale."));
     } catch (const DatabaseError& e) {
         if (e.sqlState() != u"55P03") // lock_not_available
             throw;
