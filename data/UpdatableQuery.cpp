@@ -39,6 +39,18 @@ QStringList readPrimaryKey(Transaction& transaction, const QString& tableName) {
     return columns;
 }
 
+// Whether the table has a column of exactly that name (as a write quotes it).
+bool tableHasColumn(Transaction& transaction, const QString& tableName, const QString& column) {
+    const PgResult result = transaction.execute(QStringLiteral("select 1\n"
+                                                               "from pg_attribute\n"
+                                                               "where attrelid = to_regclass($1)\n"
+                                                               "  and attname = $2\n"
+                                                               "  and attnum > 0\n"
+                                                               "  and not attisdropped"),
+                                                {sqlIdentifier(tableName), column});
+    return result.rowCount() > 0;
+}
+
 // 0, 1, ... n - 1.
 std::vector<int> firstFields(std::size_t count) {
     std::vector<int> fields(count);
@@ -49,8 +61,10 @@ std::vector<int> firstFields(std::size_t count) {
 } // namespace
 
 UpdatableQuery::UpdatableQuery(QString name, Connection& connection, const QStringList& sqlLines,
-                               QString tableName, const TableDef& fields)
-    : statement_(std::move(name), connection, sqlLines, fields), tableName_(std::move(tableName)) {
+                               QString tableName, const TableDef& fields,
+                               std::optional<ColumnValue> insertedValue)
+    : statement_(std::move(name), connection, sqlLines, fields), tableName_(std::move(tableName)),
+      insertedValue_(std::move(insertedValue)) {
     for (const ColumnDef& column : fields.columns)
         if (column.declared)
             fields_.push_back(column);
@@ -91,13 +105,17 @@ void UpdatableQuery::open() {
     if (open_)
         return;
     QStringList key;
+    bool writesInsertedValue = false;
     {
-        // One session for the select and the key: disconnected mode would
-        // connect for each. Nothing is written; it is rolled back as it goes.
+        // One session for the select and the catalog: disconnected mode
+        // would connect for each. Nothing is written; it is rolled back as it
+        // goes.
         Transaction transaction(statement_.connection());
         statement_.open();
         try {
             key = readPrimaryKey(transaction, tableName_);
+            writesInsertedValue =
+                insertedValue_ && tableHasColumn(transaction, tableName_, insertedValue_->column);
         } catch (...) {
             statement_.close();
             throw;
@@ -115,6 +133,7 @@ void UpdatableQuery::open() {
     }
     if (identifying.empty())
         identifying = firstFields(fields_.size());
+    writesInsertedValue_ = writesInsertedValue;
     keyFields_ = std::move(key);
     identifyingFields_ = std::move(identifying);
     holdFetchedRows();
@@ -131,6 +150,7 @@ void UpdatableQuery::refresh() {
 void UpdatableQuery::close() {
     statement_.close();
     open_ = false;
+    writesInsertedValue_ = false;
     keyFields_.clear();
     identifyingFields_.clear();
     resultColumns_.clear();
@@ -315,11 +335,15 @@ void UpdatableQuery::post() {
     Parameters parameters;
     QStringList columns;
     QStringList values;
-    for (const int field : written) {
-        parameters.push_back(toQString(pending_[static_cast<std::size_t>(field)]));
-        columns << sqlIdentifier(fieldDef(field).name);
+    const auto add = [&](const QString& column, std::optional<QString> value) {
+        parameters.push_back(std::move(value));
+        columns << sqlIdentifier(column);
         values << u'$' + QString::number(parameters.size());
-    }
+    };
+    for (const int field : written)
+        add(fieldDef(field).name, toQString(pending_[static_cast<std::size_t>(field)]));
+    if (inserting && writesInsertedValue_)
+        add(insertedValue_->column, insertedValue_->value);
     QString sql;
     if (!inserting) {
         QStringList assignments;
@@ -336,7 +360,7 @@ void UpdatableQuery::post() {
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4")
                   .arg(sqlIdentifier(tableName_), assignments.join(QStringLiteral(", ")), condition,
                        returningList());
-    } else if (written.empty()) {
+    } else if (columns.isEmpty()) {
         sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2")
                   .arg(sqlIdentifier(tableName_), returningList());
     } else {

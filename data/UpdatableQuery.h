@@ -34,10 +34,19 @@ class UpdatableQuery {
   public:
     enum class State { Browse, Edit, Insert };
 
+    // A value that every insert also writes to a column the query does not
+    // select, as text.
+    struct ColumnValue {
+        QString column;
+        QString value;
+    };
+
     // fields: the declared fields in order (ColumnDef::declared only);
-    // tableName: the table the rows are written to.
+    // tableName: the table the rows are written to; insertedValue: written
+    // by every insert when the table has that column (read on open).
     UpdatableQuery(QString name, Connection& connection, const QStringList& sqlLines,
-                   QString tableName, const TableDef& fields);
+                   QString tableName, const TableDef& fields,
+                   std::optional<ColumnValue> insertedValue = std::nullopt);
     UpdatableQuery(const UpdatableQuery&) = delete;
     UpdatableQuery& operator=(const UpdatableQuery&) = delete;
 
@@ -54,7 +63,8 @@ class UpdatableQuery {
     int fieldIndex(const QString& columnName) const;
 
     // Opens unless open: runs the select, checks the fields, reads the
-    // table's primary key. A failure leaves the query closed.
+    // table's primary key and whether it has the inserted value's column. A
+    // failure leaves the query closed.
     void open();
     // Posts a pending edit or insert first (a failed post throws and nothing
     // is run), then runs the select again. A failure keeps the records held
@@ -89,8 +99,8 @@ class UpdatableQuery {
     void setValue(int field, std::optional<QString> value);
     // Whether the pending value differs from the one read.
     bool isModified(int field) const;
-    // Writes the pending change: an insert of every non-NULL value, or an
-    // update of the changed fields only (nothing to
+    // Writes the pending change: an insert of every non-NULL value (and the
+    // inserted value), or an update of the changed fields only (nothing to
     // write: no statement) that finds the row only while those fields still
     // hold the values read. Throws DataError "Field '<column>' must have a
     // value" for an empty or NULL NOT NULL field; when the write did not
@@ -143,7 +153,9 @@ class UpdatableQuery {
     Statement statement_;
     QString tableName_;
     std::vector<ColumnDef> fields_;
+    std::optional<ColumnValue> insertedValue_;
     bool open_ = false;
+    bool writesInsertedValue_ = false; // the table has its column
     QStringList keyFields_;
     std::vector<int> identifyingFields_;
     std::vector<int> resultColumns_; // each field's column in the statement's result

@@ -708,6 +708,42 @@ TEST_F(UpdatableQueryTest, InsertDeleteAndCancel) {
     EXPECT_EQ(dsArticole.insert(), 2u);
 }
 
+TEST_F(UpdatableQueryTest, InsertAlsoWritesTheInsertedValueWhenTheTableHasItsColumn) {
+    struct Case {
+        const char* what;
+        std::string sql; // run after the table is made
+        PgRows stored;   // articol, discontinued as text ("absent" without the column)
+    } cases[] = {
+        {"no default", "ALTER TABLE articol ALTER discontinued DROP DEFAULT;", {{"a", "false"}}},
+        {"another default",
+         "ALTER TABLE articol ALTER discontinued SET DEFAULT true;",
+         {{"a", "false"}}},
+        {"no such column", "ALTER TABLE articol DROP COLUMN discontinued;", {{"a", "absent"}}},
+        {"a column of that name in upper case",
+         "ALTER TABLE articol RENAME discontinued TO \"DISCONTINUED\";",
+         {{"a", "absent"}}},
+    };
+    // Every row, so that the table may lack the column.
+    const QStringList sql = {QStringLiteral("select articol, categorie, um, cod_bare, "
+                                            "grupa_articol from articol")};
+    for (const Case& c : cases) {
+        createArticol(c.sql);
+        UpdatableQuery query(
+            QStringLiteral("dsArticole"), connection, sql, QStringLiteral("articol"),
+            articolTable(),
+            UpdatableQuery::ColumnValue{QStringLiteral("discontinued"), QStringLiteral("false")});
+        query.open();
+        query.insert();
+        query.setValue(Articol, QStringLiteral("a"));
+        query.setValue(Um, QStringLiteral("buc"));
+        query.post();
+        EXPECT_EQ(pgAdminQuery(database, "SELECT articol, coalesce((to_jsonb(t) -> "
+                                         "'discontinued')::text, 'absent') FROM articol t"),
+                  c.stored)
+            << c.what;
+    }
+}
+
 TEST_F(UpdatableQueryTest, RefreshPostsThePendingChangeAndKeepsEverythingWhenItFails) {
     addArticle("a");
     addArticle("c");

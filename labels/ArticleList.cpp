@@ -15,6 +15,12 @@ TableDef articolFields() {
     return fields;
 }
 
+// What every insert also writes: an article added with discontinued left
+// NULL would never be listed again.
+UpdatableQuery::ColumnValue notDiscontinued() {
+    return {QStringLiteral("discontinued"), QStringLiteral("false")};
+}
+
 // Runs a read or write of the articles with the messages the operator gets
 // for a row someone else changed since it was shown and for articles someone
 // else keeps locked past the connection's lock time-out.
@@ -37,7 +43,7 @@ template <typename Action> void withArticleMessages(Action&& action) {
 
 ArticleList::ArticleList(Connection& conTez)
     : dsArticole_(QStringLiteral("dsArticole"), conTez, dsArticoleSql(), articolTable().name,
-                  articolFields()),
+                  articolFields(), notDiscontinued()),
       view_(*this, dsArticole_.fieldCount()) {}
 
 const QString& ArticleList::columnName(int column) const {

@@ -25,7 +25,8 @@ class Connection;
 // pentru valorile actuale." (RowChangedError), and a read or write that
 // waited the connection's lock time-out for articles someone else keeps
 // locked with "Articolele sunt blocate de alt utilizator. Incercati din nou."
-// (DatabaseError, SQLSTATE 55P03).
+// (DatabaseError, SQLSTATE 55P03). An inserted article is written as not
+// discontinued, so that it stays listed.
 class ArticleList : private RecordSource {
   public:
     explicit ArticleList(Connection& conTez);

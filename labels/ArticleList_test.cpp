@@ -164,6 +164,9 @@ TEST_F(ArticleListTest, PendingChangesArePostedByMovingOnAndByCauta) {
 }
 
 TEST_F(ArticleListTest, InsertWithoutArticolStopsCauta) {
+    // Without a default for discontinued an inserted article would be NULL
+    // there, and never listed again.
+    execAsRole(database, "ALTER TABLE articol ALTER discontinued DROP DEFAULT;");
     list.cauta();
     list.setCurrentRow(rowOf("Sare"));
     list.insert();
