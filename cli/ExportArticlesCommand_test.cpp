@@ -8,15 +8,19 @@
 #include "labels/ArticleExportGrid.h"
 #include "labels/ArticleList.h"
 #include "tests/support/CliProcess.h"
+#include "tests/support/PgQuery.h"
 #include "tests/support/RecordingExportProvider.h"
 #include "tests/support/SignInTestDatabases.h"
 #include "tests/support/SqlFixtures.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <map>
+#include <thread>
 
 using namespace wtarvel;
 using namespace wtarvel::test;
@@ -391,6 +395,54 @@ TEST_F(ExportArticlesCommandTest, FailuresWriteNothing) {
     EXPECT_EQ(kept.readAll(), "previous content");
     QFile::remove(home.filePath(QStringLiteral("kept.xlsx")));
     expectNoWorkbook();
+}
+
+// Articles that another connection keeps locked: the export gives up after
+// the settings' lock time-out with the message, and an export killed while it
+// waits leaves no server process waiting behind it.
+TEST_F(ExportArticlesCommandTest, ArticlesLockedByAnotherConnection) {
+    writeFile(config, settingsIni(pgTestServer()->port) + "[company]\nlock_timeout_s=3\n");
+    PgConnPtr other =
+        pgConnect(pgTestServer()->port, pgTestServer()->admin, databases.plainCompany, "require");
+    PQclear(PQexec(other.get(), "BEGIN; LOCK TABLE articol"));
+
+    const auto start = std::chrono::steady_clock::now();
+    const CliResult result = exportArticles({}, QStringLiteral("Articole.xlsx"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Articolele sunt blocate de alt utilizator. Incercati din nou.\n");
+    expectNoWorkbook();
+
+    // The server processes of the company database waiting for a lock.
+    const auto waiting = [&] {
+        return pgAdminQuery(databases.plainCompany,
+                            "select count(*) from pg_stat_activity "
+                            "where datname = current_database() and wait_event_type = 'Lock'")[0][0]
+            .value();
+    };
+    const auto waitFor = [&](const std::string& count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (waiting() != count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return waiting();
+    };
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(WTARVEL_CLI),
+                  {"--config", config, "export-articles", "--company", q(sample::plainCompany),
+                   "--user", q(sample::plainUser), "--login-file", loginFile,
+                   home.filePath(QStringLiteral("Articole.xlsx"))});
+    ASSERT_TRUE(process.waitForStarted());
+    process.write(QByteArray::fromStdString(sample::plainPassword + "\n"));
+    ASSERT_TRUE(process.waitForBytesWritten());
+    process.closeWriteChannel();
+    EXPECT_EQ(waitFor("1"), "1");
+    process.kill();
+    process.waitForFinished();
+    EXPECT_EQ(waitFor("0"), "0");
 }
 
 // A folder that does not exist: the file cannot be created.

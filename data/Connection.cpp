@@ -81,6 +81,13 @@ void Connection::setPassFile(const QString& path) {
     passFile_ = path;
 }
 
+void Connection::setLockTimeoutSeconds(int seconds) {
+    if (seconds == lockTimeoutSeconds_)
+        return;
+    close();
+    lockTimeoutSeconds_ = seconds;
+}
+
 QString Connection::effectivePassFile() const {
     if (!passFile_.isEmpty())
         return passFile_;
@@ -129,6 +136,13 @@ void Connection::open() {
     const QByteArray user = user_.toUtf8();
     const QByteArray passFileName = QFile::encodeName(passFile);
     const QByteArray timeout = QByteArray::number(connectTimeoutSeconds);
+    const QByteArray keepaliveIdle = QByteArray::number(keepaliveIdleSeconds);
+    const QByteArray keepaliveInterval = QByteArray::number(keepaliveIntervalSeconds);
+    const QByteArray keepaliveProbes = QByteArray::number(keepaliveCount);
+    // The server's own setting for the session: it ends the wait itself,
+    // whatever becomes of the client.
+    const QByteArray options =
+        "-c lock_timeout=" + QByteArray::number(qint64{lockTimeoutSeconds_} * 1000);
     std::vector<const char*> keywords;
     std::vector<const char*> values;
     const auto add = [&](const char* keyword, const char* value) {
@@ -143,6 +157,11 @@ void Connection::open() {
     add("passfile", passFileName.constData());
     add("sslmode", sslModeKeyword(sslMode_));
     add("connect_timeout", timeout.constData());
+    add("keepalives", "1");
+    add("keepalives_idle", keepaliveIdle.constData());
+    add("keepalives_interval", keepaliveInterval.constData());
+    add("keepalives_count", keepaliveProbes.constData());
+    add("options", options.constData());
     add("client_encoding", "UTF8");
     add("fallback_application_name", "wtarvel");
     keywords.push_back(nullptr);

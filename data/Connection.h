@@ -18,10 +18,15 @@ class Transaction;
 // created; it connects when a statement needs it (or on open()) and never asks
 // anyone for credentials: the password comes from the password file only.
 //
-// Changing the role, server, port, database or password file of an open
-// connection closes it first, so the next statement connects with the new
-// settings. Changing the TLS mode of an open connection is refused. Setting a
-// value equal to the current one changes nothing.
+// No statement waits for ever: the server ends one that waits longer than the
+// lock time-out for a lock (SQLSTATE 55P03, lock_not_available), also when
+// the client has gone meanwhile, and TCP keepalives notice a server that has
+// gone silent.
+//
+// Changing the role, server, port, database, password file or lock time-out
+// of an open connection closes it first, so the next statement connects with
+// the new settings. Changing the TLS mode of an open connection is refused.
+// Setting a value equal to the current one changes nothing.
 class Connection {
   public:
     explicit Connection(QString name);
@@ -33,6 +38,13 @@ class Connection {
     static constexpr int connectTimeoutSeconds = 15;
     // The port used while none is set (port 0).
     static constexpr int defaultPort = 5432;
+    // The lock time-out while none is set, in seconds.
+    static constexpr int defaultLockTimeoutSeconds = 10;
+    // TCP keepalives: a server that stops answering is given up after about
+    // idle + interval * count seconds of silence.
+    static constexpr int keepaliveIdleSeconds = 30;
+    static constexpr int keepaliveIntervalSeconds = 10;
+    static constexpr int keepaliveCount = 3;
 
     const QString& name() const { return name_; }
 
@@ -59,6 +71,10 @@ class Connection {
     void setPassFile(const QString& path);
     // The password file the next connect reads.
     QString effectivePassFile() const;
+    // How long a statement waits for a lock, in whole seconds, at least 1;
+    // set in the session at connect, so the server keeps the bound itself.
+    int lockTimeoutSeconds() const { return lockTimeoutSeconds_; }
+    void setLockTimeoutSeconds(int seconds);
 
     bool isOpen() const;
     // Connects unless open. Throws SettingsError for an unusable password file
@@ -109,6 +125,7 @@ class Connection {
     SslMode sslMode_ = SslMode::Require;
     bool disconnectedMode_ = false;
     QString passFile_;
+    int lockTimeoutSeconds_ = defaultLockTimeoutSeconds;
     std::unique_ptr<PGconn, Deleter> connection_;
     int holds_ = 0;
     // Counts the connects made: a transaction that began in one session

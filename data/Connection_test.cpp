@@ -292,3 +292,61 @@ TEST(Connection, ErrorsCarryTheSqlStateAndWhetherTheConnectionWasLost) {
         EXPECT_EQ(connection.isOpen(), !c.lost) << c.what;
     }
 }
+
+TEST(Connection, LockTimeOutIsTheSessionsOwnSetting) {
+    WTARVEL_REQUIRE_PG_SERVER();
+    Connection connection(QStringLiteral("conTez"));
+    pointAtTestServer(connection);
+    EXPECT_EQ(queryText(connection, QStringLiteral("show lock_timeout")), u"10s");
+    // A change closes the connection; the next one has the new bound.
+    connection.setLockTimeoutSeconds(1);
+    EXPECT_FALSE(connection.isOpen());
+    EXPECT_EQ(queryText(connection, QStringLiteral("show lock_timeout")), u"1s");
+
+    // A statement waiting for a lock that another session holds is ended
+    // by the server.
+    PgConnPtr other = pgConnect(pgTestServer()->port, pgTestServer()->admin, "postgres", "require");
+    PQclear(PQexec(other.get(), "BEGIN; SELECT pg_advisory_xact_lock(18)"));
+    try {
+        connection.execute(QStringLiteral("select pg_advisory_xact_lock(18)"), {});
+        ADD_FAILURE() << "lock taken";
+    } catch (const DatabaseError& e) {
+        EXPECT_STREQ(e.what(), "ERROR:  canceling statement due to lock timeout");
+        EXPECT_EQ(e.sqlState(), u"55P03");
+        EXPECT_FALSE(e.connectionLost());
+    }
+    EXPECT_TRUE(connection.isOpen());
+}
+
+TEST(Connection, KeepalivesNoticeASilentServer) {
+    WTARVEL_REQUIRE_PG_SERVER();
+    QFile sockets(QStringLiteral("/proc/net/tcp"));
+    if (!sockets.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no /proc/net/tcp to read the socket's timers from";
+    Connection connection(QStringLiteral("conTezMob"));
+    pointAtTestServer(connection);
+    const int clientPort =
+        queryText(connection, QStringLiteral("select client_port from pg_stat_activity "
+                                             "where pid = pg_backend_pid()"))
+            .toInt();
+    // The socket's line: "sl local rem st queues tr:when ...", addresses as
+    // hex "ADDR:PORT"; timer 2 is the keepalive timer, "when" its time left
+    // in hundredths of a second.
+    const QString local = QStringLiteral(":%1").arg(clientPort, 4, 16, QLatin1Char('0')).toUpper();
+    const QString remote = QStringLiteral(":%1")
+                               .arg(std::stoi(pgTestServer()->port), 4, 16, QLatin1Char('0'))
+                               .toUpper();
+    std::optional<QStringList> timer;
+    for (const QByteArray& line : sockets.readAll().split('\n')) {
+        const QStringList columns = QString::fromLatin1(line).simplified().split(u' ');
+        if (columns.size() > 5 && columns[1].endsWith(local) && columns[2].endsWith(remote))
+            timer = columns[5].split(u':');
+    }
+    ASSERT_TRUE(timer) << "no socket for port " << clientPort;
+    EXPECT_EQ(timer->at(0), u"02");
+    bool ok = false;
+    const int hundredths = timer->at(1).toInt(&ok, 16);
+    ASSERT_TRUE(ok);
+    // The system's default is two hours.
+    EXPECT_LE(hundredths, Connection::keepaliveIdleSeconds * 100);
+}

@@ -40,6 +40,14 @@ class FieldError : public DataError {
     using DataError::DataError;
 };
 
+// A write that found its row changed by someone else since it was read: the
+// row is still there, but a column the write depends on no longer holds the
+// value the change started from.
+class RowChangedError : public DataError {
+  public:
+    using DataError::DataError;
+};
+
 // A settings file or password file that cannot be used; the message names
 // the file.
 class SettingsError : public DataError {

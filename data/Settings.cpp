@@ -13,6 +13,10 @@ namespace wtarvel {
 
 namespace {
 
+// The longest lock time-out taken: a day, well inside the server's limit of
+// 2^31 - 1 milliseconds.
+constexpr int maxLockTimeoutSeconds = 86400;
+
 QString shownPath(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
@@ -130,6 +134,18 @@ Settings Settings::load(const QString& filePath) {
 
     settings.registrySslMode = sslModeOf(filePath, values, "registry", SslMode::Require);
     settings.companySslMode = sslModeOf(filePath, values, "company", SslMode::Prefer);
+
+    // A bound, never 0: the server would take 0 as no bound at all.
+    if (const std::optional<QString> timeout = valueOf(values, "company", "lock_timeout_s")) {
+        bool ok = false;
+        const int seconds = timeout->toInt(&ok);
+        if (!ok || seconds < 1 || seconds > maxLockTimeoutSeconds)
+            fail(filePath,
+                 QStringLiteral("%1 is \"%2\", not a whole number of seconds from 1 to %3")
+                     .arg(keyName("company", "lock_timeout_s"), *timeout)
+                     .arg(maxLockTimeoutSeconds));
+        settings.lockTimeoutSeconds = seconds;
+    }
 
     const QString passFile = valueOf(values, "service", "passfile").value_or(QString());
     if (!passFile.isEmpty())

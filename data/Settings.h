@@ -16,6 +16,7 @@ namespace wtarvel {
 //   sslmode=require         ; optional, default require
 //   [company]
 //   sslmode=prefer          ; optional, default prefer
+//   lock_timeout_s=10       ; optional, default 10; whole seconds, 1 to 86400
 //   [service]
 //   passfile=/path/to/pgpass ; optional; default PGPASSFILE or ~/.pgpass
 // Section and key names ignore case. A ';' or '#' starts a comment at the
@@ -27,6 +28,8 @@ struct Settings {
     int registryPort = 5432;
     SslMode registrySslMode = SslMode::Require;
     SslMode companySslMode = SslMode::Prefer;
+    // How long every statement, on both connections, waits for a lock.
+    int lockTimeoutSeconds = 10;
     // Empty: PGPASSFILE, else the client's default. A relative path in the
     // file is taken relative to the settings file's folder.
     QString passFile;

@@ -57,6 +57,19 @@ TEST(Settings, RefusesBadFilesNamingFileAndKey) {
          R"(key "sslmode" in section [registry] is "requir", not one of disable, allow, prefer, require, verify-ca, verify-full)"},
         {"[registry]\nhost=db\n[company]\nsslmode=tls\n",
          R"(key "sslmode" in section [company] is "tls", not one of disable, allow, prefer, require, verify-ca, verify-full)"},
+        // 0 would be no bound at all.
+        {"[registry]\nhost=db\n[company]\nlock_timeout_s=0\n",
+         R"(key "lock_timeout_s" in section [company] is "0", not a whole number of seconds from 1 to 86400)"},
+        {"[registry]\nhost=db\n[company]\nlock_timeout_s=-5\n",
+         R"(key "lock_timeout_s" in section [company] is "-5", not a whole number of seconds from 1 to 86400)"},
+        {"[registry]\nhost=db\n[company]\nlock_timeout_s=86401\n",
+         R"(key "lock_timeout_s" in section [company] is "86401", not a whole number of seconds from 1 to 86400)"},
+        {"[registry]\nhost=db\n[company]\nlock_timeout_s=1.5\n",
+         R"(key "lock_timeout_s" in section [company] is "1.5", not a whole number of seconds from 1 to 86400)"},
+        {"[registry]\nhost=db\n[company]\nlock_timeout_s=10s\n",
+         R"(key "lock_timeout_s" in section [company] is "10s", not a whole number of seconds from 1 to 86400)"},
+        {"[registry]\nhost=db\n[company]\nlock_timeout_s=\n",
+         R"(key "lock_timeout_s" in section [company] is "", not a whole number of seconds from 1 to 86400)"},
         {"[registry]\nhost db\n", R"(line 2: expected "[section]" or "key=value")"},
         {"[registry]\n=db\n", R"(line 2: expected "[section]" or "key=value")"},
         {"[registry\nhost=db\n", R"(line 1: section header without "]")"},
@@ -99,6 +112,7 @@ TEST(Settings, DesignExampleWithInlineComments) {
     EXPECT_EQ(settings.registryPort, 5432);
     EXPECT_EQ(settings.registrySslMode, SslMode::Require);
     EXPECT_EQ(settings.companySslMode, SslMode::Prefer);
+    EXPECT_EQ(settings.lockTimeoutSeconds, 10);
     EXPECT_EQ(settings.passFile, u"/path/to/pgpass");
     EXPECT_EQ(settings.filePath, dir.filePath(QStringLiteral("wtarvel.ini")));
 }
@@ -112,23 +126,26 @@ TEST(Settings, DefaultsAndSpellings) {
         int port;
         SslMode registry;
         SslMode company;
+        int lockTimeout;
         QString passFile; // relative: to the folder of the settings file
     } cases[] = {
-        {"[registry]\nhost=db\n", "db", 5432, SslMode::Require, SslMode::Prefer, QString()},
+        {"[registry]\nhost=db\n", "db", 5432, SslMode::Require, SslMode::Prefer, 10, QString()},
         // names ignore case; comment lines; later keys win; empty passfile is no passfile
         {"; wTarvel\n# settings\n[Registry]\nHOST=first\nHost=db.example.org\nPORT=6543\n"
-         "SslMode=Verify-Full\n[COMPANY]\nsslmode=require\n[service]\npassfile=\n[other]\nx=y\n",
-         "db.example.org", 6543, SslMode::VerifyFull, SslMode::Require, QString()},
+         "SslMode=Verify-Full\n[COMPANY]\nsslmode=require\nLock_Timeout_S=3 ; seconds\n"
+         "[service]\npassfile=\n[other]\nx=y\n",
+         "db.example.org", 6543, SslMode::VerifyFull, SslMode::Require, 3, QString()},
         // byte-order mark, CRLF line ends, blanks around names and values
-        {"\xEF\xBB\xBF[registry]\r\n  host =  db  \r\n\tport\t=\t5433\t\r\n", "db", 5433,
-         SslMode::Require, SslMode::Prefer, QString()},
+        {"\xEF\xBB\xBF[registry]\r\n  host =  db  \r\n\tport\t=\t5433\t\r\n[company]\r\n"
+         "lock_timeout_s = 86400\r\n",
+         "db", 5433, SslMode::Require, SslMode::Prefer, 86400, QString()},
         // a ';' or '#' not after a blank belongs to the value
         {"[registry]\nhost=db#1\n[service]\npassfile=/etc/a;b#c ;comment\n", "db#1", 5432,
-         SslMode::Require, SslMode::Prefer, QStringLiteral("/etc/a;b#c")},
-        {"[registry]\nhost=db\n[service]\npassfile=keys/pgpass\n", "db", 5432, SslMode::Require,
-         SslMode::Prefer, QStringLiteral("keys/pgpass")},
+         SslMode::Require, SslMode::Prefer, 10, QStringLiteral("/etc/a;b#c")},
+        {"[registry]\nhost=db\n[service]\npassfile=keys/pgpass\n[company]\nlock_timeout_s=1\n",
+         "db", 5432, SslMode::Require, SslMode::Prefer, 1, QStringLiteral("keys/pgpass")},
         {"[registry]\nhost=db\n[service]\npassfile=../pgpass\n", "db", 5432, SslMode::Require,
-         SslMode::Prefer, QStringLiteral("../pgpass")},
+         SslMode::Prefer, 10, QStringLiteral("../pgpass")},
     };
     for (const Case& c : cases) {
         const Settings settings = Settings::load(writeFile(dir, c.content));
@@ -136,6 +153,7 @@ TEST(Settings, DefaultsAndSpellings) {
         EXPECT_EQ(settings.registryPort, c.port) << c.content.constData();
         EXPECT_EQ(settings.registrySslMode, c.registry) << c.content.constData();
         EXPECT_EQ(settings.companySslMode, c.company) << c.content.constData();
+        EXPECT_EQ(settings.lockTimeoutSeconds, c.lockTimeout) << c.content.constData();
         const QString expectedPassFile =
             c.passFile.isEmpty() || c.passFile.startsWith(u'/')
                 ? c.passFile

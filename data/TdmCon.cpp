@@ -11,6 +11,7 @@ namespace {
 void setUp(Connection& connection, const Settings& settings) {
     connection.setUser(TdmCon::serviceRole());
     connection.setPassFile(settings.passFile);
+    connection.setLockTimeoutSeconds(settings.lockTimeoutSeconds);
 }
 
 } // namespace

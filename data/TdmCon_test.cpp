@@ -17,6 +17,7 @@ Settings sampleSettings() {
     settings.registryPort = 6432;
     settings.registrySslMode = SslMode::VerifyFull;
     settings.companySslMode = SslMode::Prefer;
+    settings.lockTimeoutSeconds = 7;
     settings.passFile = QStringLiteral("/etc/wtarvel/pgpass");
     return settings;
 }
@@ -43,6 +44,7 @@ TEST(TdmCon, CreatedWithItsSettingsAndNothingOpen) {
     EXPECT_EQ(dmCon.conTezMob.sslMode(), SslMode::VerifyFull);
     EXPECT_FALSE(dmCon.conTezMob.disconnectedMode());
     EXPECT_EQ(dmCon.conTezMob.passFile(), u"/etc/wtarvel/pgpass");
+    EXPECT_EQ(dmCon.conTezMob.lockTimeoutSeconds(), 7);
 
     EXPECT_EQ(dmCon.conTez.name(), u"conTez");
     EXPECT_EQ(dmCon.conTez.user(), u"tez");
@@ -51,6 +53,7 @@ TEST(TdmCon, CreatedWithItsSettingsAndNothingOpen) {
     EXPECT_EQ(dmCon.conTez.sslMode(), SslMode::Require);
     EXPECT_TRUE(dmCon.conTez.disconnectedMode());
     EXPECT_EQ(dmCon.conTez.passFile(), u"/etc/wtarvel/pgpass");
+    EXPECT_EQ(dmCon.conTez.lockTimeoutSeconds(), 7);
     EXPECT_FALSE(dmCon.conTezMob.isOpen());
     EXPECT_FALSE(dmCon.conTez.isOpen());
 

@@ -39,11 +39,32 @@ QStringList readPrimaryKey(Transaction& transaction, const QString& tableName) {
     return columns;
 }
 
+// Whether the table has a column of exactly that name (as a write quotes it).
+bool tableHasColumn(Transaction& transaction, const QString& tableName, const QString& column) {
+    const PgResult result = transaction.execute(QStringLiteral("select 1\n"
+                                                               "from pg_attribute\n"
+                                                               "where attrelid = to_regclass($1)\n"
+                                                               "  and attname = $2\n"
+                                                               "  and attnum > 0\n"
+                                                               "  and not attisdropped"),
+                                                {sqlIdentifier(tableName), column});
+    return result.rowCount() > 0;
+}
+
+// 0, 1, ... n - 1.
+std::vector<int> firstFields(std::size_t count) {
+    std::vector<int> fields(count);
+    std::iota(fields.begin(), fields.end(), 0);
+    return fields;
+}
+
 } // namespace
 
 UpdatableQuery::UpdatableQuery(QString name, Connection& connection, const QStringList& sqlLines,
-                               QString tableName, const TableDef& fields)
-    : statement_(std::move(name), connection, sqlLines, fields), tableName_(std::move(tableName)) {
+                               QString tableName, const TableDef& fields,
+                               std::optional<ColumnValue> insertedValue)
+    : statement_(std::move(name), connection, sqlLines, fields), tableName_(std::move(tableName)),
+      insertedValue_(std::move(insertedValue)) {
     for (const ColumnDef& column : fields.columns)
         if (column.declared)
             fields_.push_back(column);
@@ -84,13 +105,17 @@ void UpdatableQuery::open() {
     if (open_)
         return;
     QStringList key;
+    bool writesInsertedValue = false;
     {
-        // One session for the select and the key: disconnected mode would
-        // connect for each. Nothing is written; it is rolled back as it goes.
+        // One session for the select and the catalog: disconnected mode
+        // would connect for each. Nothing is written; it is rolled back as it
+        // goes.
         Transaction transaction(statement_.connection());
         statement_.open();
         try {
             key = readPrimaryKey(transaction, tableName_);
+            writesInsertedValue =
+                insertedValue_ && tableHasColumn(transaction, tableName_, insertedValue_->column);
         } catch (...) {
             statement_.close();
             throw;
@@ -106,10 +131,9 @@ void UpdatableQuery::open() {
         }
         identifying.push_back(field);
     }
-    if (identifying.empty()) {
-        identifying.resize(fields_.size());
-        std::iota(identifying.begin(), identifying.end(), 0);
-    }
+    if (identifying.empty())
+        identifying = firstFields(fields_.size());
+    writesInsertedValue_ = writesInsertedValue;
     keyFields_ = std::move(key);
     identifyingFields_ = std::move(identifying);
     holdFetchedRows();
@@ -126,6 +150,7 @@ void UpdatableQuery::refresh() {
 void UpdatableQuery::close() {
     statement_.close();
     open_ = false;
+    writesInsertedValue_ = false;
     keyFields_.clear();
     identifyingFields_.clear();
     resultColumns_.clear();
@@ -310,21 +335,32 @@ void UpdatableQuery::post() {
     Parameters parameters;
     QStringList columns;
     QStringList values;
-    for (const int field : written) {
-        parameters.push_back(toQString(pending_[static_cast<std::size_t>(field)]));
-        columns << sqlIdentifier(fieldDef(field).name);
+    const auto add = [&](const QString& column, std::optional<QString> value) {
+        parameters.push_back(std::move(value));
+        columns << sqlIdentifier(column);
         values << u'$' + QString::number(parameters.size());
-    }
+    };
+    for (const int field : written)
+        add(fieldDef(field).name, toQString(pending_[static_cast<std::size_t>(field)]));
+    if (inserting && writesInsertedValue_)
+        add(insertedValue_->column, insertedValue_->value);
     QString sql;
     if (!inserting) {
         QStringList assignments;
         for (qsizetype i = 0; i < columns.size(); ++i)
             assignments << columns[i] + QStringLiteral(" = ") + values[i];
-        const QString condition = rowCondition(original_, parameters);
+        // The row as read, and what it is changed from still as read: a
+        // change someone made meanwhile to a written field is never
+        // overwritten, one to another field is kept.
+        std::vector<int> compared = identifyingFields_;
+        for (const int field : written)
+            if (std::find(compared.begin(), compared.end(), field) == compared.end())
+                compared.push_back(field);
+        const QString condition = rowCondition(compared, original_, parameters);
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4")
                   .arg(sqlIdentifier(tableName_), assignments.join(QStringLiteral(", ")), condition,
                        returningList());
-    } else if (written.empty()) {
+    } else if (columns.isEmpty()) {
         sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2")
                   .arg(sqlIdentifier(tableName_), returningList());
     } else {
@@ -334,7 +370,7 @@ void UpdatableQuery::post() {
     }
     // The row as the table stored it (defaults, triggers): what later writes
     // must find it by.
-    Values stored = writeOneRow(sql, parameters);
+    Values stored = writeOneRow(sql, parameters, inserting ? nullptr : &original_);
     overlay_[editRecord_] = std::move(stored);
     if (editRecord_ < fetchedCount_)
         rowFlags_[editRecord_] |= HasOverlay;
@@ -361,11 +397,12 @@ void UpdatableQuery::remove(RecordId record) {
     const bool editingIt = state_ == State::Edit && record == editRecord_;
     if (!editingIt)
         post();
+    // Only the row as it was read: every field still holds what was shown.
     const Values original = editingIt ? original_ : recordValues(record);
     Parameters parameters;
-    const QString condition = rowCondition(original, parameters);
+    const QString condition = rowCondition(firstFields(fields_.size()), original, parameters);
     writeOneRow(QStringLiteral("DELETE FROM %1 WHERE %2").arg(sqlIdentifier(tableName_), condition),
-                parameters);
+                parameters, &original);
     if (editingIt)
         endChange();
     overlay_.erase(record);
@@ -400,11 +437,12 @@ void UpdatableQuery::checkRequired() const {
             throw DataError(QStringLiteral("Field '%1' must have a value").arg(fields_[i].name));
 }
 
-QString UpdatableQuery::rowCondition(const Values& original, Parameters& parameters) const {
+QString UpdatableQuery::rowCondition(const std::vector<int>& fields, const Values& original,
+                                     Parameters& parameters) const {
     // "=" and IS NULL rather than IS NOT DISTINCT FROM: the server uses an
     // index for these.
     QStringList conditions;
-    for (const int field : identifyingFields_) {
+    for (const int field : fields) {
         const std::optional<std::string>& value = original[static_cast<std::size_t>(field)];
         const QString column = sqlIdentifier(fieldDef(field).name);
         if (!value) {
@@ -424,13 +462,18 @@ QString UpdatableQuery::returningList() const {
     return columns.join(QStringLiteral(", "));
 }
 
-UpdatableQuery::Values UpdatableQuery::writeOneRow(const QString& sql,
-                                                   const Parameters& parameters) {
+UpdatableQuery::Values UpdatableQuery::writeOneRow(const QString& sql, const Parameters& parameters,
+                                                   const Values* original) {
     Transaction transaction(statement_.connection());
     const PgResult result = transaction.execute(sql, parameters);
     const int rows = std::atoi(PQcmdTuples(result.get()));
-    if (rows != 1) // rolled back as the transaction goes
+    if (rows != 1) { // rolled back as the transaction goes
+        // Without a key nothing tells a changed row from a deleted one.
+        if (rows == 0 && original && !keyFields_.isEmpty() && keyFindsRow(transaction, *original))
+            throw RowChangedError(
+                QStringLiteral("Update failed. The record was changed by another user"));
         throw DataError(QStringLiteral("Update failed. Found %1 records").arg(rows));
+    }
     Values values;
     if (result.rowCount() == 1) {
         for (int column = 0; column < result.columnCount(); ++column) {
@@ -444,6 +487,15 @@ UpdatableQuery::Values UpdatableQuery::writeOneRow(const QString& sql,
     }
     transaction.commit();
     return values;
+}
+
+bool UpdatableQuery::keyFindsRow(Transaction& transaction, const Values& original) const {
+    Parameters parameters;
+    const QString condition = rowCondition(identifyingFields_, original, parameters);
+    const PgResult result = transaction.execute(
+        QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(sqlIdentifier(tableName_), condition),
+        parameters);
+    return result.rowCount() > 0;
 }
 
 void UpdatableQuery::endChange() {

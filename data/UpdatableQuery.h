@@ -15,6 +15,7 @@
 namespace wtarvel {
 
 class Connection;
+class Transaction;
 
 // A query whose rows belong to one table and are written back to it: the
 // select runs as a Statement (same field checks and messages), every row is
@@ -25,16 +26,27 @@ class Connection;
 // A written row is found by the table's primary key, read from the catalog
 // when the query opens; when the table has none (or its key has a column the
 // query does not select) by the original values of every declared field,
-// NULL-safe. On every failure the record keeps its state and the values
-// typed.
+// NULL-safe. A write never overwrites what someone else changed since the
+// row was read: an update also requires each column it writes to hold the
+// value read, a delete every declared field. On every failure the record
+// keeps its state and the values typed.
 class UpdatableQuery {
   public:
     enum class State { Browse, Edit, Insert };
 
+    // A value that every insert also writes to a column the query does not
+    // select, as text.
+    struct ColumnValue {
+        QString column;
+        QString value;
+    };
+
     // fields: the declared fields in order (ColumnDef::declared only);
-    // tableName: the table the rows are written to.
+    // tableName: the table the rows are written to; insertedValue: written
+    // by every insert when the table has that column (read on open).
     UpdatableQuery(QString name, Connection& connection, const QStringList& sqlLines,
-                   QString tableName, const TableDef& fields);
+                   QString tableName, const TableDef& fields,
+                   std::optional<ColumnValue> insertedValue = std::nullopt);
     UpdatableQuery(const UpdatableQuery&) = delete;
     UpdatableQuery& operator=(const UpdatableQuery&) = delete;
 
@@ -51,7 +63,8 @@ class UpdatableQuery {
     int fieldIndex(const QString& columnName) const;
 
     // Opens unless open: runs the select, checks the fields, reads the
-    // table's primary key. A failure leaves the query closed.
+    // table's primary key and whether it has the inserted value's column. A
+    // failure leaves the query closed.
     void open();
     // Posts a pending edit or insert first (a failed post throws and nothing
     // is run), then runs the select again. A failure keeps the records held
@@ -86,16 +99,21 @@ class UpdatableQuery {
     void setValue(int field, std::optional<QString> value);
     // Whether the pending value differs from the one read.
     bool isModified(int field) const;
-    // Writes the pending change: an insert of every non-NULL value, or an
-    // update of the changed fields only (nothing to write: no statement).
-    // Throws DataError "Field '<column>' must have a value" for an empty or
-    // NULL NOT NULL field, "Update failed. Found <n> records" when the write
-    // did not touch exactly one row (rolled back), or the server's error.
+    // Writes the pending change: an insert of every non-NULL value (and the
+    // inserted value), or an update of the changed fields only (nothing to
+    // write: no statement) that finds the row only while those fields still
+    // hold the values read. Throws DataError "Field '<column>' must have a
+    // value" for an empty or NULL NOT NULL field; when the write did not
+    // touch exactly one row (rolled back) RowChangedError "Update failed. The
+    // record was changed by another user" if the key still finds the row,
+    // else DataError "Update failed. Found <n> records"; or the server's
+    // error.
     void post();
     // Drops the pending change; a record being inserted disappears.
     void cancel();
-    // Deletes a record from the table and from records(); a record being
-    // inserted is only dropped. Same errors as post().
+    // Deletes a record from the table and from records(), only while every
+    // declared field still holds the value read; a record being inserted is
+    // only dropped. Same errors as post().
     void remove(RecordId record);
 
     // The primary key's columns in key order, as read on open; empty when
@@ -117,14 +135,17 @@ class UpdatableQuery {
     void requireEditing() const;
     void requireRecord(RecordId record) const;
     void checkRequired() const;
-    // "col" = $n / "col" IS NULL for every identifying field, appending the
+    // "col" = $n / "col" IS NULL for each of the fields, appending the
     // values to parameters.
-    QString rowCondition(const Values& original, Parameters& parameters) const;
+    QString rowCondition(const std::vector<int>& fields, const Values& original,
+                         Parameters& parameters) const;
     QString returningList() const;
     // Runs one write in a transaction of its own and commits it only when it
     // touched exactly one row; returns that row's values when the write
-    // returns them.
-    Values writeOneRow(const QString& sql, const Parameters& parameters);
+    // returns them. original: the row as read, for an update or a delete.
+    Values writeOneRow(const QString& sql, const Parameters& parameters, const Values* original);
+    // Whether the key finds the row read, in the write's transaction.
+    bool keyFindsRow(Transaction& transaction, const Values& original) const;
     // Takes the statement's rows as the records, numbered afresh.
     void holdFetchedRows();
     void endChange();
@@ -132,7 +153,9 @@ class UpdatableQuery {
     Statement statement_;
     QString tableName_;
     std::vector<ColumnDef> fields_;
+    std::optional<ColumnValue> insertedValue_;
     bool open_ = false;
+    bool writesInsertedValue_ = false; // the table has its column
     QStringList keyFields_;
     std::vector<int> identifyingFields_;
     std::vector<int> resultColumns_; // each field's column in the statement's result

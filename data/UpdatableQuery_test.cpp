@@ -8,8 +8,10 @@
 #include "tests/support/PgQuery.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace wtarvel;
 using namespace wtarvel::test;
@@ -271,40 +273,146 @@ TEST_F(UpdatableQueryTest, UpdateWritesOnlyTheChangedColumns) {
     }
 }
 
-TEST_F(UpdatableQueryTest, KeyFindsARowThatOthersChangedMeanwhile) {
+TEST_F(UpdatableQueryTest, WriteNeverOverwritesWhatOthersChangedMeanwhile) {
+    const char* const changed = "Update failed. The record was changed by another user";
+    const char* const key = "ALTER TABLE articol ADD PRIMARY KEY (articol);";
     struct Case {
         const char* what;
         const char* key;
-        const char* message; // nullptr: written
-        PgRows stored;
+        const char* theirs;                                       // run after the query opened
+        std::optional<std::pair<ArticleField, const char*>> mine; // nullopt: delete the row
+        const char* message;                                      // nullptr: written
+        PgRows stored; // articol, um, cod_bare, categorie
     } cases[] = {
         // Only the changed column is written: the other change survives.
-        {"primary key",
-         "ALTER TABLE articol ADD PRIMARY KEY (articol);",
+        {"another column changed",
+         key,
+         "UPDATE articol SET cod_bare = 'theirs';",
+         std::pair{Um, "kg"},
          nullptr,
-         {{"a", "kg", "theirs"}}},
-        // Found by every value, the row is no longer the one read.
-        {"no primary key", "", "Update failed. Found 0 records", {{"a", "buc", "theirs"}}},
+         {{"a", "kg", "theirs", std::nullopt}}},
+        {"the same column changed",
+         key,
+         "UPDATE articol SET um = 'l';",
+         std::pair{Um, "kg"},
+         changed,
+         {{"a", "l", "590", std::nullopt}}},
+        {"a NULL given a value",
+         key,
+         "UPDATE articol SET categorie = 'theirs';",
+         std::pair{Categorie, "mine"},
+         changed,
+         {{"a", "buc", "590", "theirs"}}},
+        {"a value made NULL",
+         key,
+         "UPDATE articol SET cod_bare = NULL;",
+         std::pair{CodBare, "591"},
+         changed,
+         {{"a", "buc", std::nullopt, std::nullopt}}},
+        // A delete takes only the row as it was shown.
+        {"deleted after another column changed",
+         key,
+         "UPDATE articol SET categorie = 'theirs';",
+         std::nullopt,
+         changed,
+         {{"a", "buc", "590", "theirs"}}},
+        // The key no longer finds the row: it is gone as far as the query can
+        // tell.
+        {"the key changed",
+         key,
+         "UPDATE articol SET articol = 'b';",
+         std::pair{Um, "kg"},
+         "Update failed. Found 0 records",
+         {{"b", "buc", "590", std::nullopt}}},
+        {"deleted",
+         key,
+         "DELETE FROM articol;",
+         std::pair{Um, "kg"},
+         "Update failed. Found 0 records",
+         {}},
+        {"delete of a deleted row",
+         key,
+         "DELETE FROM articol;",
+         std::nullopt,
+         "Update failed. Found 0 records",
+         {}},
+        // Found by every value, a changed row cannot be told from a deleted one.
+        {"no primary key, another column changed",
+         "",
+         "UPDATE articol SET cod_bare = 'theirs';",
+         std::pair{Um, "kg"},
+         "Update failed. Found 0 records",
+         {{"a", "buc", "theirs", std::nullopt}}},
     };
     for (const Case& c : cases) {
         createArticol(c.key);
-        addArticle("a");
+        addArticle("a", {{"cod_bare", "'590'"}});
         dsArticole.close();
         dsArticole.open();
-        dsArticole.edit(0);
-        dsArticole.setValue(Um, QStringLiteral("kg"));
-        run("UPDATE articol SET cod_bare = 'theirs';");
+        if (c.mine) {
+            dsArticole.edit(0);
+            dsArticole.setValue(c.mine->first, QString::fromUtf8(c.mine->second));
+        }
+        run(c.theirs);
+        const auto write = [&] {
+            if (c.mine)
+                dsArticole.post();
+            else
+                dsArticole.remove(0);
+        };
         if (c.message) {
-            EXPECT_EQ(dataErrorOf([&] { dsArticole.post(); }), c.message) << c.what;
-            EXPECT_EQ(dsArticole.state(), UpdatableQuery::State::Edit) << c.what;
-            EXPECT_EQ(shownValue(0, Um), "kg") << c.what;
+            try {
+                write();
+                ADD_FAILURE() << c.what << ": written";
+            } catch (const DataError& e) {
+                EXPECT_STREQ(e.what(), c.message) << c.what;
+                EXPECT_EQ(dynamic_cast<const RowChangedError*>(&e) != nullptr, c.message == changed)
+                    << c.what;
+            }
+            // The record keeps what was typed, to be cancelled or posted again.
+            EXPECT_TRUE(dsArticole.contains(0)) << c.what;
+            EXPECT_EQ(dsArticole.state(),
+                      c.mine ? UpdatableQuery::State::Edit : UpdatableQuery::State::Browse)
+                << c.what;
+            if (c.mine) {
+                EXPECT_EQ(shownValue(0, c.mine->first), c.mine->second) << c.what;
+            }
         } else {
-            dsArticole.post();
+            write();
             EXPECT_EQ(dsArticole.state(), UpdatableQuery::State::Browse) << c.what;
         }
-        EXPECT_EQ(pgAdminQuery(database, "SELECT articol, um, cod_bare FROM articol"), c.stored)
+        EXPECT_EQ(pgAdminQuery(database, "SELECT articol, um, cod_bare, categorie FROM articol"),
+                  c.stored)
             << c.what;
     }
+}
+
+TEST_F(UpdatableQueryTest, ChangeCommittedWhileTheWriteWaitsIsNotOverwritten) {
+    createArticol("ALTER TABLE articol ADD PRIMARY KEY (articol);");
+    addArticle("a");
+    dsArticole.open();
+    dsArticole.edit(0);
+    dsArticole.setValue(Um, QStringLiteral("kg"));
+    // Another session changes the same column and commits only while the
+    // update waits for the row: the update must see the committed value.
+    PgConnPtr other = pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
+    PQclear(PQexec(other.get(), "BEGIN; UPDATE articol SET um = 'l';"));
+    std::thread commit([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        PQclear(PQexec(other.get(), "COMMIT"));
+    });
+    const std::string message = dataErrorOf([&] { dsArticole.post(); });
+    commit.join();
+    EXPECT_EQ(message, "Update failed. The record was changed by another user");
+    EXPECT_EQ(pgAdminQuery(database, "SELECT um FROM articol"), (PgRows{{"l"}}));
+    // Cancelled and read again, the change can be made over theirs.
+    dsArticole.cancel();
+    dsArticole.refresh();
+    EXPECT_EQ(shownValue(0, Um), "l");
+    dsArticole.edit(0);
+    dsArticole.setValue(Um, QStringLiteral("kg"));
+    dsArticole.post();
+    EXPECT_EQ(pgAdminQuery(database, "SELECT um FROM articol"), (PgRows{{"kg"}}));
 }
 
 TEST_F(UpdatableQueryTest, EditingTheKeyColumnItself) {
@@ -598,6 +706,42 @@ TEST_F(UpdatableQueryTest, InsertDeleteAndCancel) {
     EXPECT_EQ(dsArticole.records(), ids({0, 1}));
     EXPECT_EQ(shownValue(1, Articol), "e");
     EXPECT_EQ(dsArticole.insert(), 2u);
+}
+
+TEST_F(UpdatableQueryTest, InsertAlsoWritesTheInsertedValueWhenTheTableHasItsColumn) {
+    struct Case {
+        const char* what;
+        std::string sql; // run after the table is made
+        PgRows stored;   // articol, discontinued as text ("absent" without the column)
+    } cases[] = {
+        {"no default", "ALTER TABLE articol ALTER discontinued DROP DEFAULT;", {{"a", "false"}}},
+        {"another default",
+         "ALTER TABLE articol ALTER discontinued SET DEFAULT true;",
+         {{"a", "false"}}},
+        {"no such column", "ALTER TABLE articol DROP COLUMN discontinued;", {{"a", "absent"}}},
+        {"a column of that name in upper case",
+         "ALTER TABLE articol RENAME discontinued TO \"DISCONTINUED\";",
+         {{"a", "absent"}}},
+    };
+    // Every row, so that the table may lack the column.
+    const QStringList sql = {QStringLiteral("select articol, categorie, um, cod_bare, "
+                                            "grupa_articol from articol")};
+    for (const Case& c : cases) {
+        createArticol(c.sql);
+        UpdatableQuery query(
+            QStringLiteral("dsArticole"), connection, sql, QStringLiteral("articol"),
+            articolTable(),
+            UpdatableQuery::ColumnValue{QStringLiteral("discontinued"), QStringLiteral("false")});
+        query.open();
+        query.insert();
+        query.setValue(Articol, QStringLiteral("a"));
+        query.setValue(Um, QStringLiteral("buc"));
+        query.post();
+        EXPECT_EQ(pgAdminQuery(database, "SELECT articol, coalesce((to_jsonb(t) -> "
+                                         "'discontinued')::text, 'absent') FROM articol t"),
+                  c.stored)
+            << c.what;
+    }
 }
 
 TEST_F(UpdatableQueryTest, RefreshPostsThePendingChangeAndKeepsEverythingWhenItFails) {

@@ -15,11 +15,35 @@ TableDef articolFields() {
     return fields;
 }
 
+// What every insert also writes: an article added with discontinued left
+// NULL would never be listed again.
+UpdatableQuery::ColumnValue notDiscontinued() {
+    return {QStringLiteral("discontinued"), QStringLiteral("false")};
+}
+
+// Runs a read or write of the articles with the messages the operator gets
+// for a row someone else changed since it was shown and for articles someone
+// else keeps locked past the connection's lock time-out.
+template <typename Action> void withArticleMessages(Action&& action) {
+    try {
+        action();
+    } catch (const RowChangedError&) {
+        throw RowChangedError(QStringLiteral("Articolul a fost modificat de alt utilizator. "
+                                             "Apasati \"Cauta\" pentru valorile actuale."));
+    } catch (const DatabaseError& e) {
+        if (e.sqlState() != u"55P03") // lock_not_available
+            throw;
+        throw DatabaseError(
+            QStringLiteral("Articolele sunt blocate de alt utilizator. Incercati din nou."),
+            e.sqlState(), e.connectionLost());
+    }
+}
+
 } // namespace
 
 ArticleList::ArticleList(Connection& conTez)
     : dsArticole_(QStringLiteral("dsArticole"), conTez, dsArticoleSql(), articolTable().name,
-                  articolFields()),
+                  articolFields(), notDiscontinued()),
       view_(*this, dsArticole_.fieldCount()) {}
 
 const QString& ArticleList::columnName(int column) const {
@@ -49,7 +73,7 @@ CellText ArticleList::cell(RecordId record, int column) const {
 
 void ArticleList::cauta() {
     if (!dsArticole_.isOpen()) {
-        dsArticole_.open();
+        withArticleMessages([this] { dsArticole_.open(); });
         view_.reset(dsArticole_.records());
         return;
     }
@@ -58,7 +82,7 @@ void ArticleList::cauta() {
     const std::optional<RecordId> current = currentRecord();
     const std::vector<std::optional<QString>> key =
         current ? keyOf(*current) : std::vector<std::optional<QString>>();
-    dsArticole_.refresh();
+    withArticleMessages([this] { dsArticole_.refresh(); });
     view_.reset(dsArticole_.records());
     if (!key.empty())
         restoreCurrent(key);
@@ -130,7 +154,7 @@ void ArticleList::setValue(int column, std::optional<QString> value) {
     const std::optional<RecordId> record = currentRecord();
     if (!record)
         throw DataError(QStringLiteral("No record to edit"));
-    dsArticole_.edit(*record);
+    withArticleMessages([&] { dsArticole_.edit(*record); });
     dsArticole_.setValue(column, std::move(value));
 }
 
@@ -138,7 +162,7 @@ void ArticleList::post() {
     if (dsArticole_.state() == UpdatableQuery::State::Browse)
         return;
     const RecordId record = dsArticole_.editRecord();
-    dsArticole_.post();
+    withArticleMessages([this] { dsArticole_.post(); });
     // Placed by its new values when the view is next arranged.
     view_.recordChanged(record);
 }
@@ -163,7 +187,7 @@ void ArticleList::deleteCurrent() {
     const std::optional<RecordId> record = currentRecord();
     if (!record)
         return;
-    dsArticole_.remove(*record);
+    withArticleMessages([&] { dsArticole_.remove(*record); });
     view_.removeRecord(*record);
 }
 

@@ -20,6 +20,13 @@ class Connection;
 // Editing follows the view's current row: a change is made to the current
 // record, and moving to another row, inserting, deleting or Cauta posts it
 // first; when that post fails, its error passes and nothing else happens.
+// A write that finds the article changed by someone else since it was read
+// fails with "Articolul a fost modificat de alt utilizator. Apasati "Cauta"
+// pentru valorile actuale." (RowChangedError), and a read or write that
+// waited the connection's lock time-out for articles someone else keeps
+// locked with "Articolele sunt blocate de alt utilizator. Incercati din nou."
+// (DatabaseError, SQLSTATE 55P03). An inserted article is written as not
+// discontinued, so that it stays listed.
 class ArticleList : private RecordSource {
   public:
     explicit ArticleList(Connection& conTez);

@@ -10,6 +10,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace wtarvel;
@@ -53,20 +55,25 @@ class ArticleListTest : public ::testing::Test {
     }
 
     std::string categorieInDatabase(const char* articol) {
+        return columnInDatabase("categorie", articol);
+    }
+    std::string umInDatabase(const char* articol) { return columnInDatabase("um", articol); }
+    std::string columnInDatabase(const std::string& column, const char* articol) {
         PgConnPtr connection =
             pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
         const char* values[] = {articol};
-        PGresult* result = PQexecParams(connection.get(),
-                                        "select coalesce(categorie, '<null>') from articol "
-                                        "where articol = $1",
-                                        1, nullptr, values, nullptr, nullptr, 0);
+        const std::string sql =
+            "select coalesce(" + column + ", '<null>') from articol where articol = $1";
+        PGresult* result =
+            PQexecParams(connection.get(), sql.c_str(), 1, nullptr, values, nullptr, nullptr, 0);
         std::string text = PQntuples(result) == 1 ? PQgetvalue(result, 0, 0) : "<no row>";
         PQclear(result);
         return text;
     }
 
     // The articol of every visible row, group rows as "[text]".
-    std::vector<std::string> shown() const {
+    std::vector<std::string> shown() const { return shown(list); }
+    static std::vector<std::string> shown(const ArticleList& list) {
         std::vector<std::string> rows;
         const GridViewEngine& view = list.view();
         for (int row = 0; row < view.rowCount(); ++row) {
@@ -86,8 +93,15 @@ class ArticleListTest : public ::testing::Test {
         return rows;
     }
 
-    int rowOf(const char* articol) const {
-        const std::vector<std::string> rows = shown();
+    // The current record's value; "<null>" for NULL.
+    static std::string currentValue(const ArticleList& list, Column column) {
+        const std::optional<QString> value = list.dsArticole().value(*list.currentRecord(), column);
+        return value ? value->toStdString() : "<null>";
+    }
+
+    int rowOf(const char* articol) const { return rowOf(list, articol); }
+    static int rowOf(const ArticleList& list, const char* articol) {
+        const std::vector<std::string> rows = shown(list);
         const auto found = std::find(rows.begin(), rows.end(), articol);
         return found == rows.end() ? -1 : static_cast<int>(found - rows.begin());
     }
@@ -150,6 +164,9 @@ TEST_F(ArticleListTest, PendingChangesArePostedByMovingOnAndByCauta) {
 }
 
 TEST_F(ArticleListTest, InsertWithoutArticolStopsCauta) {
+    // Without a default for discontinued an inserted article would be NULL
+    // there, and never listed again.
+    execAsRole(database, "ALTER TABLE articol ALTER discontinued DROP DEFAULT;");
     list.cauta();
     list.setCurrentRow(rowOf("Sare"));
     list.insert();
@@ -166,6 +183,122 @@ TEST_F(ArticleListTest, InsertWithoutArticolStopsCauta) {
     EXPECT_EQ(rowOf("Orez"), 2);
     EXPECT_EQ(rowOf("Zahar"), 4);
     EXPECT_EQ(list.view().currentRow(), rowOf("Orez"));
+}
+
+// Two operators on the same articles, each with a connection of their own:
+// neither overwrites nor deletes what the other changed after it was shown,
+// while changes to different columns both stay.
+TEST_F(ArticleListTest, OperatorsNeverOverwriteEachOther) {
+    Connection theirConTez(QStringLiteral("conTez"));
+    pointAtTestDatabase(theirConTez, database);
+    theirConTez.setDisconnectedMode(true);
+    ArticleList theirs(theirConTez);
+    const std::string changed =
+        "Articolul a fost modificat de alt utilizator. Apasati \"Cauta\" pentru valorile actuale.";
+    struct Case {
+        const char* what;
+        std::optional<std::pair<Column, const char*>> their; // nullopt: they delete "Sare"
+        std::optional<std::pair<Column, const char*>> mine;  // nullopt: I delete it
+        std::string message;                                 // empty: written
+        std::string stored; // categorie and um of "Sare" afterwards, "<no row>" when gone
+    } cases[] = {
+        {"the same column", std::pair{Categorie, "Sare de mare"},
+         std::pair{Categorie, "Sare grunjoasa"}, changed, "Sare de mare|kg"},
+        {"another column", std::pair{Um, "g"}, std::pair{Categorie, "Sare fina"}, "",
+         "Sare fina|g"},
+        {"a delete after a change", std::pair{Um, "t"}, std::nullopt, changed, "Sare fina|t"},
+        {"a change after a delete", std::nullopt, std::pair{Categorie, "Sare"},
+         "Update failed. Found 0 records", "<no row>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (ArticleList* each : {&list, &theirs}) {
+            each->cauta();
+            each->setCurrentRow(rowOf(*each, "Sare"));
+        }
+        if (c.their) {
+            theirs.setValue(c.their->first, QString::fromUtf8(c.their->second));
+            theirs.post();
+        } else {
+            theirs.deleteCurrent();
+        }
+        const auto write = [&] {
+            if (c.mine) {
+                list.setValue(c.mine->first, QString::fromUtf8(c.mine->second));
+                list.post();
+            } else {
+                list.deleteCurrent();
+            }
+        };
+        if (c.message.empty()) {
+            write();
+        } else {
+            EXPECT_EQ(dataErrorOf(write), c.message);
+            // Still shown as typed, in edit mode, until cancelled.
+            ASSERT_TRUE(list.currentRecord().has_value());
+            EXPECT_EQ(list.view().currentRow(), rowOf("Sare"));
+            if (c.mine) {
+                EXPECT_EQ(list.dsArticole().state(), UpdatableQuery::State::Edit);
+                EXPECT_EQ(currentValue(list, c.mine->first), c.mine->second);
+            }
+            // Cancel, then Cauta shows what the table holds now.
+            list.cancel();
+            list.cauta();
+            if (c.their) {
+                list.setCurrentRow(rowOf("Sare"));
+                EXPECT_EQ(currentValue(list, c.their->first), c.their->second);
+            } else {
+                EXPECT_EQ(rowOf("Sare"), -1);
+            }
+        }
+        const std::string stored = categorieInDatabase("Sare");
+        EXPECT_EQ(stored == "<no row>" ? stored : stored + "|" + umInDatabase("Sare"), c.stored);
+    }
+}
+
+// Another connection keeps the articles locked: Cauta, a post and a delete
+// each give up after the connection's lock time-out with the message, keep
+// the list as it was, and work once the lock is gone.
+TEST_F(ArticleListTest, ArticlesLockedByAnotherConnection) {
+    conTez.setLockTimeoutSeconds(1);
+    PgConnPtr other = pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
+    const auto lockedFailure = [&](const char* lock, const std::function<void()>& action) {
+        PQclear(PQexec(other.get(), (std::string("BEGIN; ") + lock).c_str()));
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            action();
+            ADD_FAILURE() << lock << ": no error";
+        } catch (const DatabaseError& e) {
+            EXPECT_STREQ(e.what(), "Articolele sunt blocate de alt utilizator. Incercati din nou.");
+            EXPECT_EQ(e.sqlState(), u"55P03");
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << lock;
+        PQclear(PQexec(other.get(), "ROLLBACK"));
+    };
+    const char* const table = "LOCK TABLE articol";
+    const char* const sare = "SELECT 1 FROM articol WHERE articol = 'Sare' FOR UPDATE";
+
+    lockedFailure(table, [&] { list.cauta(); });
+    EXPECT_FALSE(list.dsArticole().isOpen());
+    list.cauta();
+    EXPECT_EQ(shown(), (Rows{"Bere blonda", "Faina", "Sare", "apa plata", "Ăvădanie"}));
+
+    list.setCurrentRow(rowOf("Sare"));
+    list.setValue(Categorie, QStringLiteral("Sare grunjoasa"));
+    lockedFailure(sare, [&] { list.post(); });
+    EXPECT_EQ(list.dsArticole().state(), UpdatableQuery::State::Edit);
+    EXPECT_EQ(categorieInDatabase("Sare"), "Sare iodata");
+    list.post();
+    EXPECT_EQ(categorieInDatabase("Sare"), "Sare grunjoasa");
+
+    lockedFailure(sare, [&] { list.deleteCurrent(); });
+    EXPECT_EQ(rowOf("Sare"), 2);
+    addArticle("Zahar", "Zahar", "kg", "", "Bacanie");
+    lockedFailure(table, [&] { list.cauta(); });
+    EXPECT_EQ(shown(), (Rows{"Bere blonda", "Faina", "Sare", "apa plata", "Ăvădanie"}));
+    list.deleteCurrent();
+    list.cauta();
+    EXPECT_EQ(shown(), (Rows{"Bere blonda", "Faina", "Zahar", "apa plata", "Ăvădanie"}));
 }
 
 TEST_F(ArticleListTest, CancelAndDelete) {
