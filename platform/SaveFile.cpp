@@ -119,8 +119,7 @@ SaveFile::SaveFile(const QString& path) : path_(path) {
     const std::filesystem::file_status status = std::filesystem::status(target_, ec);
     const bool exists = std::filesystem::exists(status);
     if (exists) {
-        if (!std::filesystem::is_regular_file(status))
-            fail("create", notRegularFile());
+        refuseUnlessRegular(status);
         // The read-only attribute.
         if ((status.permissions() & std::filesystem::perms::owner_write) ==
             std::filesystem::perms::none)
@@ -133,6 +132,8 @@ SaveFile::SaveFile(const QString& path) : path_(path) {
     if (!exists && errno != ENOENT)
         fail("create", errno);
     if (exists) {
+        if (S_ISDIR(existing.st_mode))
+            fail("create", EISDIR);
         if (!S_ISREG(existing.st_mode))
             fail("create", notRegularFile());
         // Renaming needs only the folder's permission; the file's own is
@@ -220,12 +221,19 @@ void SaveFile::commit() {
     // What was checked at the start may have changed in the meantime.
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(target_, ec);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-        fail("create", notRegularFile());
+    if (std::filesystem::exists(status))
+        refuseUnlessRegular(status);
     std::filesystem::rename(temporary_, target_, ec);
     if (ec)
         fail("create", QString::fromLocal8Bit(ec.message()));
     temporary_.clear(); // it is the target now
+}
+
+void SaveFile::refuseUnlessRegular(const std::filesystem::file_status& status) {
+    if (std::filesystem::is_directory(status))
+        fail("create", EISDIR);
+    if (!std::filesystem::is_regular_file(status))
+        fail("create", notRegularFile());
 }
 
 void SaveFile::fail(const char* action, int error) {

@@ -23,8 +23,8 @@ namespace wtarvel::platform {
 // - a target we may not write is refused: the system's access check, and a
 //   file without any write permission bit, which even the administrator
 //   must not replace by accident, both fail with "Permission denied";
-// - a target that is not a regular file (a device, a pipe, a folder) is
-//   refused with "Not a regular file" and never touched.
+// - a folder is refused with the system's reason ("Is a directory"), a
+//   device or a pipe with "Not a regular file"; none is ever touched.
 //
 // Errors are FileError naming the target as given: "Cannot create file
 // "%s". %s" when it cannot be made or put in place, "Cannot write to file
@@ -50,6 +50,7 @@ class SaveFile {
     const QString& path() const { return path_; }
 
   private:
+    void refuseUnlessRegular(const std::filesystem::file_status& status);
     [[noreturn]] void fail(const char* action, int error);
     [[noreturn]] void fail(const char* action, const QString& reason);
     void discard() noexcept;

@@ -242,7 +242,8 @@ TEST_F(SaveFileTest, ReplacedFileKeepsItsOwnerWhereAllowed) {
 }
 
 // Devices, pipes and folders are not replaced by a regular file; an open
-// would have written into them, so they are refused outright.
+// would have written into a device or a pipe, so they are refused outright,
+// and a folder with the reason an open would give.
 TEST_F(SaveFileTest, WhatIsNotARegularFileIsRefusedAndUntouched) {
     ASSERT_EQ(::mkfifo(local(file("fifo")).constData(), 0644), 0);
     ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("folder")));
@@ -252,16 +253,17 @@ TEST_F(SaveFileTest, WhatIsNotARegularFileIsRefusedAndUntouched) {
     const struct {
         QString path;
         mode_t type;
+        const char* reason;
     } cases[] = {
-        {file("fifo"), S_IFIFO},
-        {file("folder"), S_IFDIR},
-        {QStringLiteral("/dev/null"), S_IFCHR},
-        {file("to-null"), S_IFCHR},
+        {file("fifo"), S_IFIFO, "Not a regular file"},
+        {file("folder"), S_IFDIR, "Is a directory"},
+        {QStringLiteral("/dev/null"), S_IFCHR, "Not a regular file"},
+        {file("to-null"), S_IFCHR, "Not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         const struct stat before = statOf(c.path);
-        EXPECT_EQ(saveError(c.path, "content"), message("create", c.path, "Not a regular file"));
+        EXPECT_EQ(saveError(c.path, "content"), message("create", c.path, c.reason));
         const struct stat after = statOf(c.path);
         EXPECT_EQ(after.st_mode & S_IFMT, c.type);
         EXPECT_EQ(after.st_ino, before.st_ino);
