@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <system_error>
 #ifdef _WIN32
@@ -62,16 +63,17 @@ std::filesystem::path resolveLinks(std::filesystem::path path, std::error_code& 
     return {};
 }
 
-// "TezVorsk.json.k3Xq9Z": six letters or digits after the target's name.
+// "wtarvel-k3Xq9Zb2.tmp" in the target's folder. The name is short whatever
+// the target's: a target named as long as the system allows can still be
+// saved.
 std::filesystem::path temporaryName(const std::filesystem::path& target) {
     static constexpr char Letters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string suffix = ".";
-    for (int i = 0; i < 6; ++i)
-        suffix += Letters[QRandomGenerator::global()->bounded(int(sizeof(Letters) - 1))];
-    std::filesystem::path name = target;
-    name += suffix;
-    return name;
+    std::string name = "wtarvel-";
+    for (int i = 0; i < 8; ++i)
+        name += Letters[QRandomGenerator::global()->bounded(int(sizeof(Letters) - 1))];
+    name += ".tmp";
+    return target.parent_path() / name;
 }
 
 // A new file only we have open, created with the given mode less the
@@ -90,6 +92,34 @@ int createExclusive(const std::filesystem::path& name, int mode) {
     return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
 #endif
 }
+
+#ifdef __linux__
+// A file without a name in the target's folder: a process that dies before
+// commit() leaves nothing of it. -1 with errno set when it cannot be made;
+// EOPNOTSUPP, or EISDIR and EINVAL from older systems, when the file system
+// or the system cannot make one.
+int createUnnamed(const std::filesystem::path& target, int mode) {
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+
+bool unnamedUnsupported(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// Gives the file without a name the name given; -1 with errno set (EEXIST
+// when the name is taken). Its entry in /proc is the way every process may
+// use; where /proc is missing, the file itself can be named only by a
+// process with CAP_DAC_READ_SEARCH.
+int linkUnnamed(int handle, const std::filesystem::path& name) {
+    const std::string entry = "/proc/self/fd/" + std::to_string(handle);
+    if (::linkat(AT_FDCWD, entry.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return -1;
+    return ::linkat(handle, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+}
+#endif
 
 #ifndef _WIN32
 // The owner and group stay those of the file replaced where the system lets
@@ -150,18 +180,9 @@ SaveFile::SaveFile(const QString& path) : path_(path) {
     const int mode = exists ? 0600 : 0666;
 #endif
 
-    for (int attempt = 0; attempt < MaxAttempts && handle_ < 0; ++attempt) {
-        const std::filesystem::path name = temporaryName(target_);
-        const int handle = createExclusive(name, mode);
-        if (handle >= 0) {
-            handle_ = handle;
-            temporary_ = name;
-        } else if (errno != EEXIST) {
-            fail("create", errno);
-        }
-    }
-    if (handle_ < 0)
-        fail("create", EEXIST);
+    const int created = createTemporary(mode);
+    if (created != 0)
+        fail("create", created);
 
 #ifndef _WIN32
     if (exists) {
@@ -174,6 +195,31 @@ SaveFile::SaveFile(const QString& path) : path_(path) {
 
 SaveFile::~SaveFile() {
     discard();
+}
+
+int SaveFile::createTemporary(int mode) {
+#ifdef __linux__
+    handle_ = createUnnamed(target_, mode);
+    if (handle_ >= 0) {
+        way_ = Way::Unnamed;
+        return 0;
+    }
+    if (!unnamedUnsupported(errno))
+        return errno;
+#endif
+    for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
+        const std::filesystem::path name = temporaryName(target_);
+        const int handle = createExclusive(name, mode);
+        if (handle >= 0) {
+            handle_ = handle;
+            temporary_ = name;
+            way_ = Way::Named;
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
 }
 
 void SaveFile::writeAll(const QString& path, std::string_view content) {
@@ -208,10 +254,17 @@ void SaveFile::commit() {
 #ifdef _WIN32
     if (::_commit(handle_) != 0)
         fail("write to", errno);
-    const int closed = ::_close(handle_);
 #else
     if (::fsync(handle_) != 0)
         fail("write to", errno);
+#endif
+#ifdef __linux__
+    if (way_ == Way::Unnamed)
+        nameUnnamed();
+#endif
+#ifdef _WIN32
+    const int closed = ::_close(handle_);
+#else
     const int closed = ::close(handle_);
 #endif
     handle_ = -1;
@@ -228,6 +281,25 @@ void SaveFile::commit() {
         fail("create", QString::fromLocal8Bit(ec.message()));
     temporary_.clear(); // it is the target now
 }
+
+#ifdef __linux__
+// A file can only be renamed over the target by its name: the written file
+// gets a temporary one first. A process killed between this link and the
+// rename leaves that name behind, a moment's window instead of the whole
+// writing.
+void SaveFile::nameUnnamed() {
+    for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
+        const std::filesystem::path name = temporaryName(target_);
+        if (linkUnnamed(handle_, name) == 0) {
+            temporary_ = name;
+            return;
+        }
+        if (errno != EEXIST)
+            fail("create", errno);
+    }
+    fail("create", EEXIST);
+}
+#endif
 
 void SaveFile::refuseUnlessRegular(const std::filesystem::file_status& status) {
     if (std::filesystem::is_directory(status))

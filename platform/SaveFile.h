@@ -8,10 +8,14 @@
 namespace wtarvel::platform {
 
 // The one way the tool writes a file: as a whole or not at all. The bytes go
-// to a new file beside the target, which commit() flushes to the disk and
-// renames over the target. Until then an existing target keeps its content,
-// and a file released without commit(), or after any failure, leaves no
-// temporary file behind.
+// to a new file in the target's folder, which commit() flushes to the disk
+// and renames over the target. Until then an existing target keeps its
+// content, and a file released without commit(), or after any failure,
+// leaves no temporary file behind. On Linux the new file has no name until
+// commit() (O_TMPFILE), so a process killed while writing leaves nothing
+// either; where the file system cannot make such a file, and on other
+// systems, it is named "wtarvel-XXXXXXXX.tmp", which a killed process leaves
+// behind. The target's name may be as long as the system allows.
 //
 // It stands in for a plain truncating open, and behaves like one where the
 // caller can tell:
@@ -50,6 +54,17 @@ class SaveFile {
     const QString& path() const { return path_; }
 
   private:
+    // How the content gets to the target.
+    enum class Way {
+        Unnamed, // a file without a name, named and renamed by commit()
+        Named,   // a temporary file, renamed by commit()
+    };
+
+    // Makes the new file in the target's folder; 0, or the system's error.
+    int createTemporary(int mode);
+#ifdef __linux__
+    void nameUnnamed();
+#endif
     void refuseUnlessRegular(const std::filesystem::file_status& status);
     [[noreturn]] void fail(const char* action, int error);
     [[noreturn]] void fail(const char* action, const QString& reason);
@@ -57,8 +72,9 @@ class SaveFile {
 
     QString path_;                    // as given, for messages
     std::filesystem::path target_;    // the file replaced, links resolved
-    std::filesystem::path temporary_; // empty once renamed or removed
+    std::filesystem::path temporary_; // a named file until renamed or removed
     int handle_ = -1;
+    Way way_ = Way::Named;
 };
 
 } // namespace wtarvel::platform

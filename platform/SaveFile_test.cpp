@@ -8,6 +8,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -276,6 +277,87 @@ TEST_F(SaveFileTest, WhatIsNotARegularFileIsRefusedAndUntouched) {
                                       QStringLiteral("to-null")}));
 }
 
+// A name as long as the system allows, 255 bytes, is saved new and
+// replaced: the temporary file's name does not grow with the target's. One
+// byte more is refused with the system's reason.
+TEST_F(SaveFileTest, NamesUpToTheLongestAreSaved) {
+    std::vector<QString> names;
+    for (qsizetype length = 249; length <= 256; ++length)
+        names.push_back(QString(length, u'n'));
+    names.push_back(QString(127, u'ă') + u'n'); // 255 bytes in UTF-8
+    QStringList saved;
+    for (const QString& name : names) {
+        const QString path = file(name);
+        const qsizetype bytes = local(name).size();
+        SCOPED_TRACE(bytes);
+        for (const char* content : {"new", "replaced"}) {
+            if (bytes > 255) {
+                EXPECT_EQ(saveError(path, content), message("create", path, "File name too long"));
+                continue;
+            }
+            EXPECT_EQ(saveError(path, content), "");
+            EXPECT_EQ(readFile(path), content);
+        }
+        if (bytes <= 255)
+            saved << name;
+    }
+    saved.sort();
+    EXPECT_EQ(entries(), saved);
+}
+
+#ifdef __linux__
+bool makesUnnamedFiles(const QString& folder) {
+    const int handle = ::open(local(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (handle < 0)
+        return false;
+    ::close(handle);
+    return true;
+}
+
+// A writer killed before commit() leaves nothing beside the target, which
+// keeps its content: the file being written has no name yet.
+TEST_F(SaveFileTest, KilledWriterLeavesNothingBehind) {
+    if (!makesUnnamedFiles(dir_.path()))
+        GTEST_SKIP() << "the file system makes no files without a name";
+    const QString path = file("killed.json");
+    for (const bool exists : {true, false}) {
+        SCOPED_TRACE(exists);
+        if (exists)
+            writeFile(path, "old");
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            try {
+                SaveFile saving(path);
+                saving.write("new", 3);
+                if (::write(ready[1], "w", 1) == 1)
+                    for (;;)
+                        ::pause();
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        ::close(ready[1]);
+        char written = 0;
+        EXPECT_EQ(::read(ready[0], &written, 1), 1);
+        ::close(ready[0]);
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        if (exists) {
+            EXPECT_EQ(readFile(path), "old");
+        }
+        EXPECT_EQ(entries(), exists ? QStringList{QStringLiteral("killed.json")} : QStringList{});
+        QFile::remove(path);
+    }
+}
+#endif
+
 TEST_F(SaveFileTest, MissingFolderAndEmptyNameAreRefused) {
     const QString missing = file("no/such/file.json");
     EXPECT_EQ(saveError(missing, "x"), message("create", missing, "No such file or directory"));
@@ -333,7 +415,6 @@ TEST_F(SaveFileTest, AbandonedFileLeavesNoTemporary) {
     {
         SaveFile saving(path);
         saving.write("new", 3);
-        EXPECT_EQ(entries().size(), 2); // the target and the temporary file
     }
     EXPECT_EQ(readFile(path), "old");
     EXPECT_EQ(entries(), QStringList{QStringLiteral("kept.json")});
