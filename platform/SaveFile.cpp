@@ -93,6 +93,22 @@ int createExclusive(const std::filesystem::path& name, int mode) {
 #endif
 }
 
+// The existing file itself, emptied, as a plain truncating open gives it;
+// -1 with errno set when it cannot be opened.
+int openTruncated(const std::filesystem::path& name) {
+#ifdef _WIN32
+    int handle = -1;
+    const errno_t error =
+        ::_wsopen_s(&handle, name.c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                    _SH_DENYRW, _S_IREAD | _S_IWRITE);
+    if (error != 0)
+        errno = error;
+    return error == 0 ? handle : -1;
+#else
+    return ::open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+#endif
+}
+
 #ifdef __linux__
 // A file without a name in the target's folder: a process that dies before
 // commit() leaves nothing of it. -1 with errno set when it cannot be made;
@@ -181,6 +197,16 @@ SaveFile::SaveFile(const QString& path) : path_(path) {
 #endif
 
     const int created = createTemporary(mode);
+    if (exists && (created == EACCES || created == EPERM)) {
+        // The folder takes no new file, but the file itself may be written:
+        // written in place, as a plain open would, it keeps its mode and
+        // owner by itself.
+        handle_ = openTruncated(target_);
+        if (handle_ < 0)
+            fail("create", errno);
+        way_ = Way::InPlace;
+        return;
+    }
     if (created != 0)
         fail("create", created);
 
@@ -270,6 +296,8 @@ void SaveFile::commit() {
     handle_ = -1;
     if (closed != 0)
         fail("write to", errno);
+    if (way_ == Way::InPlace)
+        return;
 
     // What was checked at the start may have changed in the meantime.
     std::error_code ec;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -58,6 +59,37 @@ std::string saveError(const QString& path, const QByteArray& content) {
 
 std::string message(const char* action, const QString& path, const char* reason) {
     return std::string("Cannot ") + action + " file \"" + path.toStdString() + "\". " + reason;
+}
+
+const uid_t Nobody = 65534;
+
+// Runs `body` in a child process without the administrator's rights, as
+// user nobody when the tests run as root, and returns what it returned.
+std::string runUnprivileged(const std::function<std::string()>& body) {
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child < 0)
+        return "no child";
+    if (child == 0) {
+        ::close(pipe[0]);
+        std::string result = "could not become another user";
+        if (::geteuid() != 0 || (::setgid(Nobody) == 0 && ::setuid(Nobody) == 0))
+            result = body();
+        const ssize_t written = ::write(pipe[1], result.data(), result.size());
+        ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string result;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe[0]);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return result;
 }
 
 // The umask of the process while it lives; the tests run one at a time.
@@ -195,38 +227,63 @@ TEST_F(SaveFileTest, ReadOnlyFileIsRefusedAndKept) {
 TEST_F(SaveFileTest, FileOfAnotherUserIsRefusedAndKept) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
-    const uid_t nobody = 65534;
     ASSERT_EQ(::chmod(local(dir_.path()).constData(), 0777), 0);
     const QString path = file("root.json");
     writeFile(path, "root's");
     ASSERT_EQ(::chmod(local(path).constData(), 0644), 0);
 
-    int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipe[0]);
-        std::string result = "could not become another user";
-        if (::setgid(nobody) == 0 && ::setuid(nobody) == 0)
-            result = saveError(path, "nobody's");
-        const ssize_t written = ::write(pipe[1], result.data(), result.size());
-        ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
-    }
-    ::close(pipe[1]);
-    std::string result;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
-        result.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipe[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
+    const std::string result = runUnprivileged([&] { return saveError(path, "nobody's"); });
     EXPECT_EQ(result, message("create", path, "Permission denied"));
     EXPECT_EQ(readFile(path), "root's");
     EXPECT_EQ(statOf(path).st_uid, 0u);
     EXPECT_EQ(entries(), QStringList{QStringLiteral("root.json")});
+}
+
+// A folder we may not write takes no new file, but a file in it that we may
+// write is written in place, as a plain open would write it; what we may not
+// write stays refused. As root the save runs as another user, since the
+// administrator may write any folder.
+TEST_F(SaveFileTest, WritableFileInReadOnlyFolderIsWrittenInPlace) {
+    ASSERT_EQ(::chmod(local(dir_.path()).constData(), 0755), 0);
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("locked")));
+    const struct {
+        const char* name;
+        unsigned mode; // 0: no such file
+        const char* reason;
+    } cases[] = {
+        {"locked/writable.json", 0640, nullptr},
+        {"locked/read-only.json", 0440, "Permission denied"},
+        {"locked/new.json", 0, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        if (c.mode == 0)
+            continue;
+        writeFile(file(c.name), "old content that is longer");
+        ASSERT_EQ(::chmod(local(file(c.name)).constData(), c.mode), 0);
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(local(file(c.name)).constData(), Nobody, Nobody), 0);
+        }
+    }
+    const QStringList before = entries(file("locked"));
+    ASSERT_EQ(::chmod(local(file("locked")).constData(), 0555), 0);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(c.name);
+        const ino_t inode = c.mode ? statOf(path).st_ino : 0;
+        const std::string result = runUnprivileged([&] { return saveError(path, "new"); });
+        EXPECT_EQ(result, c.reason ? message("create", path, c.reason) : "");
+        if (c.mode == 0) {
+            EXPECT_FALSE(QFile::exists(path));
+            continue;
+        }
+        const struct stat after = statOf(path);
+        EXPECT_EQ(after.st_ino, inode);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(readFile(path), c.reason ? "old content that is longer" : "new");
+    }
+    EXPECT_EQ(entries(file("locked")), before);
+    ASSERT_EQ(::chmod(local(file("locked")).constData(), 0755), 0);
 }
 
 TEST_F(SaveFileTest, ReplacedFileKeepsItsOwnerWhereAllowed) {
@@ -234,7 +291,7 @@ TEST_F(SaveFileTest, ReplacedFileKeepsItsOwnerWhereAllowed) {
         GTEST_SKIP() << "only root may give a file to another user";
     const QString path = file("users.json");
     writeFile(path, "old");
-    ASSERT_EQ(::chown(local(path).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(local(path).constData(), Nobody, Nobody), 0);
     EXPECT_EQ(saveError(path, "new"), "");
     const struct stat after = statOf(path);
     EXPECT_EQ(after.st_uid, 65534u);
