@@ -4,17 +4,20 @@
 
 namespace wtarvel::cli {
 
-CliArgs::CliArgs(const QStringList& args, const QStringList& knownOptions) {
+CliArgs::CliArgs(const QStringList& args, const QStringList& options,
+                 const QStringList& repeatable) {
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         if (!arg.startsWith(QLatin1String("--")) || arg == QLatin1String("--")) {
             positional_ << arg;
             continue;
         }
-        if (!knownOptions.contains(arg))
+        if (!options.contains(arg) && !repeatable.contains(arg))
             throw UsageError("unknown option " + arg.toStdString());
         if (i + 1 >= args.size())
             throw UsageError("option " + arg.toStdString() + " needs a value");
+        if (options_.contains(arg) && !repeatable.contains(arg))
+            throw UsageError("option " + arg.toStdString() + " may be given only once");
         options_[arg].append(args[++i]);
     }
 }

@@ -16,18 +16,21 @@ class UsageError : public std::runtime_error {
 };
 
 // The arguments after the subcommand name, split into positional arguments
-// and "--name VALUE" options. Unknown options are usage errors.
+// and "--name VALUE" options. `options` may be given once, `repeatable`
+// ones any number of times. Unknown options, and an option of `options`
+// given twice, are usage errors.
 class CliArgs {
   public:
-    CliArgs(const QStringList& args, const QStringList& knownOptions);
+    CliArgs(const QStringList& args, const QStringList& options,
+            const QStringList& repeatable = {});
 
     const QStringList& positional() const { return positional_; }
     QString positional(qsizetype index) const { return positional_.value(index); }
     void requirePositionalCount(qsizetype count) const;
     bool has(const QString& option) const { return options_.contains(option); }
-    // The value given last.
+    // The value of an option given once.
     QString option(const QString& option, const QString& fallback = {}) const;
-    // Every value of an option that may be repeated, in the order given.
+    // Every value of a repeatable option, in the order given.
     QStringList values(const QString& option) const;
 
   private:

@@ -443,6 +443,9 @@ TEST_F(ExportArticlesCommandTest, WrongUsage) {
          "--sort names column \"um\" twice"},
         {signIn + QStringList{"--group", "um", "--group", "um", "a.xlsx"},
          "--group names column \"um\" twice"},
+        {signIn + QStringList{"--user", "z", "a.xlsx"}, "option --user may be given only once"},
+        {signIn + QStringList{"--app-name", "a", "--filter", "um=l", "--app-name", "b", "a.xlsx"},
+         "option --app-name may be given only once"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

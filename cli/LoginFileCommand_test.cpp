@@ -150,6 +150,10 @@ TEST(LoginFileCommand, WrongUsage) {
         {{"login-file", "set", "--company", "x"}, "expected 1 argument(s), got 0"},
         {{"login-file", "set", "f", "--user", "x"}, "unknown option --user"},
         {{"login-file", "set", "f", "--company"}, "option --company needs a value"},
+        {{"login-file", "set", "f", "--company", "a", "--company", "b"},
+         "option --company may be given only once"},
+        {{"login-file", "set", "f", "--username", "a", "--company", "b", "--username", "a"},
+         "option --username may be given only once"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());

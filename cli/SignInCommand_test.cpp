@@ -306,6 +306,10 @@ TEST_F(SignInCommandTest, WrongUsage) {
          "unknown option --password"},
         {{"sign-in", "--company", "x", "--user"}, "option --user needs a value"},
         {{"sign-in", "--company", "x", "--user", "y", "--config"}, "option --config needs a value"},
+        {{"sign-in", "--company", "x", "--user", "y", "--company", "z"},
+         "option --company may be given only once"},
+        {{"sign-in", "--company", "x", "--user", "y", "--login-file", "a", "--login-file", "a"},
+         "option --login-file may be given only once"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
