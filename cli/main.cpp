@@ -4,6 +4,7 @@
 // for every subcommand, wherever it stands on the command line.
 #include "app/ErrorText.h"
 #include "cli/CliCommand.h"
+#include "platform/StandardStreams.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -28,6 +29,7 @@ void printUsage() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    platform::reserveStandardStreams();
     QCoreApplication application(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
 
