@@ -1,6 +1,9 @@
 #include "cli/CliCommand.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <stdexcept>
+#include <system_error>
 
 namespace wtarvel::cli {
 
@@ -69,9 +72,25 @@ CliCommandRegistration::CliCommandRegistration(CliCommand command) {
     cliCommands().push_back(std::move(command));
 }
 
+namespace {
+
+[[noreturn]] void failedStandardOutput(int error) {
+    throw std::runtime_error("Cannot write to standard output: " +
+                             std::generic_category().message(error));
+}
+
+} // namespace
+
 void printLine(const QString& line) {
     const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    const auto size = static_cast<std::size_t>(bytes.size());
+    if (std::fwrite(bytes.constData(), 1, size, stdout) != size)
+        failedStandardOutput(errno);
+}
+
+void flushStandardOutput() {
+    if (std::fflush(stdout) != 0)
+        failedStandardOutput(errno);
 }
 
 } // namespace wtarvel::cli

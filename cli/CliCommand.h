@@ -58,8 +58,12 @@ struct CliCommand {
 
 std::vector<CliCommand>& cliCommands();
 
-// Writes one line of a result to stdout, in UTF-8.
+// Writes one line of a result to stdout, in UTF-8. A write that fails
+// raises "Cannot write to standard output: REASON".
 void printLine(const QString& line);
+// Writes what stdout still holds; raises as printLine does. A result is
+// written only once this has succeeded.
+void flushStandardOutput();
 
 // Each subcommand's source file registers itself with one of these.
 struct CliCommandRegistration {

@@ -67,8 +67,12 @@ inline CliResult runCli(const QStringList& arguments, const QByteArray& input = 
 }
 
 #ifndef _WIN32
-// A set-up for runCli: a standard stream (0 input, 1 output, 2 error) that
-// the program starts without.
+// Set-ups for runCli: standard output written to a file, and a standard
+// stream (0 input, 1 output, 2 error) that the program starts without.
+inline std::function<void(QProcess&)> outputTo(const QString& file) {
+    return [file](QProcess& process) { process.setStandardOutputFile(file); };
+}
+
 inline std::function<void(QProcess&)> withoutStream(int stream) {
     return [stream](QProcess& process) {
         process.setChildProcessModifier([stream] { ::close(stream); });
