@@ -1,20 +1,26 @@
 #include "cli/CliCommand.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <stdexcept>
+#include <system_error>
 
 namespace wtarvel::cli {
 
-CliArgs::CliArgs(const QStringList& args, const QStringList& knownOptions) {
+CliArgs::CliArgs(const QStringList& args, const QStringList& options,
+                 const QStringList& repeatable) {
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         if (!arg.startsWith(QLatin1String("--")) || arg == QLatin1String("--")) {
             positional_ << arg;
             continue;
         }
-        if (!knownOptions.contains(arg))
+        if (!options.contains(arg) && !repeatable.contains(arg))
             throw UsageError("unknown option " + arg.toStdString());
         if (i + 1 >= args.size())
             throw UsageError("option " + arg.toStdString() + " needs a value");
+        if (options_.contains(arg) && !repeatable.contains(arg))
+            throw UsageError("option " + arg.toStdString() + " may be given only once");
         options_[arg].append(args[++i]);
     }
 }
@@ -66,9 +72,25 @@ CliCommandRegistration::CliCommandRegistration(CliCommand command) {
     cliCommands().push_back(std::move(command));
 }
 
+namespace {
+
+[[noreturn]] void failedStandardOutput(int error) {
+    throw std::runtime_error("Cannot write to standard output: " +
+                             std::generic_category().message(error));
+}
+
+} // namespace
+
 void printLine(const QString& line) {
     const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    const auto size = static_cast<std::size_t>(bytes.size());
+    if (std::fwrite(bytes.constData(), 1, size, stdout) != size)
+        failedStandardOutput(errno);
+}
+
+void flushStandardOutput() {
+    if (std::fflush(stdout) != 0)
+        failedStandardOutput(errno);
 }
 
 } // namespace wtarvel::cli

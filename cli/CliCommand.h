@@ -16,18 +16,21 @@ class UsageError : public std::runtime_error {
 };
 
 // The arguments after the subcommand name, split into positional arguments
-// and "--name VALUE" options. Unknown options are usage errors.
+// and "--name VALUE" options. `options` may be given once, `repeatable`
+// ones any number of times. Unknown options, and an option of `options`
+// given twice, are usage errors.
 class CliArgs {
   public:
-    CliArgs(const QStringList& args, const QStringList& knownOptions);
+    CliArgs(const QStringList& args, const QStringList& options,
+            const QStringList& repeatable = {});
 
     const QStringList& positional() const { return positional_; }
     QString positional(qsizetype index) const { return positional_.value(index); }
     void requirePositionalCount(qsizetype count) const;
     bool has(const QString& option) const { return options_.contains(option); }
-    // The value given last.
+    // The value of an option given once.
     QString option(const QString& option, const QString& fallback = {}) const;
-    // Every value of an option that may be repeated, in the order given.
+    // Every value of a repeatable option, in the order given.
     QStringList values(const QString& option) const;
 
   private:
@@ -55,8 +58,12 @@ struct CliCommand {
 
 std::vector<CliCommand>& cliCommands();
 
-// Writes one line of a result to stdout, in UTF-8.
+// Writes one line of a result to stdout, in UTF-8. A write that fails
+// raises "Cannot write to standard output: REASON".
 void printLine(const QString& line);
+// Writes what stdout still holds; raises as printLine does. A result is
+// written only once this has succeeded.
+void flushStandardOutput();
 
 // Each subcommand's source file registers itself with one of these.
 struct CliCommandRegistration {

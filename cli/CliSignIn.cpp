@@ -21,13 +21,19 @@ namespace {
 using namespace Qt::StringLiterals;
 
 // All of standard input, without one trailing line break ("\n" or "\r\n"),
-// so that both `echo pw |` and a file without a final newline work.
+// so that both `echo pw |` and a file without a final newline work. Nothing
+// at all, an empty or a closed standard input, is no password given.
 QString readPassword() {
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly))
         throw std::runtime_error("Cannot read the password from standard input: " +
                                  input.errorString().toStdString());
     QByteArray bytes = input.readAll();
+    if (input.error() != QFileDevice::NoError)
+        throw std::runtime_error("Cannot read the password from standard input: " +
+                                 input.errorString().toStdString());
+    if (bytes.isEmpty())
+        throw std::runtime_error("No password was given on standard input");
     if (bytes.endsWith("\r\n"))
         bytes.chop(2);
     else if (bytes.endsWith('\n'))

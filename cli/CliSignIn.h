@@ -23,7 +23,9 @@ void requireSignInOptions(const CliArgs& parsed);
 // else the one in the roaming application-data folder; one that cannot be
 // read is reported on stderr as the dialog reports it, and the sign-in goes
 // on), the password read from standard input (all of it less one trailing
-// line break), the application name (--app-name, default "wtarvel"). Returns
+// line break; an empty or closed standard input is an error, "No password
+// was given on standard input"), the application name (--app-name, default
+// "wtarvel"). Returns
 // the connection module signed in, its context strings filled; a refused
 // sign-in raises its error.
 std::unique_ptr<TdmCon> signInFromCommandLine(const CliArgs& parsed, const CliContext& context);

@@ -96,8 +96,7 @@ ViewRequest viewRequest(const CliArgs& parsed) {
 }
 
 int run(const QStringList& args, const CliContext& context) {
-    const CliArgs parsed(args,
-                         signInOptions() + QStringList{u"--filter"_s, u"--sort"_s, u"--group"_s});
+    const CliArgs parsed(args, signInOptions(), {u"--filter"_s, u"--sort"_s, u"--group"_s});
     parsed.requirePositionalCount(1);
     requireSignInOptions(parsed);
     const QString output = parsed.positional(0);

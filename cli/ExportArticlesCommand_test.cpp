@@ -361,6 +361,24 @@ TEST_F(ExportArticlesCommandTest, WrittenName) {
     }
 }
 
+#ifndef _WIN32
+// The written name is the result: when it cannot be printed the export is
+// no success, though the workbook is written.
+TEST_F(ExportArticlesCommandTest, WrittenNameThatCannotBePrinted) {
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    const CliResult result =
+        runCli({"--config", config, "export-articles", "--company", q(sample::plainCompany),
+                "--user", q(sample::plainUser), "--login-file", loginFile,
+                home.filePath(QStringLiteral("Articole.xlsx"))},
+               QByteArray::fromStdString(sample::plainPassword), environment(),
+               outputTo(QStringLiteral("/dev/full")));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Cannot write to standard output: No space left on device.\n");
+    EXPECT_EQ(readBack(file(QStringLiteral("Articole.xlsx"))).rows.size(), 6u);
+}
+#endif
+
 // Failures: the error box's text on stderr, exit 1, no workbook, and an
 // existing OUT left as it was.
 TEST_F(ExportArticlesCommandTest, FailuresWriteNothing) {
@@ -495,6 +513,9 @@ TEST_F(ExportArticlesCommandTest, WrongUsage) {
          "--sort names column \"um\" twice"},
         {signIn + QStringList{"--group", "um", "--group", "um", "a.xlsx"},
          "--group names column \"um\" twice"},
+        {signIn + QStringList{"--user", "z", "a.xlsx"}, "option --user may be given only once"},
+        {signIn + QStringList{"--app-name", "a", "--filter", "um=l", "--app-name", "b", "a.xlsx"},
+         "option --app-name may be given only once"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

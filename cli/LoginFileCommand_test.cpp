@@ -135,6 +135,33 @@ TEST(LoginFileCommand, PipeIsRefusedWithoutWaiting) {
     ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
+
+// A result that cannot be written to standard output is an error: exit 1
+// with the system's reason on stderr.
+TEST(LoginFileCommand, ResultThatCannotBeWritten) {
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("TezVorsk.json"));
+    ASSERT_EQ(runCli({"login-file", "set", path, "--company", "Acme"}).exitCode, 0);
+    const struct {
+        const char* what;
+        std::function<void(QProcess&)> setUp;
+        std::string err;
+    } cases[] = {
+        {"a full disk", outputTo(QStringLiteral("/dev/full")),
+         "Cannot write to standard output: No space left on device.\n"},
+        {"no standard output", withoutStream(1),
+         "Cannot write to standard output: Bad file descriptor.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliResult result = runCli({"login-file", "show", path}, {}, {}, c.setUp);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
 #endif
 
 TEST(LoginFileCommand, WrongUsage) {
@@ -150,6 +177,10 @@ TEST(LoginFileCommand, WrongUsage) {
         {{"login-file", "set", "--company", "x"}, "expected 1 argument(s), got 0"},
         {{"login-file", "set", "f", "--user", "x"}, "unknown option --user"},
         {{"login-file", "set", "f", "--company"}, "option --company needs a value"},
+        {{"login-file", "set", "f", "--company", "a", "--company", "b"},
+         "option --company may be given only once"},
+        {{"login-file", "set", "f", "--username", "a", "--company", "b", "--username", "a"},
+         "option --username may be given only once"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());

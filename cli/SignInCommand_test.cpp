@@ -160,12 +160,6 @@ TEST_F(SignInCommandTest, FailuresPrintTheErrorBoxText) {
          plain + "\r",
          {},
          "User, Password eronate.\n"},
-        {"empty input",
-         sample::plainCompany,
-         sample::plainUser,
-         "",
-         {},
-         "User, Password eronate.\n"},
         {"application not enabled",
          sample::plainCompany,
          sample::plainUser,
@@ -195,6 +189,37 @@ TEST_F(SignInCommandTest, FailuresPrintTheErrorBoxText) {
         expectRemembered(loginFile, c.company, c.user);
     }
 }
+
+#ifndef _WIN32
+// No password at all, from an empty or a closed standard input, is said to
+// be so, as is a standard input that cannot be read; the sign-in stops
+// there: nothing is remembered.
+TEST_F(SignInCommandTest, NoPasswordRead) {
+    const std::string none = "No password was given on standard input.\n";
+    const struct {
+        const char* what;
+        std::function<void(QProcess&)> setUp;
+        std::string err;
+    } cases[] = {
+        {"empty standard input", {}, none},
+        {"no standard input", withoutStream(0), none},
+        {"a folder as standard input",
+         [](QProcess& process) { process.setStandardInputFile(QStringLiteral("/")); },
+         "Cannot read the password from standard input: Is a directory.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliResult result =
+            runCli({"--config", config, "sign-in", "--company", q(sample::plainCompany), "--user",
+                    q(sample::plainUser), "--login-file", loginFile},
+                   {}, environment(), c.setUp);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_FALSE(QFile::exists(loginFile));
+    }
+}
+#endif
 
 // Without --config and --login-file: the settings and the remembered login
 // under the roaming application-data folder.
@@ -306,6 +331,10 @@ TEST_F(SignInCommandTest, WrongUsage) {
          "unknown option --password"},
         {{"sign-in", "--company", "x", "--user"}, "option --user needs a value"},
         {{"sign-in", "--company", "x", "--user", "y", "--config"}, "option --config needs a value"},
+        {{"sign-in", "--company", "x", "--user", "y", "--company", "z"},
+         "option --company may be given only once"},
+        {{"sign-in", "--company", "x", "--user", "y", "--login-file", "a", "--login-file", "a"},
+         "option --login-file may be given only once"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());

@@ -1,9 +1,11 @@
 // wtarvel-cli: the headless face of wTarvel. Results go to stdout; errors go
 // to stderr as the error box would show them. Exit codes: 0 success,
-// 1 reported error, 2 wrong usage. "--config FILE" selects the settings file
-// for every subcommand, wherever it stands on the command line.
+// 1 reported error (a result that could not be written to stdout too),
+// 2 wrong usage. "--config FILE" selects the settings file for every
+// subcommand, wherever it stands on the command line.
 #include "app/ErrorText.h"
 #include "cli/CliCommand.h"
+#include "platform/StandardStreams.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -28,6 +30,7 @@ void printUsage() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    platform::reserveStandardStreams();
     QCoreApplication application(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
 
@@ -57,7 +60,9 @@ int main(int argc, char* argv[]) {
     try {
         if (configError)
             throw *configError;
-        return command->run(args, context);
+        const int exitCode = command->run(args, context);
+        flushStandardOutput();
+        return exitCode;
     } catch (const UsageError& e) {
         std::fprintf(stderr, "wtarvel-cli %s: %s\nusage: wtarvel-cli %s\n",
                      name.toUtf8().constData(), e.what(), command->usage.toUtf8().constData());

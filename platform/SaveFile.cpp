@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <system_error>
 #ifdef _WIN32
@@ -62,16 +63,17 @@ std::filesystem::path resolveLinks(std::filesystem::path path, std::error_code& 
     return {};
 }
 
-// "TezVorsk.json.k3Xq9Z": six letters or digits after the target's name.
+// "wtarvel-k3Xq9Zb2.tmp" in the target's folder. The name is short whatever
+// the target's: a target named as long as the system allows can still be
+// saved.
 std::filesystem::path temporaryName(const std::filesystem::path& target) {
     static constexpr char Letters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string suffix = ".";
-    for (int i = 0; i < 6; ++i)
-        suffix += Letters[QRandomGenerator::global()->bounded(int(sizeof(Letters) - 1))];
-    std::filesystem::path name = target;
-    name += suffix;
-    return name;
+    std::string name = "wtarvel-";
+    for (int i = 0; i < 8; ++i)
+        name += Letters[QRandomGenerator::global()->bounded(int(sizeof(Letters) - 1))];
+    name += ".tmp";
+    return target.parent_path() / name;
 }
 
 // A new file only we have open, created with the given mode less the
@@ -90,6 +92,50 @@ int createExclusive(const std::filesystem::path& name, int mode) {
     return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
 #endif
 }
+
+// The existing file itself, emptied, as a plain truncating open gives it;
+// -1 with errno set when it cannot be opened.
+int openTruncated(const std::filesystem::path& name) {
+#ifdef _WIN32
+    int handle = -1;
+    const errno_t error =
+        ::_wsopen_s(&handle, name.c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                    _SH_DENYRW, _S_IREAD | _S_IWRITE);
+    if (error != 0)
+        errno = error;
+    return error == 0 ? handle : -1;
+#else
+    return ::open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+#endif
+}
+
+#ifdef __linux__
+// A file without a name in the target's folder: a process that dies before
+// commit() leaves nothing of it. -1 with errno set when it cannot be made;
+// EOPNOTSUPP, or EISDIR and EINVAL from older systems, when the file system
+// or the system cannot make one.
+int createUnnamed(const std::filesystem::path& target, int mode) {
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+
+bool unnamedUnsupported(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// Gives the file without a name the name given; -1 with errno set (EEXIST
+// when the name is taken). Its entry in /proc is the way every process may
+// use; where /proc is missing, the file itself can be named only by a
+// process with CAP_DAC_READ_SEARCH.
+int linkUnnamed(int handle, const std::filesystem::path& name) {
+    const std::string entry = "/proc/self/fd/" + std::to_string(handle);
+    if (::linkat(AT_FDCWD, entry.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return -1;
+    return ::linkat(handle, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+}
+#endif
 
 #ifndef _WIN32
 // The owner and group stay those of the file replaced where the system lets
@@ -119,8 +165,7 @@ SaveFile::SaveFile(const QString& path) : path_(path) {
     const std::filesystem::file_status status = std::filesystem::status(target_, ec);
     const bool exists = std::filesystem::exists(status);
     if (exists) {
-        if (!std::filesystem::is_regular_file(status))
-            fail("create", notRegularFile());
+        refuseUnlessRegular(status);
         // The read-only attribute.
         if ((status.permissions() & std::filesystem::perms::owner_write) ==
             std::filesystem::perms::none)
@@ -133,6 +178,8 @@ SaveFile::SaveFile(const QString& path) : path_(path) {
     if (!exists && errno != ENOENT)
         fail("create", errno);
     if (exists) {
+        if (S_ISDIR(existing.st_mode))
+            fail("create", EISDIR);
         if (!S_ISREG(existing.st_mode))
             fail("create", notRegularFile());
         // Renaming needs only the folder's permission; the file's own is
@@ -149,18 +196,19 @@ SaveFile::SaveFile(const QString& path) : path_(path) {
     const int mode = exists ? 0600 : 0666;
 #endif
 
-    for (int attempt = 0; attempt < MaxAttempts && handle_ < 0; ++attempt) {
-        const std::filesystem::path name = temporaryName(target_);
-        const int handle = createExclusive(name, mode);
-        if (handle >= 0) {
-            handle_ = handle;
-            temporary_ = name;
-        } else if (errno != EEXIST) {
+    const int created = createTemporary(mode);
+    if (exists && (created == EACCES || created == EPERM)) {
+        // The folder takes no new file, but the file itself may be written:
+        // written in place, as a plain open would, it keeps its mode and
+        // owner by itself.
+        handle_ = openTruncated(target_);
+        if (handle_ < 0)
             fail("create", errno);
-        }
+        way_ = Way::InPlace;
+        return;
     }
-    if (handle_ < 0)
-        fail("create", EEXIST);
+    if (created != 0)
+        fail("create", created);
 
 #ifndef _WIN32
     if (exists) {
@@ -173,6 +221,31 @@ SaveFile::SaveFile(const QString& path) : path_(path) {
 
 SaveFile::~SaveFile() {
     discard();
+}
+
+int SaveFile::createTemporary(int mode) {
+#ifdef __linux__
+    handle_ = createUnnamed(target_, mode);
+    if (handle_ >= 0) {
+        way_ = Way::Unnamed;
+        return 0;
+    }
+    if (!unnamedUnsupported(errno))
+        return errno;
+#endif
+    for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
+        const std::filesystem::path name = temporaryName(target_);
+        const int handle = createExclusive(name, mode);
+        if (handle >= 0) {
+            handle_ = handle;
+            temporary_ = name;
+            way_ = Way::Named;
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
 }
 
 void SaveFile::writeAll(const QString& path, std::string_view content) {
@@ -207,25 +280,60 @@ void SaveFile::commit() {
 #ifdef _WIN32
     if (::_commit(handle_) != 0)
         fail("write to", errno);
-    const int closed = ::_close(handle_);
 #else
     if (::fsync(handle_) != 0)
         fail("write to", errno);
+#endif
+#ifdef __linux__
+    if (way_ == Way::Unnamed)
+        nameUnnamed();
+#endif
+#ifdef _WIN32
+    const int closed = ::_close(handle_);
+#else
     const int closed = ::close(handle_);
 #endif
     handle_ = -1;
     if (closed != 0)
         fail("write to", errno);
+    if (way_ == Way::InPlace)
+        return;
 
     // What was checked at the start may have changed in the meantime.
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(target_, ec);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-        fail("create", notRegularFile());
+    if (std::filesystem::exists(status))
+        refuseUnlessRegular(status);
     std::filesystem::rename(temporary_, target_, ec);
     if (ec)
         fail("create", QString::fromLocal8Bit(ec.message()));
     temporary_.clear(); // it is the target now
+}
+
+#ifdef __linux__
+// A file can only be renamed over the target by its name: the written file
+// gets a temporary one first. A process killed between this link and the
+// rename leaves that name behind, a moment's window instead of the whole
+// writing.
+void SaveFile::nameUnnamed() {
+    for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
+        const std::filesystem::path name = temporaryName(target_);
+        if (linkUnnamed(handle_, name) == 0) {
+            temporary_ = name;
+            return;
+        }
+        if (errno != EEXIST)
+            fail("create", errno);
+    }
+    fail("create", EEXIST);
+}
+#endif
+
+void SaveFile::refuseUnlessRegular(const std::filesystem::file_status& status) {
+    if (std::filesystem::is_directory(status))
+        fail("create", EISDIR);
+    if (!std::filesystem::is_regular_file(status))
+        fail("create", notRegularFile());
 }
 
 void SaveFile::fail(const char* action, int error) {

@@ -13,8 +13,9 @@ namespace wtarvel::platform {
 // The file an export writes: a SaveFile behind a write buffer, so the
 // workbook is written as a whole or not at all. A stream released without
 // commit() (an export that failed half-way) leaves no file and an older one
-// untouched. Errors are SaveFile's, naming the target: "Cannot create file
-// "%s". %s", "Cannot write to file "%s". %s".
+// untouched, but for a file written in place (see SaveFile). Errors are
+// SaveFile's, naming the target: "Cannot create file "%s". %s", "Cannot
+// write to file "%s". %s".
 class SaveFileStream : public ExportFile {
   public:
     explicit SaveFileStream(const QString& path);

@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -57,6 +59,37 @@ std::string saveError(const QString& path, const QByteArray& content) {
 
 std::string message(const char* action, const QString& path, const char* reason) {
     return std::string("Cannot ") + action + " file \"" + path.toStdString() + "\". " + reason;
+}
+
+const uid_t Nobody = 65534;
+
+// Runs `body` in a child process without the administrator's rights, as
+// user nobody when the tests run as root, and returns what it returned.
+std::string runUnprivileged(const std::function<std::string()>& body) {
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child < 0)
+        return "no child";
+    if (child == 0) {
+        ::close(pipe[0]);
+        std::string result = "could not become another user";
+        if (::geteuid() != 0 || (::setgid(Nobody) == 0 && ::setuid(Nobody) == 0))
+            result = body();
+        const ssize_t written = ::write(pipe[1], result.data(), result.size());
+        ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string result;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe[0]);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return result;
 }
 
 // The umask of the process while it lives; the tests run one at a time.
@@ -194,38 +227,63 @@ TEST_F(SaveFileTest, ReadOnlyFileIsRefusedAndKept) {
 TEST_F(SaveFileTest, FileOfAnotherUserIsRefusedAndKept) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
-    const uid_t nobody = 65534;
     ASSERT_EQ(::chmod(local(dir_.path()).constData(), 0777), 0);
     const QString path = file("root.json");
     writeFile(path, "root's");
     ASSERT_EQ(::chmod(local(path).constData(), 0644), 0);
 
-    int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipe[0]);
-        std::string result = "could not become another user";
-        if (::setgid(nobody) == 0 && ::setuid(nobody) == 0)
-            result = saveError(path, "nobody's");
-        const ssize_t written = ::write(pipe[1], result.data(), result.size());
-        ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
-    }
-    ::close(pipe[1]);
-    std::string result;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
-        result.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipe[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
+    const std::string result = runUnprivileged([&] { return saveError(path, "nobody's"); });
     EXPECT_EQ(result, message("create", path, "Permission denied"));
     EXPECT_EQ(readFile(path), "root's");
     EXPECT_EQ(statOf(path).st_uid, 0u);
     EXPECT_EQ(entries(), QStringList{QStringLiteral("root.json")});
+}
+
+// A folder we may not write takes no new file, but a file in it that we may
+// write is written in place, as a plain open would write it; what we may not
+// write stays refused. As root the save runs as another user, since the
+// administrator may write any folder.
+TEST_F(SaveFileTest, WritableFileInReadOnlyFolderIsWrittenInPlace) {
+    ASSERT_EQ(::chmod(local(dir_.path()).constData(), 0755), 0);
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("locked")));
+    const struct {
+        const char* name;
+        unsigned mode; // 0: no such file
+        const char* reason;
+    } cases[] = {
+        {"locked/writable.json", 0640, nullptr},
+        {"locked/read-only.json", 0440, "Permission denied"},
+        {"locked/new.json", 0, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        if (c.mode == 0)
+            continue;
+        writeFile(file(c.name), "old content that is longer");
+        ASSERT_EQ(::chmod(local(file(c.name)).constData(), c.mode), 0);
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(local(file(c.name)).constData(), Nobody, Nobody), 0);
+        }
+    }
+    const QStringList before = entries(file("locked"));
+    ASSERT_EQ(::chmod(local(file("locked")).constData(), 0555), 0);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(c.name);
+        const ino_t inode = c.mode ? statOf(path).st_ino : 0;
+        const std::string result = runUnprivileged([&] { return saveError(path, "new"); });
+        EXPECT_EQ(result, c.reason ? message("create", path, c.reason) : "");
+        if (c.mode == 0) {
+            EXPECT_FALSE(QFile::exists(path));
+            continue;
+        }
+        const struct stat after = statOf(path);
+        EXPECT_EQ(after.st_ino, inode);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(readFile(path), c.reason ? "old content that is longer" : "new");
+    }
+    EXPECT_EQ(entries(file("locked")), before);
+    ASSERT_EQ(::chmod(local(file("locked")).constData(), 0755), 0);
 }
 
 TEST_F(SaveFileTest, ReplacedFileKeepsItsOwnerWhereAllowed) {
@@ -233,7 +291,7 @@ TEST_F(SaveFileTest, ReplacedFileKeepsItsOwnerWhereAllowed) {
         GTEST_SKIP() << "only root may give a file to another user";
     const QString path = file("users.json");
     writeFile(path, "old");
-    ASSERT_EQ(::chown(local(path).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(local(path).constData(), Nobody, Nobody), 0);
     EXPECT_EQ(saveError(path, "new"), "");
     const struct stat after = statOf(path);
     EXPECT_EQ(after.st_uid, 65534u);
@@ -242,7 +300,8 @@ TEST_F(SaveFileTest, ReplacedFileKeepsItsOwnerWhereAllowed) {
 }
 
 // Devices, pipes and folders are not replaced by a regular file; an open
-// would have written into them, so they are refused outright.
+// would have written into a device or a pipe, so they are refused outright,
+// and a folder with the reason an open would give.
 TEST_F(SaveFileTest, WhatIsNotARegularFileIsRefusedAndUntouched) {
     ASSERT_EQ(::mkfifo(local(file("fifo")).constData(), 0644), 0);
     ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("folder")));
@@ -252,16 +311,17 @@ TEST_F(SaveFileTest, WhatIsNotARegularFileIsRefusedAndUntouched) {
     const struct {
         QString path;
         mode_t type;
+        const char* reason;
     } cases[] = {
-        {file("fifo"), S_IFIFO},
-        {file("folder"), S_IFDIR},
-        {QStringLiteral("/dev/null"), S_IFCHR},
-        {file("to-null"), S_IFCHR},
+        {file("fifo"), S_IFIFO, "Not a regular file"},
+        {file("folder"), S_IFDIR, "Is a directory"},
+        {QStringLiteral("/dev/null"), S_IFCHR, "Not a regular file"},
+        {file("to-null"), S_IFCHR, "Not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         const struct stat before = statOf(c.path);
-        EXPECT_EQ(saveError(c.path, "content"), message("create", c.path, "Not a regular file"));
+        EXPECT_EQ(saveError(c.path, "content"), message("create", c.path, c.reason));
         const struct stat after = statOf(c.path);
         EXPECT_EQ(after.st_mode & S_IFMT, c.type);
         EXPECT_EQ(after.st_ino, before.st_ino);
@@ -273,6 +333,87 @@ TEST_F(SaveFileTest, WhatIsNotARegularFileIsRefusedAndUntouched) {
     EXPECT_EQ(entries(), (QStringList{QStringLiteral("fifo"), QStringLiteral("folder"),
                                       QStringLiteral("to-null")}));
 }
+
+// A name as long as the system allows, 255 bytes, is saved new and
+// replaced: the temporary file's name does not grow with the target's. One
+// byte more is refused with the system's reason.
+TEST_F(SaveFileTest, NamesUpToTheLongestAreSaved) {
+    std::vector<QString> names;
+    for (qsizetype length = 249; length <= 256; ++length)
+        names.push_back(QString(length, u'n'));
+    names.push_back(QString(127, u'ă') + u'n'); // 255 bytes in UTF-8
+    QStringList saved;
+    for (const QString& name : names) {
+        const QString path = file(name);
+        const qsizetype bytes = local(name).size();
+        SCOPED_TRACE(bytes);
+        for (const char* content : {"new", "replaced"}) {
+            if (bytes > 255) {
+                EXPECT_EQ(saveError(path, content), message("create", path, "File name too long"));
+                continue;
+            }
+            EXPECT_EQ(saveError(path, content), "");
+            EXPECT_EQ(readFile(path), content);
+        }
+        if (bytes <= 255)
+            saved << name;
+    }
+    saved.sort();
+    EXPECT_EQ(entries(), saved);
+}
+
+#ifdef __linux__
+bool makesUnnamedFiles(const QString& folder) {
+    const int handle = ::open(local(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (handle < 0)
+        return false;
+    ::close(handle);
+    return true;
+}
+
+// A writer killed before commit() leaves nothing beside the target, which
+// keeps its content: the file being written has no name yet.
+TEST_F(SaveFileTest, KilledWriterLeavesNothingBehind) {
+    if (!makesUnnamedFiles(dir_.path()))
+        GTEST_SKIP() << "the file system makes no files without a name";
+    const QString path = file("killed.json");
+    for (const bool exists : {true, false}) {
+        SCOPED_TRACE(exists);
+        if (exists)
+            writeFile(path, "old");
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            try {
+                SaveFile saving(path);
+                saving.write("new", 3);
+                if (::write(ready[1], "w", 1) == 1)
+                    for (;;)
+                        ::pause();
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        ::close(ready[1]);
+        char written = 0;
+        EXPECT_EQ(::read(ready[0], &written, 1), 1);
+        ::close(ready[0]);
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        if (exists) {
+            EXPECT_EQ(readFile(path), "old");
+        }
+        EXPECT_EQ(entries(), exists ? QStringList{QStringLiteral("killed.json")} : QStringList{});
+        QFile::remove(path);
+    }
+}
+#endif
 
 TEST_F(SaveFileTest, MissingFolderAndEmptyNameAreRefused) {
     const QString missing = file("no/such/file.json");
@@ -331,7 +472,6 @@ TEST_F(SaveFileTest, AbandonedFileLeavesNoTemporary) {
     {
         SaveFile saving(path);
         saving.write("new", 3);
-        EXPECT_EQ(entries().size(), 2); // the target and the temporary file
     }
     EXPECT_EQ(readFile(path), "old");
     EXPECT_EQ(entries(), QStringList{QStringLiteral("kept.json")});

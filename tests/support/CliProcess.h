@@ -11,9 +11,13 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace wtarvel::test {
 
@@ -29,14 +33,18 @@ struct CliResult {
 
 // Runs wtarvel-cli with the arguments, writes `input` to its standard input
 // and closes it. `environment` adds to or replaces variables of this
-// process's environment.
+// process's environment; `setUp` may change the process before it starts,
+// such as where its standard streams go.
 inline CliResult runCli(const QStringList& arguments, const QByteArray& input = QByteArray(),
-                        const std::map<QString, QString>& environment = {}) {
+                        const std::map<QString, QString>& environment = {},
+                        const std::function<void(QProcess&)>& setUp = {}) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const auto& [name, value] : environment)
         env.insert(name, value);
     process.setProcessEnvironment(env);
+    if (setUp)
+        setUp(process);
     process.start(QStringLiteral(WTARVEL_CLI), arguments);
     CliResult result;
     if (!process.waitForStarted()) {
@@ -57,5 +65,19 @@ inline CliResult runCli(const QStringList& arguments, const QByteArray& input = 
     result.err = process.readAllStandardError().toStdString();
     return result;
 }
+
+#ifndef _WIN32
+// Set-ups for runCli: standard output written to a file, and a standard
+// stream (0 input, 1 output, 2 error) that the program starts without.
+inline std::function<void(QProcess&)> outputTo(const QString& file) {
+    return [file](QProcess& process) { process.setStandardOutputFile(file); };
+}
+
+inline std::function<void(QProcess&)> withoutStream(int stream) {
+    return [stream](QProcess& process) {
+        process.setChildProcessModifier([stream] { ::close(stream); });
+    };
+}
+#endif
 
 } // namespace wtarvel::test
