@@ -561,17 +561,28 @@ void TfrmEticheteArticole::moveToNextCell() {
     const QModelIndex current = gridArticoleView->currentIndex();
     if (!current.isValid())
         return;
-    const QHeaderView* header = gridArticoleView->header();
-    for (int visual = header->visualIndex(current.column()) + 1; visual < header->count();
-         ++visual) {
-        const int column = header->logicalIndex(visual);
-        if (!header->isSectionHidden(column)) {
-            gridArticoleView->setCurrentIndex(current.siblingAtColumn(column));
-            return;
-        }
+    const int column =
+        shownColumnFrom(gridArticoleView->header()->visualIndex(current.column()) + 1);
+    if (column >= 0) {
+        gridArticoleView->setCurrentIndex(current.siblingAtColumn(column));
+        return;
     }
-    // Past the last column: the first column of the next row.
-    moveToRow(list_.view().currentRow() + 1);
+    // Past the last column: the first cell of the next row. The last row
+    // keeps its cell.
+    const int row = list_.view().currentRow();
+    if (row + 1 >= list_.view().rowCount())
+        return;
+    moveToRow(row + 1);
+    gridArticoleView->setCurrentIndex(
+        gridArticoleView->currentIndex().siblingAtColumn(shownColumnFrom(0)));
+}
+
+int TfrmEticheteArticole::shownColumnFrom(int visual) const {
+    const QHeaderView* header = gridArticoleView->header();
+    for (; visual < header->count(); ++visual)
+        if (!header->isSectionHidden(header->logicalIndex(visual)))
+            return header->logicalIndex(visual);
+    return -1;
 }
 
 int TfrmEticheteArticole::rowsPerPage() const {

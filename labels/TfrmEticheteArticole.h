@@ -97,6 +97,8 @@ class TfrmEticheteArticole : public QWidget {
     void navigatorClicked(RecordNavigator::Button button);
     void moveToRow(int viewRow);
     void moveToNextCell();
+    // The first column shown at or after a visual position; -1 for none.
+    int shownColumnFrom(int visual) const;
     void finishCellEditing(bool commit);
     void showFilterValues(int column, const QPoint& at);
     void setFilterText(int column, const QString& text);

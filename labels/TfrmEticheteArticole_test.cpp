@@ -284,6 +284,15 @@ TEST_F(ArticleWindowTest, TheKeyboardMovesInsertsCancelsAndDeletes) {
     view->setCurrentIndex(cellOf("Faina", Articol));
     QTest::keyClick(view, Qt::Key_Return); // the next cell
     EXPECT_EQ(view->currentIndex(), cellOf("Faina", Categorie));
+    // From the last column to the first cell of the next row; the last row
+    // keeps its cell.
+    view->setCurrentIndex(cellOf("Faina", GrupaArticol));
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(view->currentIndex(), cellOf("Sare", Articol));
+    view->setCurrentIndex(cellOf("Sare", GrupaArticol));
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(view->currentIndex(), cellOf("Sare", GrupaArticol));
+    view->setCurrentIndex(cellOf("Faina", Categorie));
 
     QTest::keyClick(view, Qt::Key_Insert);
     EXPECT_EQ(window->articleList().dsArticole().state(), UpdatableQuery::State::Insert);
