@@ -55,6 +55,12 @@ ArticleList::EditorKind ArticleList::editorKind(int column) const {
                                                                     : EditorKind::Mask;
 }
 
+int ArticleList::maxLength(int column) const {
+    return dsArticole_.fieldDef(column).type == FieldType::WideString
+               ? dsArticole_.fieldDef(column).size
+               : 0;
+}
+
 int ArticleList::columnIndex(const QString& name) const {
     for (int column = 0; column < columnCount(); ++column)
         if (columnName(column) == name)

@@ -46,6 +46,9 @@ class ArticleList : private RecordSource {
     // editor for long text (the text it shows).
     enum class EditorKind { Mask, Memo };
     EditorKind editorKind(int column) const;
+    // The most characters a column holds (its declared size); 0 for text of
+    // any length.
+    int maxLength(int column) const;
     // -1 for a name that is not one of the columns (compared exactly).
     int columnIndex(const QString& name) const;
     // The value the grid shows: the pending one for the record being edited.

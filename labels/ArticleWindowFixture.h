@@ -13,6 +13,7 @@
 #include "tests/support/DataTestSupport.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -20,10 +21,32 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+// Readable failures: texts as UTF-8, cells as "row/column".
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QModelIndex& index, std::ostream* out) {
+    *out << index.row() << "/" << index.column();
+}
+
 namespace wtarvel::test {
+
+// Types text into a widget one character at a time, as a keyboard would;
+// unlike QTest::keyClicks, also characters outside ASCII.
+inline void typeText(QWidget* widget, const QString& text) {
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype units = text.at(at).isHighSurrogate() ? 2 : 1;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text.mid(at, units));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text.mid(at, units));
+        QApplication::sendEvent(widget, &release);
+        at += units;
+    }
+}
 
 enum Column { Articol, Categorie, Um, CodBare, GrupaArticol };
 

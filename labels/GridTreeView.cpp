@@ -70,7 +70,7 @@ GridTreeView::GridTreeView(QWidget* parent) : QTreeView(parent), header_(new Gri
     indicator_ = new IndicatorColumn(this);
 
     setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
+    setAllColumnsShowFocus(false); // the current cell is framed, not the row
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAlternatingRowColors(false); // the grid colours its rows itself
@@ -111,6 +111,66 @@ void GridTreeView::setIndicatorColor(const QColor& color) {
 
 int GridTreeView::indicatorWidth() {
     return indicatorColumnWidth;
+}
+
+int GridTreeView::heightForRows(int rows) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int rowHeight = itemDelegate()->sizeHint(option, QModelIndex()).height();
+    return header_->naturalHeight() + filterRow_->sizeHint().height() + rows * rowHeight +
+           2 * frameWidth() + horizontalScrollBar()->sizeHint().height();
+}
+
+int GridTreeView::shownColumn(int visual, int direction) const {
+    for (; visual >= 0 && visual < header_->count(); visual += direction)
+        if (!header_->isSectionHidden(header_->logicalIndex(visual)))
+            return header_->logicalIndex(visual);
+    return -1;
+}
+
+QModelIndex GridTreeView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex current = currentIndex();
+    // A group row spans the columns: the base opens and closes it.
+    if (!current.isValid() || isFirstColumnSpanned(current.row(), current.parent()))
+        return QTreeView::moveCursor(action, modifiers);
+    const int visual = header_->visualIndex(current.column());
+    int column = -1;
+    switch (action) {
+    case MoveLeft:
+        column = shownColumn(visual - 1, -1);
+        break;
+    case MoveRight:
+        column = shownColumn(visual + 1, +1);
+        break;
+    case MoveHome:
+    case MoveEnd:
+        if (modifiers & Qt::ControlModifier) // the first or last row, same column
+            return QTreeView::moveCursor(action, modifiers);
+        column = action == MoveHome ? shownColumn(0, +1) : shownColumn(header_->count() - 1, -1);
+        break;
+    default:
+        return QTreeView::moveCursor(action, modifiers);
+    }
+    return column < 0 ? current : current.siblingAtColumn(column);
+}
+
+void GridTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const {
+    QTreeView::drawRow(painter, option, index);
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || current.row() != index.row() || current.parent() != index.parent())
+        return;
+    const QRect cell = visualRect(current);
+    if (cell.isEmpty())
+        return;
+    const bool selected = selectionModel()->isSelected(current);
+    painter->save();
+    painter->setPen(QPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text), 1,
+                         Qt::SolidLine));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(cell.adjusted(0, 0, -1, -1));
+    painter->drawRect(cell.adjusted(1, 1, -2, -2));
+    painter->restore();
 }
 
 QRect GridTreeView::indicatorRowRect() const {

@@ -10,7 +10,11 @@ class GridHeaderView;
 // The article grid's rows: a tree view (group rows hold their rows) with a
 // GridHeaderView, the filter row between the header and the rows, and an
 // indicator column at the left edge that marks the current row and whether
-// it is being edited or inserted.
+// it is being edited or inserted. The current row is selected as a whole;
+// inside it the current cell keeps a frame, also while another widget has
+// the keyboard. Left and Right move cell by cell in the order shown, Home
+// and End to the row's first and last cell, Ctrl+Home and Ctrl+End to the
+// first and last row; Up, Down, Page Up and Page Down keep the column.
 class GridTreeView : public QTreeView {
     Q_OBJECT
   public:
@@ -28,11 +32,20 @@ class GridTreeView : public QTreeView {
     QColor indicatorColor() const { return indicatorColor_; }
     // The indicator column's width in pixels.
     static int indicatorWidth();
+    // The view's height that shows this many rows, with room for the
+    // horizontal scroll bar.
+    int heightForRows(int rows) const;
+    // The logical column of the nearest shown column from a visual position
+    // on, stepping by direction (+1 or -1); -1 when there is none.
+    int shownColumn(int visual, int direction = +1) const;
 
   protected:
     void updateGeometries() override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void scrollContentsBy(int dx, int dy) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
 
   private:
     class IndicatorColumn;

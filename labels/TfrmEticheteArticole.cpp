@@ -3,6 +3,7 @@
 #include "data/GridStyleSheet.h"
 #include "export/grid/ExportGridAsWorkbook.h"
 #include "labels/ArticleGridDesign.h"
+#include "labels/CharacterLimit.h"
 #include "labels/FilterRow.h"
 #include "labels/GridHeaderView.h"
 #include "labels/GridTreeView.h"
@@ -19,6 +20,7 @@
 #include "platform/WaitCursor.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -30,7 +32,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopeGuard>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
@@ -38,11 +40,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <unordered_set>
 #include <utility>
 
 namespace wtarvel {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -74,6 +79,19 @@ void setBold(QWidget* widget) {
     widget->setFont(font);
 }
 
+// A row as spreadsheets take it from the clipboard: fields between tabs, a
+// field with a tab, a line break or a quote in quotes (its quotes doubled).
+QString tabSeparatedRow(const QStringList& fields) {
+    QStringList quoted;
+    for (const QString& field : fields) {
+        const bool needsQuotes = std::any_of(field.begin(), field.end(), [](QChar c) {
+            return c == u'\t' || c == u'\n' || c == u'\r' || c == u'"';
+        });
+        quoted << (needsQuotes ? u'"' + QString(field).replace(u'"', u"\"\""_s) + u'"' : field);
+    }
+    return quoted.join(u'\t');
+}
+
 // Paints the rows in the grid's looks: data rows by their position in the
 // view (even and odd), group rows in the group look. Enter in a cell editor
 // commits it and asks the grid to move on.
@@ -100,6 +118,17 @@ class ArticleRowDelegate : public QStyledItemDelegate {
         // whole in the text box.
         // (the item delegate has turned them into line separators)
         option->text.replace(QChar::LineSeparator, u' ');
+    }
+
+    // A bounded column's editor takes no more characters than the column
+    // holds.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        const int limit = model_.list().maxLength(index.column());
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line && limit > 0)
+            line->setValidator(new CharacterLimit(limit, line));
+        return editor;
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -334,13 +363,18 @@ bool TfrmEticheteArticole::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     // Keys that reach the rows themselves, not a cell editor: Enter moves to
-    // the next cell, Escape drops the pending change.
+    // the next cell, Escape drops the pending change, and the clipboard's.
     if (watched == gridArticoleView && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto& keyEvent = *static_cast<QKeyEvent*>(event);
+        const int key = keyEvent.key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            platform::runHandler([this] { moveToNextCell(); });
+            platform::runHandler([this] { enterPressed(); });
             return true;
         }
+        bool handled = false;
+        platform::runHandler([&] { handled = clipboardKey(keyEvent); });
+        if (handled)
+            return true;
         if (key == Qt::Key_Escape) {
             platform::runHandler([this] { navigatorClicked(RecordNavigator::Button::Cancel); });
             return true;
@@ -356,15 +390,40 @@ void TfrmEticheteArticole::resizeEvent(QResizeEvent* event) {
 
 // The grid grows with the window on all four sides; the caption and the
 // text box keep their distance from the bottom edge, the text box stretches
-// with the width.
+// with the width. Below the designed height the grid keeps five rows: the
+// text box gives up height for them, down to three lines, and the window
+// goes no smaller.
 void TfrmEticheteArticole::placeControls() {
+    constexpr int gridTop = 40;
+    constexpr int memoHeight = 196;
+    constexpr int belowGrid = 320 - 242 - gridTop; // to the text box
+    constexpr int belowMemo = designedHeight - 320 - memoHeight;
+    const int gridMinimum = gridMinimumHeight();
+    const int memoMinimum = std::min(memoHeight, memoMinimumHeight());
+    setMinimumHeight(gridTop + gridMinimum + belowGrid + memoMinimum + belowMemo);
+
     const int w = width();
     const int h = height();
-    gridArticole->setGeometry(8, 40, std::max(0, w - (designedWidth - 1054)),
-                              std::max(0, h - (designedHeight - 242)));
-    Label2->move(8, h - (designedHeight - 296));
-    memoCategorie->setGeometry(8, h - (designedHeight - 320),
-                               std::max(0, w - (designedWidth - 1058)), 196);
+    const int gridHeight = h - (designedHeight - 242);
+    const int shortBy = std::max(0, gridMinimum - gridHeight);
+    gridArticole->setGeometry(8, gridTop, std::max(0, w - (designedWidth - 1054)),
+                              std::max(gridHeight, gridMinimum));
+    const int memoTop = gridTop + gridArticole->height() + belowGrid;
+    Label2->move(8, memoTop - (320 - 296));
+    memoCategorie->setGeometry(8, memoTop, std::max(0, w - (designedWidth - 1058)),
+                               std::max(memoMinimum, memoHeight - shortBy));
+}
+
+int TfrmEticheteArticole::gridMinimumHeight() const {
+    return gridArticoleGroupBy->sizeHint().height() + gridArticoleView->heightForRows(5) +
+           gridArticoleNavigator->sizeHint().height();
+}
+
+int TfrmEticheteArticole::memoMinimumHeight() const {
+    const int margin = int(std::ceil(memoCategorie->document()->documentMargin()));
+    return 2 * memoCategorie->frameWidth() + 2 * margin +
+           memoCategorie->horizontalScrollBar()->sizeHint().height() +
+           3 * memoCategorie->fontMetrics().lineSpacing();
 }
 
 void TfrmEticheteArticole::ButtonCautaClick() {
@@ -526,15 +585,22 @@ void TfrmEticheteArticole::showRowState() {
 void TfrmEticheteArticole::viewCurrentChanged(const QModelIndex& current) {
     if (syncing_ || !current.isValid())
         return;
-    // Moving on posts the pending change; when that fails the grid goes
-    // back to the row being edited.
-    auto goBack =
-        qScopeGuard([this] { QTimer::singleShot(0, this, [this] { showCurrentRow(); }); });
-    if (const std::optional<RecordId> record = model_.recordAt(current))
-        list_.setCurrentRecord(*record);
-    else
-        list_.setCurrentRow(list_.view().viewRowOfGroup(model_.groupAt(current)));
-    goBack.dismiss();
+    // Moving on posts the pending change. When that fails the grid goes back
+    // to the row being edited once the view has finished its move, and only
+    // then is the error shown: a message box shown now would let the view
+    // select the row it was moving to after the grid went back.
+    try {
+        if (const std::optional<RecordId> record = model_.recordAt(current))
+            list_.setCurrentRecord(*record);
+        else
+            list_.setCurrentRow(list_.view().viewRowOfGroup(model_.groupAt(current)));
+    } catch (...) {
+        QTimer::singleShot(0, this, [this, error = std::current_exception()] {
+            showCurrentRow();
+            platform::runHandler([&] { std::rethrow_exception(error); });
+        });
+        return;
+    }
     showCurrentRow();
 }
 
@@ -561,8 +627,8 @@ void TfrmEticheteArticole::moveToNextCell() {
     const QModelIndex current = gridArticoleView->currentIndex();
     if (!current.isValid())
         return;
-    const int column =
-        shownColumnFrom(gridArticoleView->header()->visualIndex(current.column()) + 1);
+    const int column = gridArticoleView->shownColumn(
+        gridArticoleView->header()->visualIndex(current.column()) + 1);
     if (column >= 0) {
         gridArticoleView->setCurrentIndex(current.siblingAtColumn(column));
         return;
@@ -574,15 +640,51 @@ void TfrmEticheteArticole::moveToNextCell() {
         return;
     moveToRow(row + 1);
     gridArticoleView->setCurrentIndex(
-        gridArticoleView->currentIndex().siblingAtColumn(shownColumnFrom(0)));
+        gridArticoleView->currentIndex().siblingAtColumn(gridArticoleView->shownColumn(0)));
 }
 
-int TfrmEticheteArticole::shownColumnFrom(int visual) const {
-    const QHeaderView* header = gridArticoleView->header();
-    for (; visual < header->count(); ++visual)
-        if (!header->isSectionHidden(header->logicalIndex(visual)))
-            return header->logicalIndex(visual);
-    return -1;
+void TfrmEticheteArticole::enterPressed() {
+    const QModelIndex current = gridArticoleView->currentIndex();
+    if (model_.groupAt(current) >= 0)
+        return gridArticoleView->setExpanded(current, !gridArticoleView->isExpanded(current));
+    moveToNextCell();
+}
+
+bool TfrmEticheteArticole::clipboardKey(const QKeyEvent& event) {
+    const QModelIndex current = gridArticoleView->currentIndex();
+    const std::optional<RecordId> record = model_.recordAt(current);
+    if (event.key() == Qt::Key_C &&
+        event.modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        if (record) {
+            QStringList fields;
+            for (int visual = 0; visual < gridArticoleView->header()->count(); ++visual) {
+                const int column = gridArticoleView->header()->logicalIndex(visual);
+                if (!gridArticoleView->header()->isSectionHidden(column))
+                    fields << current.siblingAtColumn(column).data(Qt::EditRole).toString();
+            }
+            QApplication::clipboard()->setText(tabSeparatedRow(fields));
+        }
+        return true;
+    }
+    if (event.matches(QKeySequence::Copy)) {
+        if (current.isValid())
+            QApplication::clipboard()->setText(current.data(Qt::EditRole).toString());
+        return true;
+    }
+    if (event.matches(QKeySequence::Paste)) {
+        // Into the current cell's editor, as if typed there: the editor's
+        // limit applies, and Enter or Escape ends the edit as usual.
+        if (!record)
+            return true;
+        gridArticoleView->edit(current);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (editor && gridArticoleView->viewport()->isAncestorOf(editor)) {
+            editor->selectAll();
+            editor->paste();
+        }
+        return true;
+    }
+    return false;
 }
 
 int TfrmEticheteArticole::rowsPerPage() const {
@@ -646,9 +748,19 @@ void TfrmEticheteArticole::deleteCurrent() {
     if (!list_.currentRecord())
         return;
     finishCellEditing(true);
-    if (QMessageBox::question(this, QApplication::applicationName(),
-                              QStringLiteral("Delete record?"),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    // The article's name under the question, and No unless Yes is chosen.
+    QMessageBox question(QMessageBox::Question, QApplication::applicationName(),
+                         QStringLiteral("Delete record?"), QMessageBox::Yes | QMessageBox::No,
+                         this);
+    question.setInformativeText(
+        list_.dsArticole().value(*list_.currentRecord(), Articol).value_or(QString()));
+    // The name is the database's text, never markup (the box's own text
+    // format leaves its informative label alone).
+    question.setTextFormat(Qt::PlainText);
+    if (auto* name = question.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        name->setTextFormat(Qt::PlainText);
+    question.setDefaultButton(QMessageBox::No);
+    if (question.exec() != QMessageBox::Yes)
         return;
     model_.deleteCurrent();
     showCurrentRow();
@@ -689,6 +801,7 @@ QMenu* TfrmEticheteArticole::createRowsMenu() {
     add(QStringLiteral("Expand all"), grouped, [this] {
         list_.view().expandAll();
         showGrouping();
+        gridArticoleView->scrollTo(gridArticoleView->currentIndex());
     });
     add(QStringLiteral("Collapse all"), grouped, [this] {
         list_.view().collapseAll();

@@ -12,6 +12,7 @@
 #include <optional>
 
 class QFileDialog;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -97,8 +98,14 @@ class TfrmEticheteArticole : public QWidget {
     void navigatorClicked(RecordNavigator::Button button);
     void moveToRow(int viewRow);
     void moveToNextCell();
-    // The first column shown at or after a visual position; -1 for none.
-    int shownColumnFrom(int visual) const;
+    // Enter on the rows: the next cell, or a group row opened or closed.
+    void enterPressed();
+    // The clipboard keys on the rows; false for other keys.
+    bool clipboardKey(const QKeyEvent& event);
+    // The minimum heights of the grid (five rows) and of the text box (three
+    // lines).
+    int gridMinimumHeight() const;
+    int memoMinimumHeight() const;
     void finishCellEditing(bool commit);
     void showFilterValues(int column, const QPoint& at);
     void setFilterText(int column, const QString& text);

@@ -14,11 +14,15 @@
 #include "platform/EventHandler.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -259,19 +263,35 @@ TEST_F(ArticleWindowTest, InsertWithoutArticolStopsCautaAndKeepsTheRow) {
     EXPECT_EQ(window->gridArticoleView->currentRowState(), GridTreeView::RowState::Insert);
 }
 
+// The question names the article and keeps it unless Yes is chosen: Enter
+// answers No.
 TEST_F(ArticleWindowTest, DeleteAsksFirst) {
     clickCauta();
     window->gridArticoleView->setCurrentIndex(cellOf("Faina", Articol));
-    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+    for (const bool enter : {true, false}) {
         QString question;
+        QString article;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             question = box->text();
-            box->button(answer)->click();
+            article = box->informativeText();
+            // The name is the database's text, never markup.
+            const auto* name = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->textFormat(), Qt::PlainText);
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+            if (enter)
+                QTest::keyClick(box, Qt::Key_Return);
+            if (box->isVisible())
+                box->button(QMessageBox::Yes)->click();
         });
         press(RecordNavigator::Button::Delete);
         EXPECT_EQ(question, "Delete record?");
+        EXPECT_EQ(article, "Faina");
+        if (enter) {
+            EXPECT_EQ(shown(), (Rows{"Apa plata", "Bere blonda", "Faina", "Sare"}));
+        }
     }
     EXPECT_EQ(shown(), (Rows{"Apa plata", "Bere blonda", "Sare"}));
     EXPECT_EQ(inDatabase("select count(*) from articol where articol = 'Faina'"), "0");
@@ -313,6 +333,246 @@ TEST_F(ArticleWindowTest, TheKeyboardMovesInsertsCancelsAndDeletes) {
     EXPECT_TRUE(errors.empty());
 }
 
+// Keys pressed on the rows from a starting cell, and the cell then current.
+TEST_F(ArticleWindowTest, KeysMoveTheCurrentCell) {
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    };
+    struct Case {
+        int column;
+        std::vector<Key> keys;
+        const char* row;
+        int current;
+    } cases[] = {
+        {Articol, {{Qt::Key_Right}, {Qt::Key_Right}}, "Faina", Um},
+        {Articol, {{Qt::Key_Right}, {Qt::Key_Left}}, "Faina", Articol},
+        {Articol, {{Qt::Key_Left}}, "Faina", Articol},
+        {GrupaArticol, {{Qt::Key_Right}}, "Faina", GrupaArticol},
+        {Articol, {{Qt::Key_End}}, "Faina", GrupaArticol},
+        {Um, {{Qt::Key_Home}}, "Faina", Articol},
+        {Um, {{Qt::Key_Down}}, "Sare", Um},
+        {Um, {{Qt::Key_Up}}, "Bere blonda", Um},
+        {Um, {{Qt::Key_Home, Qt::ControlModifier}}, "Apa plata", Um},
+        {Um, {{Qt::Key_End, Qt::ControlModifier}}, "Sare", Um},
+        {Um, {{Qt::Key_PageUp}}, "Apa plata", Um},
+        {Um, {{Qt::Key_PageDown}}, "Sare", Um},
+        {Articol, {{Qt::Key_Return}}, "Faina", Categorie},
+        {GrupaArticol, {{Qt::Key_Return}}, "Sare", Articol},
+        {GrupaArticol, {{Qt::Key_Return}, {Qt::Key_Right}}, "Sare", Categorie},
+    };
+    clickCauta();
+    GridTreeView* view = window->gridArticoleView;
+    view->setFocus();
+    for (const Case& c : cases) {
+        view->setCurrentIndex(cellOf("Faina", c.column));
+        for (const Key& key : c.keys)
+            QTest::keyClick(view, key.key, key.modifiers);
+        EXPECT_EQ(view->currentIndex(), cellOf(c.row, c.current))
+            << c.column << " then " << c.keys.size() << " keys: "
+            << view->currentIndex().siblingAtColumn(Articol).data().toString().toStdString() << " "
+            << view->currentIndex().column();
+    }
+    // Moved columns are walked in the order shown.
+    view->header()->moveSection(view->header()->visualIndex(CodBare), 0);
+    view->setCurrentIndex(cellOf("Faina", CodBare));
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_EQ(view->currentIndex(), cellOf("Faina", Articol));
+    EXPECT_TRUE(errors.empty());
+}
+
+// A click on articol, Right, Right and an edit: it is um that changes, by
+// F2, by typing or by a double click.
+TEST_F(ArticleWindowTest, TheCurrentCellIsTheOneEdited) {
+    using Edit = std::function<void(GridTreeView*, const QModelIndex&)>;
+    const Edit f2 = [](GridTreeView* view, const QModelIndex&) {
+        QTest::keyClick(view, Qt::Key_F2);
+        QLineEdit* editor = view->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, "sac");
+    };
+    const Edit typing = [](GridTreeView* view, const QModelIndex&) {
+        QTest::keyClicks(view, "s");
+        QTest::keyClicks(QApplication::focusWidget(), "ac");
+    };
+    const Edit doubleClick = [](GridTreeView* view, const QModelIndex& cell) {
+        const QPoint at = view->visualRect(cell).center();
+        // What a double click sends: press, release, double click, release.
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &event);
+        }
+        QLineEdit* editor = view->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, "sac");
+    };
+    clickCauta();
+    GridTreeView* view = window->gridArticoleView;
+    for (const Edit& edit : {f2, typing, doubleClick}) {
+        execAsRole(database, "UPDATE articol SET um = 'kg' WHERE articol = 'Faina';");
+        clickCauta();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->visualRect(cellOf("Faina", Articol)).center());
+        QTest::keyClick(view, Qt::Key_Right);
+        QTest::keyClick(view, Qt::Key_Right);
+        edit(view, view->currentIndex());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        press(RecordNavigator::Button::Post);
+        EXPECT_EQ(inDatabase("select articol || '/' || um from articol where cod_bare = "
+                             "'5940000000031'"),
+                  "Faina/sac");
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// The current cell keeps a frame of its own inside the selected row, also
+// while the grid does not have the keyboard.
+TEST_F(ArticleWindowTest, TheCurrentCellIsFramedInsideTheSelectedRow) {
+    clickCauta();
+    GridTreeView* view = window->gridArticoleView;
+    view->setCurrentIndex(cellOf("Faina", Categorie));
+    window->memoCategorie->setFocus();
+    const QImage rows = view->viewport()->grab().toImage();
+    const auto pixel = [&](int column) {
+        const QRect cell = view->visualRect(cellOf("Faina", column));
+        return rows.pixelColor(cell.left() + 1, cell.center().y()).name().toStdString();
+    };
+    const std::string selection = view->palette().color(QPalette::Highlight).name().toStdString();
+    EXPECT_EQ(pixel(Um), selection);
+    EXPECT_NE(pixel(Categorie), selection);
+}
+
+// What a cell editor ends up holding when its column's text is replaced by
+// typing or by pasting: never more characters than the column holds.
+TEST_F(ArticleWindowTest, CellEditorsTakeNoMoreThanTheirColumnHolds) {
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    struct Case {
+        int column;
+        bool paste;
+        QString text;
+        QString held;
+    } cases[] = {
+        {Um, false, "kilogram", "kilog"},
+        {Um, true, "kilogram", "kilog"},
+        {Um, false, QString::fromUtf8("ăâîșțăâ"), QString::fromUtf8("ăâîșț")},
+        {Um, true, emoji.repeated(7), emoji.repeated(5)},
+        {Um, false, emoji.repeated(7), emoji.repeated(5)},
+        {CodBare, true, QString(25, u'7'), QString(20, u'7')},
+        {GrupaArticol, false, QString(31, u'g'), QString(30, u'g')},
+        {Articol, true, QString(250, u'a'), QString(200, u'a')},
+        {Categorie, true, QString(300, u'c'), QString(300, u'c')},
+    };
+    clickCauta();
+    GridTreeView* view = window->gridArticoleView;
+    for (const Case& c : cases) {
+        QLineEdit* editor = typeInCellEditor(cellOf("Faina", c.column), QString());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        if (c.paste) {
+            QApplication::clipboard()->setText(c.text);
+            QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            typeText(editor, c.text);
+        }
+        EXPECT_EQ(editor->text(), c.held) << c.column << (c.paste ? " pasted" : " typed");
+        QTest::keyClick(editor, Qt::Key_Escape);
+        view->setFocus();
+        press(RecordNavigator::Button::Cancel);
+    }
+    // What a paste adds is cut, what the cell held stays.
+    QLineEdit* editor = typeInCellEditor(cellOf("Faina", Um), QString());
+    ASSERT_NE(editor, nullptr);
+    editor->setText("kg");
+    editor->setCursorPosition(1);
+    QApplication::clipboard()->setText("bucata");
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editor->text(), "kbucg");
+    QTest::keyClick(editor, Qt::Key_Return);
+    press(RecordNavigator::Button::Post);
+    EXPECT_EQ(inDatabase("select um from articol where articol = 'Faina'"), "kbucg");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ArticleWindowTest, TheClipboardCopiesACellOrARowAndPastesIntoTheCurrentCell) {
+    clickCauta();
+    GridTreeView* view = window->gridArticoleView;
+    view->setFocus();
+    view->setCurrentIndex(cellOf("Faina", CodBare));
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "5940000000031");
+    // The row as shown, one field a column; a field with a line break, a tab
+    // or a quote is quoted as spreadsheets read it.
+    view->header()->moveSection(view->header()->visualIndex(Um), 0);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "kg\tFaina\tFaina alba\t5940000000031\tBacanie");
+    view->setCurrentIndex(cellOf("Bere blonda", Categorie));
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              "buc\tBere blonda\t\"Bere\nblonda\"\t5940000000017\tBauturi");
+
+    // Ctrl+V on the rows starts the current cell's edit with the text.
+    view->setCurrentIndex(cellOf("Sare", CodBare));
+    QApplication::clipboard()->setText("5940000000048");
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "5940000000048");
+    QTest::keyClick(editor, Qt::Key_Return);
+    press(RecordNavigator::Button::Post);
+    EXPECT_EQ(inDatabase("select cod_bare from articol where articol = 'Sare'"), "5940000000048");
+    EXPECT_TRUE(errors.empty());
+}
+
+// A new row whose post fails stays the current, selected row: Down tries
+// the post again, Escape drops the row.
+TEST_F(ArticleWindowTest, ANewRowThatFailsToPostStaysCurrent) {
+    // As the program shows an error: in a box with an event loop of its own.
+    platform::setErrorReporter([this](const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            errors.push_back(e.what());
+        }
+        QEventLoop box;
+        QTimer::singleShot(0, &box, &QEventLoop::quit);
+        box.exec();
+    });
+    clickCauta();
+    GridTreeView* view = window->gridArticoleView;
+    view->setCurrentIndex(cellOf("Faina", Articol));
+    press(RecordNavigator::Button::Insert);
+    QApplication::processEvents();
+    QLineEdit* editor = view->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "Zahar");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    const auto newRowIsCurrent = [&] {
+        QApplication::processEvents();
+        EXPECT_EQ(view->currentIndex().siblingAtColumn(Articol).data().toString(), "Zahar");
+        const QModelIndexList selected = view->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected.front().siblingAtColumn(Articol).data().toString(), "Zahar");
+        EXPECT_EQ(view->currentRowState(), GridTreeView::RowState::Insert);
+    };
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Down);
+        newRowIsCurrent();
+        EXPECT_EQ(errors.size(), std::size_t(attempt));
+    }
+    EXPECT_EQ(errors.back(), "Field 'um' must have a value");
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_EQ(window->articleList().dsArticole().state(), UpdatableQuery::State::Browse);
+    EXPECT_EQ(shown(), (Rows{"Apa plata", "Bere blonda", "Faina", "Sare"}));
+}
+
 TEST_F(ArticleWindowTest, TheMenuKeySortsAndGroupsByTheCurrentColumn) {
     clickCauta();
     GridTreeView* view = window->gridArticoleView;
@@ -348,6 +608,65 @@ TEST_F(ArticleWindowTest, TheMenuKeySortsAndGroupsByTheCurrentColumn) {
     pick(QStringLiteral("Ungroup"));
     EXPECT_TRUE(window->articleList().view().grouping().empty());
     EXPECT_TRUE(errors.empty());
+}
+
+// Enter on a group row opens or closes it; "Expand all" keeps the current
+// row where the operator sees it.
+TEST_F(ArticleWindowTest, EnterTogglesAGroupAndExpandAllKeepsTheCurrentRowInView) {
+    for (int i = 0; i < 30; ++i)
+        execAsRole(database, "INSERT INTO articol (articol, um, grupa_articol) VALUES ('Art " +
+                                 std::to_string(i) + "', 'buc', 'G" + std::to_string(10 + i) +
+                                 "');");
+    clickCauta();
+    GridTreeView* view = window->gridArticoleView;
+    emit view->gridHeader()->groupRequested(GrupaArticol);
+    view->setFocus();
+    const QModelIndex first = window->model().indexOfGroup(0);
+    view->setCurrentIndex(first);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_TRUE(view->isExpanded(first));
+    EXPECT_TRUE(window->articleList().view().groups()[0].expanded);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_FALSE(view->isExpanded(first));
+    EXPECT_FALSE(window->articleList().view().groups()[0].expanded);
+
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    const QModelIndex last = view->currentIndex();
+    std::unique_ptr<QMenu> menu(window->createRowsMenu());
+    for (QAction* action : menu->actions())
+        if (action->text() == "Expand all")
+            action->trigger();
+    EXPECT_EQ(view->currentIndex(), last);
+    EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(last)));
+    EXPECT_TRUE(errors.empty());
+}
+
+// Made small, the window keeps five rows of the grid: the text box gives up
+// height first, down to three lines, and the window goes no smaller.
+TEST_F(ArticleWindowTest, ASmallWindowKeepsFiveRowsAndThreeLines) {
+    clickCauta();
+    GridTreeView* view = window->gridArticoleView;
+    const int rowHeight = view->sizeHintForRow(0);
+    const int lineHeight = window->memoCategorie->fontMetrics().lineSpacing();
+    const auto linesShown = [&] {
+        return window->memoCategorie->viewport()->height() / lineHeight;
+    };
+    EXPECT_GT(view->viewport()->height() / rowHeight, 5); // as designed
+    EXPECT_EQ(window->memoCategorie->height(), 196);
+
+    window->resize(1082, 420);
+    EXPECT_EQ(view->viewport()->height() / rowHeight, 5);
+    EXPECT_LT(window->memoCategorie->height(), 196);
+    EXPECT_GT(linesShown(), 3);
+
+    window->resize(1082, 100);
+    QApplication::processEvents();
+    EXPECT_GE(window->height(), window->minimumHeight());
+    EXPECT_GT(window->minimumHeight(), 100);
+    window->resize(1082, window->minimumHeight());
+    EXPECT_EQ(view->viewport()->height() / rowHeight, 5);
+    EXPECT_EQ(linesShown(), 3);
+    EXPECT_LE(window->memoCategorie->geometry().bottom(), window->height());
 }
 
 TEST_F(ArticleWindowTest, AFilterButtonListsTheColumnsValues) {
