@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
-#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,6 +14,7 @@ namespace wtarvel {
 namespace {
 
 constexpr int buttonWidth = 14;
+constexpr int sortMarkPadding = 2; // either side of the sort mark's text
 
 } // namespace
 
@@ -39,14 +39,13 @@ int GridHeaderView::columnFromMimeData(const QMimeData* data) {
 GridHeaderView::GridHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     setSectionsMovable(true);
     setSectionsClickable(true);
-    setSortIndicatorShown(true);
+    // The style's own arrow knows one sorted section only and does not show
+    // on every header look: the sort marks take its place.
+    setSortIndicatorShown(false);
     setSectionResizeMode(QHeaderView::Interactive);
-    // The base flips the sort arrow on a click before it reports it; the grid
-    // decides the sort instead, so the arrow goes back first.
     connect(this, &QHeaderView::sectionClicked, this, [this](int logicalIndex) {
-        setSortIndicator(indicatorSection_, indicatorOrder_);
         if (clickIsSort_)
-            emit sortRequested(logicalIndex);
+            emit sortRequested(logicalIndex, clickModifiers_);
     });
 }
 
@@ -77,34 +76,103 @@ QSize GridHeaderView::sizeHint() const {
 
 QSize GridHeaderView::sectionSizeFromContents(int logicalIndex) const {
     QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
-    size.rwidth() += buttonWidth; // fitting a column to its caption keeps the button clear
+    // Fitting a column to its caption keeps the button and a sort mark clear.
+    size.rwidth() += buttonWidth + sortMarkWidth(QString(QChar(0x25BC)) + QLatin1Char('9'));
     return size;
 }
 
-void GridHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
-    // The caption and the sort arrow stay left of the button.
-    const int grip = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this);
-    const int strip = qMin(rect.width(), buttonWidth + grip);
-    QHeaderView::paintSection(painter, rect.adjusted(0, 0, -strip, 0), logicalIndex);
-    if (strip <= 0)
-        return;
+void GridHeaderView::setSortColumns(const SortColumns& columns) {
+    sortColumns_ = columns;
+    viewport()->update();
+}
 
-    painter->save();
-    painter->setClipRect(rect); // the base's painting leaves a clip to its narrower rect
-    QStyleOptionHeader section;
+int GridHeaderView::buttonStrip(int sectionWidth) const {
+    const int grip = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this);
+    return qMin(sectionWidth, buttonWidth + grip);
+}
+
+QString GridHeaderView::sortMarkText(int logicalIndex) const {
+    for (int key = 0; key < sortColumns_.size(); ++key) {
+        if (sortColumns_[key].first != logicalIndex)
+            continue;
+        QString text(QChar(sortColumns_[key].second == Qt::AscendingOrder ? 0x25B2 : 0x25BC));
+        if (sortColumns_.size() > 1)
+            text += QString::number(key + 1);
+        return text;
+    }
+    return {};
+}
+
+int GridHeaderView::sortMarkWidth(const QString& text) const {
+    // Captions are often bold; the mark is measured as if it were too.
+    QFont bold = font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(text) + 2 * sortMarkPadding;
+}
+
+QRect GridHeaderView::sortMarkIn(const QRect& section, int logicalIndex) const {
+    const QString text = sortMarkText(logicalIndex);
+    if (text.isEmpty())
+        return {};
+    const int right = section.right() + 1 - buttonStrip(section.width());
+    const int width = qMin(sortMarkWidth(text), right - section.left());
+    return QRect(right - width, section.top(), width, section.height());
+}
+
+QRect GridHeaderView::sortMarkRect(int logicalIndex) const {
+    if (logicalIndex < 0 || logicalIndex >= count() || isSectionHidden(logicalIndex))
+        return {};
+    return sortMarkIn(QRect(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex),
+                            viewport()->height()),
+                      logicalIndex);
+}
+
+void GridHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    if (!rect.isValid())
+        return;
+    const int strip = buttonStrip(rect.width());
+    const QRect mark = sortMarkIn(rect, logicalIndex);
+
+    // The section as the base draws it, left of the button, with the caption
+    // kept clear of the sort mark. The mark is drawn as a label of its own,
+    // so that it takes the captions' font and colour from the style.
+    QStyleOptionHeaderV2 section;
     initStyleOption(&section);
-    section.rect = QRect(rect.right() - strip + 1, rect.top(), strip, rect.height());
-    section.state |= QStyle::State_Raised;
-    if (isEnabled())
-        section.state |= QStyle::State_Enabled;
+    initStyleOptionForIndex(&section, logicalIndex);
+    section.rect = rect.adjusted(0, 0, -strip, 0);
+    painter->save();
+    painter->setClipRect(rect);
     style()->drawControl(QStyle::CE_HeaderSection, &section, painter, this);
+    QStyleOptionHeaderV2 label = section;
+    label.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &section, this);
+    if (!mark.isEmpty())
+        label.rect.setRight(qMin(label.rect.right(), mark.left() - 1));
+    if (label.rect.isValid())
+        style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
+    if (!mark.isEmpty()) {
+        label.rect = mark;
+        label.text = sortMarkText(logicalIndex);
+        label.icon = QIcon();
+        label.textAlignment = Qt::AlignCenter;
+        label.textElideMode = Qt::ElideNone;
+        style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
+    }
+
+    QStyleOptionHeader button;
+    initStyleOption(&button);
+    button.rect = QRect(rect.right() - strip + 1, rect.top(), strip, rect.height());
+    button.state |= QStyle::State_Raised;
+    if (isEnabled())
+        button.state |= QStyle::State_Enabled;
+    style()->drawControl(QStyle::CE_HeaderSection, &button, painter, this);
 
     QStyleOption arrow;
     arrow.initFrom(this);
     const int side = qMin(8, buttonWidth - 4);
     arrow.rect = QRect(0, 0, side, side);
+    const int grip = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this);
     arrow.rect.moveCenter(
-        QRect(section.rect.left(), rect.top(), strip - grip, rect.height()).center());
+        QRect(button.rect.left(), rect.top(), strip - grip, rect.height()).center());
     style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, this);
     painter->restore();
 }
@@ -171,8 +239,7 @@ void GridHeaderView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void GridHeaderView::releaseToBase(QMouseEvent* event) {
-    indicatorSection_ = sortIndicatorSection();
-    indicatorOrder_ = sortIndicatorOrder();
+    clickModifiers_ = event->modifiers();
     QHeaderView::mouseReleaseEvent(event);
 }
 
@@ -204,21 +271,8 @@ void GridHeaderView::startColumnDrag() {
     ownPress_ = QGuiApplication::mouseButtons() & Qt::LeftButton;
 }
 
-QMenu* GridHeaderView::createContextMenu(int logicalIndex) {
-    auto* menu = new QMenu(this);
-    QAction* group = menu->addAction(tr("Group by this column"));
-    group->setEnabled(logicalIndex >= 0 && logicalIndex < count());
-    connect(group, &QAction::triggered, this,
-            [this, logicalIndex] { emit groupRequested(logicalIndex); });
-    QAction* ungroup = menu->addAction(tr("Ungroup"));
-    connect(ungroup, &QAction::triggered, this, &GridHeaderView::ungroupRequested);
-    return menu;
-}
-
 void GridHeaderView::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu* menu = createContextMenu(logicalIndexAt(event->pos()));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    emit contextMenuRequested(logicalIndexAt(event->pos()), event->globalPos());
     event->accept();
 }
 

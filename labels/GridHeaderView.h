@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 
-class QMenu;
 class QMimeData;
 
 namespace wtarvel {
@@ -10,9 +9,10 @@ namespace wtarvel {
 class GridTreeView;
 
 // The column headers of the article grid: movable and resizable sections, a
-// sort arrow, a filter button at the right end of every section, a context
-// menu (group, ungroup) and a section that can be dragged out of the header
-// (onto the group-by box) as well as moved within it.
+// filter button at the right end of every section, a sort mark left of it on
+// every sorted section, and a section that can be dragged out of the header
+// (onto the group-by box) as well as moved within it. The header shows the
+// sort it is given; clicks and the context menu only ask for one.
 class GridHeaderView : public QHeaderView {
     Q_OBJECT
   public:
@@ -30,20 +30,26 @@ class GridHeaderView : public QHeaderView {
     QRect filterButtonRect(int logicalIndex) const;
     static int filterButtonWidth();
 
-    // The context menu of a section (-1: outside the sections); the caller
-    // owns it.
-    QMenu* createContextMenu(int logicalIndex);
+    // The sort shown, key by key: every sorted section shows an up (ascending)
+    // or down (descending) triangle in the captions' colour, followed by its
+    // place among the keys when there are several.
+    using SortColumns = QList<QPair<int, Qt::SortOrder>>;
+    void setSortColumns(const SortColumns& columns);
+    const SortColumns& sortColumns() const { return sortColumns_; }
+    // The sort mark of a section in viewport coordinates (empty for a section
+    // that is not sorted, hidden or outside the header).
+    QRect sortMarkRect(int logicalIndex) const;
 
   signals:
     // The filter button of a section was pressed; globalPos: where a drop-down
     // belongs (the section's bottom-left corner on the screen).
     void filterButtonClicked(int logicalIndex, const QPoint& globalPos);
-    // A plain click on a section (not on its filter button, not a move or a
-    // resize): the grid sorts by it.
-    void sortRequested(int logicalIndex);
-    // The context menu's "Group by this column" and "Ungroup".
-    void groupRequested(int logicalIndex);
-    void ungroupRequested();
+    // A click on a section (not on its filter button, not a move or a
+    // resize), with the keys held: the grid sorts by it.
+    void sortRequested(int logicalIndex, Qt::KeyboardModifiers modifiers);
+    // The context menu was asked for over a section (-1: outside the
+    // sections), at globalPos on the screen.
+    void contextMenuRequested(int logicalIndex, const QPoint& globalPos);
 
   protected:
     QSize sizeHint() const override;
@@ -61,6 +67,12 @@ class GridHeaderView : public QHeaderView {
     int naturalHeight() const;
 
     int filterButtonAt(const QPoint& pos) const;
+    // Right to left in a section: the resize grip and the filter button (the
+    // strip), the sort mark, the caption.
+    int buttonStrip(int sectionWidth) const;
+    QRect sortMarkIn(const QRect& section, int logicalIndex) const;
+    QString sortMarkText(int logicalIndex) const;
+    int sortMarkWidth(const QString& text) const;
     void releaseToBase(QMouseEvent* event);
     void startColumnDrag();
 
@@ -69,8 +81,8 @@ class GridHeaderView : public QHeaderView {
     int pressedSection_ = -1; // a section press that may become a drag out
     QPoint pressPos_;
     bool clickIsSort_ = true;
-    int indicatorSection_ = -1; // the sort arrow before the base handles a release
-    Qt::SortOrder indicatorOrder_ = Qt::AscendingOrder;
+    Qt::KeyboardModifiers clickModifiers_; // held at the release the base takes for a click
+    SortColumns sortColumns_;
 };
 
 } // namespace wtarvel

@@ -77,10 +77,10 @@ GridTreeView::GridTreeView(QWidget* parent) : QTreeView(parent), header_(new Gri
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
     // The grid sorts on the header's sortRequested; turning the view's own
-    // sorting off also turned the header's clicks and arrow off.
+    // sorting off also turned the header's clicks off (its arrow stays off:
+    // the header shows sort marks of its own).
     setSortingEnabled(false);
     header_->setSectionsClickable(true);
-    header_->setSortIndicatorShown(true);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
     connect(this, &QTreeView::expanded, indicator_, qOverload<>(&QWidget::update));

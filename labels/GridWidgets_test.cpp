@@ -1,23 +1,24 @@
 // The article grid's widgets on their own, over a small model with the
 // article list's columns: the filter row kept over its sections, the
-// header's clicks, drags and menu, the group-by box's drops and the rows'
-// margins with the indicator column.
+// header's clicks, sort marks, drags and menu request, the group-by box's
+// drops and the rows' margins with the indicator column.
 #include "labels/FilterRow.h"
 #include "labels/GridHeaderView.h"
 #include "labels/GridTreeView.h"
 #include "labels/GroupByBox.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -165,39 +166,123 @@ TEST_F(GridWidgetsTest, FilterEditorsAreNamedAfterTheirColumnsInTheFilterBoxLook
     EXPECT_EQ(view->filterRow()->editor(2)->accessibleName(), "Filter unitate");
 }
 
-TEST_F(GridWidgetsTest, AClickSortsOrOpensTheFilterWithoutTouchingTheArrow) {
-    header()->setSortIndicator(1, Qt::AscendingOrder);
+TEST_F(GridWidgetsTest, AClickAsksForASortWithTheKeysHeldOrOpensTheFilter) {
+    const GridHeaderView::SortColumns sorted = {{1, Qt::AscendingOrder}, {3, Qt::DescendingOrder}};
+    header()->setSortColumns(sorted);
+    settle();
     struct Case {
         const char* name;
         QPoint pos;
+        Qt::KeyboardModifiers modifiers;
         int sorts;
         int filters;
     };
     const QPoint button = header()->filterButtonRect(1).center();
+    const QPoint mark = header()->sortMarkRect(1).center();
     ASSERT_FALSE(button.isNull());
+    ASSERT_FALSE(mark.isNull());
     const std::vector<Case> cases = {
-        {"section middle", sectionMiddle(1), 1, 0},
-        {"filter button", button, 0, 1},
+        {"section middle", sectionMiddle(1), Qt::NoModifier, 1, 0},
+        {"with shift", sectionMiddle(1), Qt::ShiftModifier, 1, 0},
+        {"with ctrl", sectionMiddle(1), Qt::ControlModifier, 1, 0},
+        {"sort mark", mark, Qt::ShiftModifier, 1, 0},
+        {"filter button", button, Qt::NoModifier, 0, 1},
+        {"filter button with ctrl", button, Qt::ControlModifier, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QSignalSpy sorts(header(), &GridHeaderView::sortRequested);
         QSignalSpy filters(header(), &GridHeaderView::filterButtonClicked);
-        QTest::mouseClick(headerViewport(), Qt::LeftButton, Qt::NoModifier, c.pos);
+        QTest::mouseClick(headerViewport(), Qt::LeftButton, c.modifiers, c.pos);
         ASSERT_EQ(sorts.count(), c.sorts);
         ASSERT_EQ(filters.count(), c.filters);
         if (c.sorts) {
             EXPECT_EQ(sorts.first().at(0).toInt(), 1);
+            EXPECT_EQ(sorts.first().at(1).value<Qt::KeyboardModifiers>(), c.modifiers);
         }
         if (c.filters) {
             EXPECT_EQ(filters.first().at(0).toInt(), 1);
             const QPoint corner(header()->sectionViewportPosition(1), headerViewport()->height());
             EXPECT_EQ(filters.first().at(1).toPoint(), headerViewport()->mapToGlobal(corner));
         }
-        EXPECT_EQ(header()->sortIndicatorSection(), 1);
-        EXPECT_EQ(header()->sortIndicatorOrder(), Qt::AscendingOrder);
+        // The grid decides the sort; the header shows it once told.
+        EXPECT_EQ(header()->sortColumns(), sorted);
         EXPECT_EQ(header()->visualIndex(1), 1);
     }
+}
+
+// The ink of a sort mark: for each row of the mark that holds any, how many
+// of its pixels are nearer the captions' colour than the mark's background
+// at its left edge.
+std::vector<int> inkRows(const QImage& image, const QRect& mark, const QColor& ink) {
+    const auto distance = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue());
+    };
+    std::vector<int> rows;
+    for (int y = mark.top(); y <= mark.bottom(); ++y) {
+        const QColor background = image.pixelColor(mark.left(), y);
+        int inked = 0;
+        for (int x = mark.left(); x <= mark.right(); ++x)
+            if (distance(image.pixelColor(x, y), ink) <
+                distance(image.pixelColor(x, y), background))
+                ++inked;
+        if (inked > 0)
+            rows.push_back(inked);
+    }
+    return rows;
+}
+
+TEST_F(GridWidgetsTest, EverySortedSectionShowsItsDirectionLeftOfTheFilterButton) {
+    enum Mark { None, Up, Down };
+    struct Case {
+        const char* name;
+        GridHeaderView::SortColumns sorted;
+        std::vector<Mark> marks; // section by section
+    };
+    const std::vector<Case> cases = {
+        {"unsorted", {}, {None, None, None, None, None}},
+        {"ascending", {{1, Qt::AscendingOrder}}, {None, Up, None, None, None}},
+        {"descending", {{1, Qt::DescendingOrder}}, {None, Down, None, None, None}},
+        {"three keys",
+         {{3, Qt::DescendingOrder}, {0, Qt::AscendingOrder}, {4, Qt::DescendingOrder}},
+         {Up, None, None, Down, Down}},
+    };
+    header()->moveSection(4, 0); // the marks follow their sections
+    const QColor ink = header()->palette().color(QPalette::ButtonText);
+    int singleMarkWidth = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        header()->setSortColumns(c.sorted);
+        settle();
+        const QImage image = headerViewport()->grab().toImage();
+        for (int logicalIndex = 0; logicalIndex < header()->count(); ++logicalIndex) {
+            SCOPED_TRACE(logicalIndex);
+            const QRect mark = header()->sortMarkRect(logicalIndex);
+            const Mark expected = c.marks[std::size_t(logicalIndex)];
+            ASSERT_EQ(mark.isEmpty(), expected == None);
+            if (expected == None)
+                continue;
+            const QRect button = header()->filterButtonRect(logicalIndex);
+            EXPECT_EQ(mark.right() + 1, button.left());
+            EXPECT_GT(mark.left(), header()->sectionViewportPosition(logicalIndex));
+            const std::vector<int> rows = inkRows(image, mark, ink);
+            ASSERT_GE(rows.size(), 3u);
+            if (c.sorted.size() == 1) {
+                // A triangle: narrow at its point, wide at its base.
+                if (expected == Up)
+                    EXPECT_LT(rows.front(), rows.back());
+                else
+                    EXPECT_GT(rows.front(), rows.back());
+                singleMarkWidth = mark.width();
+            } else {
+                EXPECT_GT(mark.width(), singleMarkWidth); // with its place among the keys
+            }
+        }
+    }
+    // Hidden (grouped) sections show no mark.
+    header()->hideSection(0);
+    EXPECT_TRUE(header()->sortMarkRect(0).isEmpty());
 }
 
 TEST_F(GridWidgetsTest, DraggingASectionMovesItAndDraggingItOutLeavesTheHeaderAsItWas) {
@@ -240,26 +325,32 @@ TEST_F(GridWidgetsTest, DraggingASectionMovesItAndDraggingItOutLeavesTheHeaderAs
     }
 }
 
-TEST_F(GridWidgetsTest, TheContextMenuGroupsAndUngroups) {
-    QSignalSpy groups(header(), &GridHeaderView::groupRequested);
-    QSignalSpy ungroups(header(), &GridHeaderView::ungroupRequested);
-    const std::unique_ptr<QMenu> menu(header()->createContextMenu(2));
-    QStringList texts;
-    for (QAction* action : menu->actions())
-        texts.append(action->text());
-    ASSERT_EQ(texts, QStringList({"Group by this column", "Ungroup"}));
-
-    menu->actions().at(0)->trigger();
-    ASSERT_EQ(groups.count(), 1);
-    EXPECT_EQ(groups.first().at(0).toInt(), 2);
-    EXPECT_EQ(ungroups.count(), 0);
-    menu->actions().at(1)->trigger();
-    EXPECT_EQ(ungroups.count(), 1);
-    EXPECT_EQ(groups.count(), 1);
-
-    const std::unique_ptr<QMenu> outside(header()->createContextMenu(-1));
-    EXPECT_FALSE(outside->actions().at(0)->isEnabled());
-    EXPECT_TRUE(outside->actions().at(1)->isEnabled());
+TEST_F(GridWidgetsTest, TheContextMenuIsAskedForTheSectionUnderThePointer) {
+    header()->moveSection(2, 0);
+    for (int logicalIndex = 0; logicalIndex < header()->count(); ++logicalIndex)
+        header()->resizeSection(logicalIndex, 80); // the last ends before the header does
+    settle();
+    struct Case {
+        const char* name;
+        QPoint pos;
+        int logicalIndex;
+    };
+    const std::vector<Case> cases = {
+        {"first shown", sectionMiddle(2), 2},
+        {"moved right of it", sectionMiddle(0), 0},
+        {"next to its filter button", header()->filterButtonRect(1).topLeft() + QPoint(-3, 5), 1},
+        {"past the last section", QPoint(headerViewport()->width() - 2, 5), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy menus(header(), &GridHeaderView::contextMenuRequested);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, c.pos,
+                                headerViewport()->mapToGlobal(c.pos));
+        QApplication::sendEvent(headerViewport(), &event);
+        ASSERT_EQ(menus.count(), 1);
+        EXPECT_EQ(menus.first().at(0).toInt(), c.logicalIndex);
+        EXPECT_EQ(menus.first().at(1).toPoint(), headerViewport()->mapToGlobal(c.pos));
+    }
 }
 
 TEST_F(GridWidgetsTest, ColumnMimeDataCarriesTheLogicalColumn) {

@@ -9,6 +9,7 @@
 #include "labels/GridTreeView.h"
 #include "labels/GroupByBox.h"
 #include "labels/RomanianText.h"
+#include "labels/SortKeys.h"
 #include "labels/WindowExportGrid.h"
 #include "platform/EventHandler.h"
 #include "platform/KnownFolders.h"
@@ -258,7 +259,6 @@ void TfrmEticheteArticole::buildGrid(const GridStyleSheet& sheet) {
     for (int column = 0; column < model_.columnCount(); ++column)
         header->resizeSection(column, articleGridDesign::columnWidth(column));
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setSortIndicator(-1, Qt::AscendingOrder); // no arrow until sorted
     gridArticoleNavigator = new RecordNavigator(gridArticole);
     layout->addWidget(gridArticoleGroupBy);
     layout->addWidget(gridArticoleView, 1);
@@ -332,15 +332,17 @@ void TfrmEticheteArticole::connectGrid() {
             handle([this](RecordNavigator::Button button) { navigatorClicked(button); }));
     GridHeaderView* header = gridArticoleView->gridHeader();
     connect(header, &GridHeaderView::sortRequested, this,
-            handle([this](int column) { sortBy(column); }));
-    connect(header, &GridHeaderView::groupRequested, this,
-            handle([this](int column) { groupBy(column, int(list_.view().grouping().size())); }));
-    connect(header, &GridHeaderView::ungroupRequested, this,
-            [this] { platform::runHandler([this] { setGrouping({}); }); });
+            handle([this](int column, Qt::KeyboardModifiers modifiers) {
+                setSortKeys(sortKeysAfterClick(list_.view().sortKeys(), column, modifiers));
+            }));
+    // One menu for a column, from its header and from its cells.
+    connect(header, &GridHeaderView::contextMenuRequested, this,
+            [this](int column, const QPoint& at) { showColumnMenu(column, at); });
     gridArticoleView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(gridArticoleView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        std::unique_ptr<QMenu> menu(createRowsMenu());
-        menu->exec(gridArticoleView->viewport()->mapToGlobal(at));
+        const QModelIndex current = gridArticoleView->currentIndex();
+        showColumnMenu(current.isValid() ? current.column() : -1,
+                       gridArticoleView->viewport()->mapToGlobal(at));
     });
     connect(header, &GridHeaderView::filterButtonClicked, this,
             handle([this](int column, const QPoint& at) { showFilterValues(column, at); }));
@@ -766,35 +768,34 @@ void TfrmEticheteArticole::deleteCurrent() {
     showCurrentRow();
 }
 
-void TfrmEticheteArticole::sortBy(int column) {
-    const std::vector<GridViewEngine::SortKey>& keys = list_.view().sortKeys();
-    // A second click on the same column reverses it.
-    sortBy(column, keys.size() == 1 && keys.front().column == column && !keys.front().descending);
-}
-
-void TfrmEticheteArticole::sortBy(int column, bool descending) {
+void TfrmEticheteArticole::setSortKeys(std::vector<GridViewEngine::SortKey> keys) {
     finishCellEditing(true);
-    model_.setSortKeys({{column, descending}});
-    gridArticoleView->header()->setSortIndicator(column, descending ? Qt::DescendingOrder
-                                                                    : Qt::AscendingOrder);
+    GridHeaderView::SortColumns marks;
+    for (const GridViewEngine::SortKey& key : keys)
+        marks.append({key.column, key.descending ? Qt::DescendingOrder : Qt::AscendingOrder});
+    model_.setSortKeys(std::move(keys));
+    gridArticoleView->gridHeader()->setSortColumns(marks);
     showCurrentRow();
 }
 
-// The rows' context menu, for the current cell's column: what the header's
-// clicks and drags do, from the keyboard too (the menu key).
-QMenu* TfrmEticheteArticole::createRowsMenu() {
-    auto* menu = new QMenu(this);
-    const int column =
-        gridArticoleView->currentIndex().isValid() ? gridArticoleView->currentIndex().column() : -1;
+// What the header's clicks and drags do to a column, from a menu: over its
+// header, or over the rows for the current cell's column (from the keyboard
+// too, with the menu key). No column (-1) leaves what is about the grouping.
+void TfrmEticheteArticole::showColumnMenu(int column, const QPoint& at) {
+    QMenu menu(this);
     const auto add = [&](const QString& text, bool enabled, auto&& action) {
-        QAction* item = menu->addAction(text);
+        QAction* item = menu.addAction(text);
         item->setEnabled(enabled);
         connect(item, &QAction::triggered, this,
                 [action] { platform::runHandler([&] { action(); }); });
     };
     const bool grouped = !list_.view().grouping().empty();
-    add(QStringLiteral("Sort ascending"), column >= 0, [this, column] { sortBy(column, false); });
-    add(QStringLiteral("Sort descending"), column >= 0, [this, column] { sortBy(column, true); });
+    add(QStringLiteral("Sort ascending"), column >= 0, [this, column] {
+        setSortKeys({{column, false}});
+    });
+    add(QStringLiteral("Sort descending"), column >= 0, [this, column] {
+        setSortKeys({{column, true}});
+    });
     add(QStringLiteral("Group by this column"), column >= 0,
         [this, column] { groupBy(column, int(list_.view().grouping().size())); });
     add(QStringLiteral("Ungroup"), grouped, [this] { setGrouping({}); });
@@ -808,7 +809,7 @@ QMenu* TfrmEticheteArticole::createRowsMenu() {
         gridArticoleView->collapseAll();
         showCurrentRow();
     });
-    return menu;
+    menu.exec(at);
 }
 
 void TfrmEticheteArticole::setGrouping(std::vector<int> columns) {

@@ -14,7 +14,6 @@
 class QFileDialog;
 class QKeyEvent;
 class QLabel;
-class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -73,9 +72,6 @@ class TfrmEticheteArticole : public QWidget {
     void LabelPathSaveClick();
     // Posts a pending change (the program does so before it ends).
     void postPendingChange();
-    // The rows' context menu for the current column (the caller owns it):
-    // sorting, grouping, expanding and collapsing the groups.
-    QMenu* createRowsMenu();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -109,8 +105,11 @@ class TfrmEticheteArticole : public QWidget {
     void finishCellEditing(bool commit);
     void showFilterValues(int column, const QPoint& at);
     void setFilterText(int column, const QString& text);
-    void sortBy(int column);
-    void sortBy(int column, bool descending);
+    // Sorts the rows and shows the sort in the header.
+    void setSortKeys(std::vector<GridViewEngine::SortKey> keys);
+    // The context menu of a column: sorting, grouping, expanding and
+    // collapsing the groups.
+    void showColumnMenu(int column, const QPoint& at);
     void setGrouping(std::vector<int> columns);
     void groupBy(int column, int level);
     void ungroup(int column);

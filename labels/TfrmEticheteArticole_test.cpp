@@ -12,6 +12,7 @@
 #include "labels/GroupByBox.h"
 #include "labels/TfrmEticheteArticole.h"
 #include "platform/EventHandler.h"
+#include "platform/SystemColors.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -104,20 +105,140 @@ TEST_F(ArticleWindowTest, CautaFillsTheGridAndTheFilterRowNarrowsIt) {
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(ArticleWindowTest, HeaderClicksSortAndGroupingComesFromTheMenuAndFromADrop) {
+namespace {
+
+// Where a section can be clicked or its menu asked for: near its left edge,
+// clear of its filter button.
+QPoint inSection(GridHeaderView* header, int column) {
+    return {header->sectionViewportPosition(column) + 10, header->viewport()->height() / 2};
+}
+
+// Sends a context-menu event to a widget, picks an item of the menu that
+// opens (when it is enabled) and returns the texts the menu offered.
+QStringList pickFromMenu(QWidget* target, const QPoint& at, const QString& item,
+                         QContextMenuEvent::Reason reason = QContextMenuEvent::Mouse) {
+    QStringList offered;
+    bool picked = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        for (QAction* action : popup->actions())
+            offered << action->text();
+        for (QAction* action : popup->actions())
+            if (action->text() == item && action->isEnabled()) {
+                popup->close();
+                action->trigger();
+                picked = true;
+            }
+    });
+    QContextMenuEvent event(reason, at, target->mapToGlobal(at), Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+    EXPECT_TRUE(picked) << item.toStdString();
+    return offered;
+}
+
+} // namespace
+
+TEST_F(ArticleWindowTest, HeaderClicksSortByOneColumnOrSeveralAndTheHeaderShowsIt) {
     clickCauta();
     GridHeaderView* header = window->gridArticoleView->gridHeader();
-    emit header->sortRequested(Categorie);
-    EXPECT_EQ(shown(), (Rows{"Apa plata", "Bere blonda", "Faina", "Sare"}));
-    emit header->sortRequested(Categorie);
-    EXPECT_EQ(shown(), (Rows{"Sare", "Faina", "Bere blonda", "Apa plata"}));
+    constexpr auto up = Qt::AscendingOrder, down = Qt::DescendingOrder;
+    const Qt::KeyboardModifiers plain = Qt::NoModifier, shift = Qt::ShiftModifier,
+                                ctrl = Qt::ControlModifier;
+    struct Click {
+        int column;
+        Qt::KeyboardModifiers modifiers;
+        Rows rows;
+        GridHeaderView::SortColumns marks;
+    };
+    const Click clicks[] = {
+        {Categorie, plain, {"Apa plata", "Bere blonda", "Faina", "Sare"}, {{Categorie, up}}},
+        {Categorie, plain, {"Sare", "Faina", "Bere blonda", "Apa plata"}, {{Categorie, down}}},
+        {Um, plain, {"Bere blonda", "Faina", "Sare", "Apa plata"}, {{Um, up}}},
+        {Articol, shift, {"Bere blonda", "Faina", "Sare", "Apa plata"}, {{Um, up}, {Articol, up}}},
+        {Articol,
+         shift,
+         {"Bere blonda", "Sare", "Faina", "Apa plata"},
+         {{Um, up}, {Articol, down}}},
+        {GrupaArticol,
+         shift,
+         {"Bere blonda", "Sare", "Faina", "Apa plata"},
+         {{Um, up}, {Articol, down}, {GrupaArticol, up}}},
+        {Um,
+         ctrl,
+         {"Sare", "Faina", "Bere blonda", "Apa plata"},
+         {{Articol, down}, {GrupaArticol, up}}},
+        {Articol, ctrl, {"Faina", "Sare", "Apa plata", "Bere blonda"}, {{GrupaArticol, up}}},
+        {Categorie,
+         shift,
+         {"Faina", "Sare", "Apa plata", "Bere blonda"},
+         {{GrupaArticol, up}, {Categorie, up}}},
+        {Articol, plain, {"Apa plata", "Bere blonda", "Faina", "Sare"}, {{Articol, up}}},
+        {GrupaArticol,
+         shift,
+         {"Apa plata", "Bere blonda", "Faina", "Sare"},
+         {{Articol, up}, {GrupaArticol, up}}},
+    };
+    for (const Click& click : clicks) {
+        SCOPED_TRACE(testing::Message()
+                     << "column " << click.column << " modifiers " << int(click.modifiers));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, click.modifiers,
+                          inSection(header, click.column));
+        EXPECT_EQ(shown(), click.rows);
+        EXPECT_EQ(header->sortColumns(), click.marks);
+    }
 
-    emit header->groupRequested(GrupaArticol);
-    EXPECT_EQ(shown(), (Rows{"[grupa_articol : Bacanie]", "[grupa_articol : Bauturi]"}));
+    // The marks show in the captions' colour on the header's own.
+    const auto color = [](std::uint32_t value) {
+        const std::uint32_t rgb = platform::resolveColor(value); // 0x00BBGGRR
+        return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+    };
+    const GridLook look = styles.look(GridStyleSlot::Header);
+    const QImage image = header->viewport()->grab().toImage();
+    for (const int column : {Articol, GrupaArticol}) {
+        SCOPED_TRACE(column);
+        const QRect mark = header->sortMarkRect(column);
+        ASSERT_FALSE(mark.isEmpty());
+        int inked = 0;
+        for (int y = mark.top(); y <= mark.bottom(); ++y)
+            for (int x = mark.left(); x <= mark.right(); ++x)
+                inked += image.pixelColor(x, y) == color(look.textColor.value_or(0));
+        EXPECT_GE(inked, 8);
+        EXPECT_EQ(image.pixelColor(mark.left(), mark.center().y()), color(look.color.value_or(0)));
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ArticleWindowTest, TheHeaderMenuActsOnItsColumnAndADropOnTheGroupByBoxGroups) {
+    clickCauta();
+    GridHeaderView* header = window->gridArticoleView->gridHeader();
+    const QStringList items = {"Sort ascending", "Sort descending", "Group by this column",
+                               "Ungroup",        "Expand all",      "Collapse all"};
+    struct Step {
+        const char* item;
+        int column;
+        Rows rows;
+    };
+    const Step steps[] = {
+        {"Sort descending", Categorie, {"Sare", "Faina", "Bere blonda", "Apa plata"}},
+        {"Sort ascending", Um, {"Bere blonda", "Faina", "Sare", "Apa plata"}},
+        {"Group by this column",
+         GrupaArticol,
+         {"[grupa_articol : Bacanie]", "[grupa_articol : Bauturi]"}},
+        {"Expand all",
+         Articol,
+         {"[grupa_articol : Bacanie]", "Faina", "Sare", "[grupa_articol : Bauturi]", "Bere blonda",
+          "Apa plata"}},
+        {"Collapse all", Um, {"[grupa_articol : Bacanie]", "[grupa_articol : Bauturi]"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.item);
+        EXPECT_EQ(pickFromMenu(header->viewport(), inSection(header, step.column), step.item),
+                  items);
+        EXPECT_EQ(shown(), step.rows);
+    }
+    EXPECT_EQ(header->sortColumns(), (GridHeaderView::SortColumns{{Um, Qt::AscendingOrder}}));
     EXPECT_TRUE(header->isSectionHidden(GrupaArticol));
-    window->gridArticoleView->expandAll();
-    EXPECT_EQ(shown(), (Rows{"[grupa_articol : Bacanie]", "Sare", "Faina",
-                             "[grupa_articol : Bauturi]", "Bere blonda", "Apa plata"}));
 
     // A header dropped on the group-by box before the first level.
     QMimeData data;
@@ -129,7 +250,10 @@ TEST_F(ArticleWindowTest, HeaderClicksSortAndGroupingComesFromTheMenuAndFromADro
     EXPECT_EQ(window->articleList().view().grouping(), (std::vector<int>{Um, GrupaArticol}));
     EXPECT_EQ(shown(), (Rows{"[um : buc]", "[um : kg]", "[um : l]"}));
 
-    emit header->ungroupRequested();
+    // Past the last section: only what is about the grouping.
+    const QPoint outside(header->viewport()->width() - 2, header->viewport()->height() / 2);
+    ASSERT_EQ(header->logicalIndexAt(outside), -1);
+    pickFromMenu(header->viewport(), outside, "Ungroup");
     EXPECT_TRUE(window->articleList().view().grouping().empty());
     EXPECT_FALSE(header->isSectionHidden(GrupaArticol));
     EXPECT_TRUE(errors.empty());
@@ -579,23 +703,8 @@ TEST_F(ArticleWindowTest, TheMenuKeySortsAndGroupsByTheCurrentColumn) {
     view->setFocus();
     // Opens the rows' menu with the menu key and picks one of its items.
     const auto pick = [&](const QString& item) {
-        bool picked = false;
-        QTimer::singleShot(0, [&] {
-            QWidget* popup = QApplication::activePopupWidget();
-            ASSERT_NE(popup, nullptr);
-            for (QAction* action : popup->actions())
-                if (action->text() == item) {
-                    popup->close();
-                    action->trigger();
-                    picked = true;
-                }
-        });
-        // What the menu key sends to the focused rows.
-        const QPoint at = view->visualRect(view->currentIndex()).center();
-        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at,
-                                  view->viewport()->mapToGlobal(at), Qt::NoModifier);
-        QApplication::sendEvent(view->viewport(), &menuKey);
-        EXPECT_TRUE(picked) << item.toStdString();
+        pickFromMenu(view->viewport(), view->visualRect(view->currentIndex()).center(), item,
+                     QContextMenuEvent::Keyboard);
     };
     view->setCurrentIndex(cellOf("Faina", Categorie));
     pick(QStringLiteral("Sort descending"));

@@ -7,6 +7,7 @@
 #include "labels/ExportProgressDialog.h"
 #include "labels/FilterRow.h"
 #include "labels/GridHeaderView.h"
+#include "labels/GroupByBox.h"
 #include "labels/WindowExportGrid.h"
 #include "tests/support/PythonTool.h"
 #include "tests/support/RecordingExportProvider.h"
@@ -235,8 +236,8 @@ TEST_F(WindowExportTest, TheSheetFollowsTheGridAsShown) {
          {apa, bere, faina, sare}},
         {"sorted by categorie descending",
          [&] {
-             emit view->gridHeader()->sortRequested(Categorie);
-             emit view->gridHeader()->sortRequested(Categorie);
+             emit view->gridHeader()->sortRequested(Categorie, Qt::NoModifier);
+             emit view->gridHeader()->sortRequested(Categorie, Qt::NoModifier);
          },
          {sare, faina, bere, apa}},
         {"a filter hiding every row",
@@ -254,7 +255,7 @@ TEST_F(WindowExportTest, TheSheetFollowsTheGridAsShown) {
 TEST_F(WindowExportTest, GroupedGridGetsTheIndentColumnAndGroupRowsAndStaysExpanded) {
     clickCauta();
     GridTreeView* view = window->gridArticoleView;
-    emit view->gridHeader()->groupRequested(GrupaArticol);
+    emit window->gridArticoleGroupBy->groupRequested(GrupaArticol, 0);
     ASSERT_EQ(shown(), (Rows{"[grupa_articol : Bacanie]", "[grupa_articol : Bauturi]"}));
     const QHeaderView* header = view->header();
     const int indent = view->indentation();
@@ -321,7 +322,8 @@ TEST_F(WindowExportTest, GroupedGridGetsTheIndentColumnAndGroupRowsAndStaysExpan
     EXPECT_TRUE(errors.empty());
 
     // The same through the button, as a workbook.
-    emit view->gridHeader()->groupRequested(GrupaArticol); // collapsed again by a new grouping
+    // Collapsed again by a new grouping.
+    emit window->gridArticoleGroupBy->groupRequested(GrupaArticol, 0);
     for (const int group : {0, 1})
         view->collapse(window->model().indexOfGroup(group));
     exportAs(inFolder(QStringLiteral("Grupat.xlsx")));
