@@ -728,7 +728,7 @@ TEST_F(ArticleWindowTest, EnterTogglesAGroupAndExpandAllKeepsTheCurrentRowInView
                                  "');");
     clickCauta();
     GridTreeView* view = window->gridArticoleView;
-    emit view->gridHeader()->groupRequested(GrupaArticol);
+    emit window->gridArticoleGroupBy->groupRequested(GrupaArticol, 0);
     view->setFocus();
     const QModelIndex first = window->model().indexOfGroup(0);
     view->setCurrentIndex(first);
@@ -741,10 +741,8 @@ TEST_F(ArticleWindowTest, EnterTogglesAGroupAndExpandAllKeepsTheCurrentRowInView
 
     QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
     const QModelIndex last = view->currentIndex();
-    std::unique_ptr<QMenu> menu(window->createRowsMenu());
-    for (QAction* action : menu->actions())
-        if (action->text() == "Expand all")
-            action->trigger();
+    pickFromMenu(view->viewport(), view->visualRect(last).center(), QStringLiteral("Expand all"),
+                 QContextMenuEvent::Keyboard);
     EXPECT_EQ(view->currentIndex(), last);
     EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(last)));
     EXPECT_TRUE(errors.empty());
