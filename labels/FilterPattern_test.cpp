@@ -121,3 +121,26 @@ TEST(FilterPattern, SeveralSegmentsMatchWithoutOverlapping) {
         {"%ș_ț%ț", "şaţ", false},
     });
 }
+
+TEST(FilterPattern, ASpaceMatchesEachLineBreakOfTheCellAsTheGridShowsIt) {
+    expectMatches({
+        {"bere blonda", "Bere\nblonda", true},
+        {"bere blonda", "Bere\r\nblonda", true},
+        {"bere blonda", "Bere\rblonda", true},
+        {"bere blonda", "Bere\n\nblonda", false},
+        {"bere  blonda", "Bere\r\n\nblonda", true}, // CR LF, then LF
+        {"bere  blonda", "Bere\n\rblonda", true},   // LF, then a lone CR
+        {"bere_blonda", "Bere\r\nblonda", true},    // CR LF is one character
+        {"bere__blonda", "Bere\r\nblonda", false},
+        {"%e b%", "Bere\r\nblonda", true},
+        {"abcdefgh ij", "ABCDEFGH\r\nij", true}, // the break past the first eight bytes
+        {"abcdefgh ", "abcdefgh\r", true},
+        {"ăla bala", "Ăla\r\nbala", true},
+        {"ăla_bala", "Ăla\r\nbala", true},
+        {"%ț b%", "Braţ\nbun", true},
+        {"bere\nblonda", "Bere blonda", true}, // a value's line break reads as a space too
+        {"bere\r\nblonda", "Bere\rblonda", true},
+        {"a b", "a\tb", false},
+        {"a\nb", "a\tb", false},
+    });
+}

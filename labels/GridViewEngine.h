@@ -77,7 +77,8 @@ class GridViewEngine {
     // "%" (any run of characters) or "_" (one character) is a pattern over the
     // whole cell text, any other value must equal the whole cell text; upper
     // and lower case count as equal, Romanian letters included (the cedilla
-    // forms ş/ţ as ș/ț). An empty value removes the condition. NULL cells
+    // forms ş/ţ as ș/ț), and a line break of the cell reads as a space, as
+    // the grid shows it. An empty value removes the condition. NULL cells
     // read as empty text.
     void setFilter(int column, const QString& value);
     QString filter(int column) const;

@@ -688,6 +688,14 @@ TEST_F(ArticleWindowTest, AFilterButtonListsTheColumnsValues) {
     EXPECT_EQ(window->gridArticoleView->filterRow()->editor(Um)->text(), "kg");
 }
 
+TEST_F(ArticleWindowTest, ALabelTypedAsTheGridShowsItFindsItsArticle) {
+    clickCauta();
+    // Stored as "Bere\nblonda", shown as "Bere blonda".
+    QTest::keyClicks(window->gridArticoleView->filterRow()->editor(Categorie), "bere blonda");
+    EXPECT_EQ(shown(), (Rows{"Bere blonda"}));
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(ArticleWindowTest, ClosingAndShowingAgainKeepsRowsFilterAndCurrentRow) {
     clickCauta();
     QTest::keyClicks(window->gridArticoleView->filterRow()->editor(Articol), "%a%");
