@@ -78,6 +78,10 @@ std::size_t findFrom(std::basic_string_view<Unit> text, std::size_t from,
 } // namespace
 
 FilterPattern::FilterPattern(const QString& value) : value_(value) {
+    if (value == BlanksText)
+        kind_ = Kind::Blanks;
+    else if (value == NonBlanksText)
+        kind_ = Kind::NonBlanks;
     QList<uint> characters = value.toUcs4();
     characters.resize(qsizetype(breaksToSpaces(characters.data(), std::size_t(characters.size()))));
     std::vector<Segment<char32_t>> pieces(1);
@@ -120,6 +124,8 @@ FilterPattern::FilterPattern(const QString& value) : value_(value) {
 
 bool FilterPattern::matches(CellText cell) const {
     const std::string_view text = cell.isNull ? std::string_view() : cell.utf8;
+    if (kind_ != Kind::Text)
+        return text.empty() == (kind_ == Kind::Blanks);
     // A character takes at least one byte.
     if (text.size() < minLength_)
         return false;

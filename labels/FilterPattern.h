@@ -11,7 +11,11 @@ namespace wtarvel {
 // One filter-row condition, compiled once when it is typed and then tried on
 // every record.
 //
-// A value with "%" (any run of characters, also none) or "_"
+// A value that is exactly "(Blanks)" keeps the blank cells (NULL or empty
+// text), exactly "(NonBlanks)" the others; these are also the texts the
+// filter row shows for them.
+//
+// Any other value with "%" (any run of characters, also none) or "_"
 // (exactly one character) is a pattern over the whole cell text, with no
 // escape character; a value without them must equal the whole cell text.
 // Both sides are compared as the grid shows them, folded as RomanianText
@@ -23,6 +27,9 @@ namespace wtarvel {
 // an allocation: one pattern must not be used by two threads at once.
 class FilterPattern {
   public:
+    static constexpr QStringView BlanksText = u"(Blanks)";
+    static constexpr QStringView NonBlanksText = u"(NonBlanks)";
+
     explicit FilterPattern(const QString& value);
 
     const QString& value() const { return value_; }
@@ -45,6 +52,8 @@ class FilterPattern {
     }
 
   private:
+    enum class Kind { Text, Blanks, NonBlanks };
+
     // The pattern's text between two "%", folded. "_" is kept as a marker
     // that no folded text contains.
     template <typename Unit> struct Segment {
@@ -59,6 +68,7 @@ class FilterPattern {
     bool matchesGeneral(std::string_view text) const;
 
     QString value_;
+    Kind kind_ = Kind::Text;
     bool hasPercent_ = false;
     // Characters the pattern needs at least.
     std::size_t minLength_ = 0;

@@ -144,3 +144,28 @@ TEST(FilterPattern, ASpaceMatchesEachLineBreakOfTheCellAsTheGridShowsIt) {
         {"a\nb", "a\tb", false},
     });
 }
+
+TEST(FilterPattern, BlanksKeepsNullAndEmptyCellsAndNonBlanksTheOthers) {
+    expectMatches({
+        {"(Blanks)", std::nullopt, true},
+        {"(Blanks)", "", true},
+        {"(Blanks)", " ", false},
+        {"(Blanks)", "\n", false},
+        {"(Blanks)", "(Blanks)", false},
+        {"(NonBlanks)", std::nullopt, false},
+        {"(NonBlanks)", "", false},
+        {"(NonBlanks)", " ", true},
+        {"(NonBlanks)", "x", true},
+        {"(NonBlanks)", "(NonBlanks)", true},
+        // Only the exact texts are these conditions; any other is a value.
+        {"(blanks)", std::nullopt, false},
+        {"(blanks)", "(BLANKS)", true},
+        {" (Blanks)", "", false},
+        {"(Blanks)%", std::nullopt, false},
+        {"(Blanks)%", "(blanks) noi", true},
+        {"(NonBlanks)_", "(NonBlanks)", false},
+        {"(NonBlanks)_", "(nonblanks)!", true},
+        {"_%", "", false},
+        {"%", std::nullopt, true},
+    });
+}

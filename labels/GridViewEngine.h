@@ -78,8 +78,9 @@ class GridViewEngine {
     // whole cell text, any other value must equal the whole cell text; upper
     // and lower case count as equal, Romanian letters included (the cedilla
     // forms ş/ţ as ș/ț), and a line break of the cell reads as a space, as
-    // the grid shows it. An empty value removes the condition. NULL cells
-    // read as empty text.
+    // the grid shows it. "(Blanks)" keeps the records whose cell is NULL or
+    // empty, "(NonBlanks)" the others (see FilterPattern). An empty value
+    // removes the condition. NULL cells read as empty text.
     void setFilter(int column, const QString& value);
     QString filter(int column) const;
 

@@ -173,6 +173,9 @@ TEST(GridViewEngine, FiltersByEveryConditionOnTheWholeText) {
         {"no record holds both", {{City, "Cluj"}, {Name, "Ana"}}, {}},
         {"% keeps NULL", {{City, "%"}}, {0, 1, 2, 3, 4, 5, 6}},
         {"_% drops NULL", {{City, "_%"}}, {0, 1, 3, 4, 5, 6}},
+        {"(Blanks) keeps NULL", {{City, "(Blanks)"}}, {2}},
+        {"(NonBlanks) drops NULL", {{City, "(NonBlanks)"}}, {0, 1, 3, 4, 5, 6}},
+        {"(NonBlanks) with another condition", {{City, "(NonBlanks)"}, {Name, "ana"}}, {3, 5, 6}},
         {"empty value removes the condition", {{Name, "ana"}, {Name, ""}}, {0, 1, 2, 3, 4, 5, 6}},
         {"a new value replaces the old", {{Name, "ana"}, {Name, "Zoe"}}, {2}},
     };
