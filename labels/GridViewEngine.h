@@ -96,6 +96,11 @@ class GridViewEngine {
     void setGrouping(std::vector<int> columns);
     const std::vector<int>& grouping() const;
 
+    // The distinct values of a column among all records, whatever the
+    // filter, in group order (Romanian order, NULL first): of values equal
+    // but for case or cedillas, that of the first record holding one.
+    std::vector<CellText> distinctValues(int column) const;
+
     // The records that pass the filter, in view order (grouped: group by
     // group), whatever is collapsed.
     const std::vector<RecordId>& filteredRecords() const;

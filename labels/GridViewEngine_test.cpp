@@ -207,6 +207,17 @@ TEST(GridViewEngine, EmptyFilterValuesShowEveryRecordAgain) {
     EXPECT_THROW(engine.setFilter(3, q("x")), std::out_of_range);
 }
 
+TEST(GridViewEngine, DistinctValuesInGroupOrderAsFirstHeldWhateverTheFilter) {
+    const TestRecordSource source = people();
+    GridViewEngine engine(source, 3);
+    engine.reset(source.records());
+    engine.setFilter(Name, q("Zoe"));
+    std::vector<std::string> values;
+    for (const CellText value : engine.distinctValues(City))
+        values.push_back(value.isNull ? "NULL" : std::string(value.utf8));
+    EXPECT_EQ(values, (std::vector<std::string>{"NULL", "Arad", "Cluj", "Iași"}));
+}
+
 TEST(GridViewEngine, SortsInRomanianOrderWithoutCaseStablyWithNullFirst) {
     const TestRecordSource source({
         {"b"},
