@@ -292,12 +292,14 @@ void TfrmEticheteArticole::connectGrid() {
             platform::runHandler([&] { handler(arguments...); });
         };
     };
-    // The navigator's work from the keyboard too: Insert, Ctrl+Delete, and
-    // (in eventFilter) Escape and Enter on the rows.
+    // The navigator's work from the keyboard too: Insert, Ctrl+Delete,
+    // Ctrl+F (to the filter row), and (in eventFilter) Escape and Enter on
+    // the rows.
     using Button = RecordNavigator::Button;
     for (const auto& [keys, button] :
          {std::pair{QKeySequence(Qt::Key_Insert), Button::Insert},
-          std::pair{QKeySequence(Qt::CTRL | Qt::Key_Delete), Button::Delete}}) {
+          std::pair{QKeySequence(Qt::CTRL | Qt::Key_Delete), Button::Delete},
+          std::pair{QKeySequence(Qt::CTRL | Qt::Key_F), Button::Filter}}) {
         auto* shortcut = new QShortcut(keys, gridArticole);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         const Button pressed = button;

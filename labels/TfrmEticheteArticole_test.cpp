@@ -755,6 +755,25 @@ TEST_F(ArticleWindowTest, ALabelTypedAsTheGridShowsItFindsItsArticle) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(ArticleWindowTest, CtrlFTakesTheCurrentColumnsFilterCellAndEscapeThereUnfilters) {
+    clickCauta();
+    GridTreeView* view = window->gridArticoleView;
+    for (const int column : {Um, CodBare}) {
+        SCOPED_TRACE(column);
+        view->setCurrentIndex(cellOf("Faina", column));
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::focusWidget(), view->filterRow()->editor(column));
+    }
+    QLineEdit* filter = view->filterRow()->editor(CodBare);
+    QTest::keyClicks(filter, "%1");
+    EXPECT_EQ(shown(), (Rows{"Faina"}));
+    QTest::keyClick(filter, Qt::Key_Escape);
+    EXPECT_EQ(filter->text(), QString());
+    EXPECT_EQ(shown(), (Rows{"Apa plata", "Bere blonda", "Faina", "Sare"}));
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(ArticleWindowTest, ClosingAndShowingAgainKeepsRowsFilterAndCurrentRow) {
     clickCauta();
     QTest::keyClicks(window->gridArticoleView->filterRow()->editor(Articol), "%a%");
