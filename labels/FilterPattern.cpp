@@ -15,34 +15,41 @@ template <typename Unit> constexpr Unit AnyUnit{};
 template <> constexpr char AnyUnit<char> = '\x80';
 template <> constexpr char32_t AnyUnit<char32_t> = 0x110000;
 
-// Lower-cases text into out when it is all ASCII (then returns true), eight
-// bytes at a time: ASCII is what most cells are, and the one case where a
-// character is one byte and folding is one addition.
-bool foldAscii(std::string_view text, char* out) {
+// Lower-cases text into out when it is all ASCII, eight bytes at a time, and
+// returns how many bytes that leaves (fewer for a CR LF); npos when text is
+// not all ASCII. ASCII is what most cells are, and the one case where a
+// character is one byte and folding is one addition. Line breaks are rare:
+// only text with a control character takes a second pass for them.
+std::size_t foldAscii(std::string_view text, char* out) {
     constexpr std::uint64_t Ones = 0x0101010101010101u;
     constexpr std::uint64_t Highs = 0x8080808080808080u;
     const char* const p = text.data();
     const std::size_t n = text.size();
     std::uint64_t seen = 0;
+    std::uint64_t belowSpace = 0;
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, p + i, 8);
         seen |= word;
         // Per byte, without carries between bytes: the high bit tells
-        // "at least 'A'" and "above 'Z'".
+        // "at least 'A'", "above 'Z'" and "at least ' '".
         const std::uint64_t low = word & ~Highs;
         const std::uint64_t atLeastA = low + Ones * (0x80 - 'A');
         const std::uint64_t aboveZ = low + Ones * (0x80 - 'Z' - 1);
+        belowSpace |= ~(low + Ones * (0x80 - ' '));
         word |= (atLeastA & ~aboveZ & Highs) >> 2;
         std::memcpy(out + i, &word, 8);
     }
     for (; i < n; ++i) {
         const auto c = static_cast<unsigned char>(p[i]);
         seen |= c;
+        belowSpace |= c < ' ' ? 0x80 : 0;
         out[i] = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
     }
-    return (seen & Highs) == 0;
+    if ((seen & Highs) != 0)
+        return std::string_view::npos;
+    return (belowSpace & Highs) != 0 ? FilterPattern::breaksToSpaces(out, n) : n;
 }
 
 template <typename Unit>
@@ -71,8 +78,14 @@ std::size_t findFrom(std::basic_string_view<Unit> text, std::size_t from,
 } // namespace
 
 FilterPattern::FilterPattern(const QString& value) : value_(value) {
+    if (value == BlanksText)
+        kind_ = Kind::Blanks;
+    else if (value == NonBlanksText)
+        kind_ = Kind::NonBlanks;
+    QList<uint> characters = value.toUcs4();
+    characters.resize(qsizetype(breaksToSpaces(characters.data(), std::size_t(characters.size()))));
     std::vector<Segment<char32_t>> pieces(1);
-    for (const char32_t c : value.toUcs4()) {
+    for (const char32_t c : characters) {
         if (c == U'%') {
             hasPercent_ = true;
             pieces.emplace_back();
@@ -111,21 +124,25 @@ FilterPattern::FilterPattern(const QString& value) : value_(value) {
 
 bool FilterPattern::matches(CellText cell) const {
     const std::string_view text = cell.isNull ? std::string_view() : cell.utf8;
+    if (kind_ != Kind::Text)
+        return text.empty() == (kind_ == Kind::Blanks);
     // A character takes at least one byte.
     if (text.size() < minLength_)
         return false;
     if (asciiBuffer_.size() < text.size())
         asciiBuffer_.resize(text.size());
-    if (!foldAscii(text, asciiBuffer_.data()))
+    const std::size_t length = foldAscii(text, asciiBuffer_.data());
+    if (length == std::string_view::npos)
         return matchesGeneral(text);
-    return asciiPossible_ && matchSegments(std::string_view(asciiBuffer_.data(), text.size()),
+    return asciiPossible_ && matchSegments(std::string_view(asciiBuffer_.data(), length),
                                            asciiSegments_, hasPercent_, minLength_);
 }
 
 bool FilterPattern::matchesGeneral(std::string_view text) const {
     if (buffer_.size() < text.size())
         buffer_.resize(text.size());
-    const std::size_t length = RomanianText::foldInto(text, buffer_.data());
+    const std::size_t length =
+        breaksToSpaces(buffer_.data(), RomanianText::foldInto(text, buffer_.data()));
     return matchSegments(std::u32string_view(buffer_.data(), length), segments_, hasPercent_,
                          minLength_);
 }

@@ -9,22 +9,51 @@
 namespace wtarvel {
 
 // One filter-row condition, compiled once when it is typed and then tried on
-// every record. A value with "%" (any run of characters, also none) or "_"
+// every record.
+//
+// A value that is exactly "(Blanks)" keeps the blank cells (NULL or empty
+// text), exactly "(NonBlanks)" the others; these are also the texts the
+// filter row shows for them.
+//
+// Any other value with "%" (any run of characters, also none) or "_"
 // (exactly one character) is a pattern over the whole cell text, with no
-// escape character; any other value must equal the whole cell text. Both
-// sides are compared folded as RomanianText folds them; a NULL cell reads
-// as empty text.
+// escape character; a value without them must equal the whole cell text.
+// Both sides are compared as the grid shows them, folded as RomanianText
+// folds them: each line break (CR LF, a lone CR or LF) reads as one space,
+// so a space of the value also matches a line break of the cell. A NULL cell
+// reads as empty text.
 //
 // matches() reuses scratch buffers of the pattern, so that no record costs
 // an allocation: one pattern must not be used by two threads at once.
 class FilterPattern {
   public:
+    static constexpr QStringView BlanksText = u"(Blanks)";
+    static constexpr QStringView NonBlanksText = u"(NonBlanks)";
+
     explicit FilterPattern(const QString& value);
 
     const QString& value() const { return value_; }
     bool matches(CellText cell) const;
 
+    // Turns each line break (CR LF, a lone CR or LF) of the n units at text
+    // into one space, as the grid shows it; returns how many units are left.
+    template <typename Unit> static std::size_t breaksToSpaces(Unit* text, std::size_t n) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            Unit unit = text[i];
+            if (unit == Unit('\r') || unit == Unit('\n')) {
+                if (unit == Unit('\r') && i + 1 < n && text[i + 1] == Unit('\n'))
+                    ++i;
+                unit = Unit(' ');
+            }
+            text[kept++] = unit;
+        }
+        return kept;
+    }
+
   private:
+    enum class Kind { Text, Blanks, NonBlanks };
+
     // The pattern's text between two "%", folded. "_" is kept as a marker
     // that no folded text contains.
     template <typename Unit> struct Segment {
@@ -39,6 +68,7 @@ class FilterPattern {
     bool matchesGeneral(std::string_view text) const;
 
     QString value_;
+    Kind kind_ = Kind::Text;
     bool hasPercent_ = false;
     // Characters the pattern needs at least.
     std::size_t minLength_ = 0;

@@ -121,3 +121,51 @@ TEST(FilterPattern, SeveralSegmentsMatchWithoutOverlapping) {
         {"%ș_ț%ț", "şaţ", false},
     });
 }
+
+TEST(FilterPattern, ASpaceMatchesEachLineBreakOfTheCellAsTheGridShowsIt) {
+    expectMatches({
+        {"bere blonda", "Bere\nblonda", true},
+        {"bere blonda", "Bere\r\nblonda", true},
+        {"bere blonda", "Bere\rblonda", true},
+        {"bere blonda", "Bere\n\nblonda", false},
+        {"bere  blonda", "Bere\r\n\nblonda", true}, // CR LF, then LF
+        {"bere  blonda", "Bere\n\rblonda", true},   // LF, then a lone CR
+        {"bere_blonda", "Bere\r\nblonda", true},    // CR LF is one character
+        {"bere__blonda", "Bere\r\nblonda", false},
+        {"%e b%", "Bere\r\nblonda", true},
+        {"abcdefgh ij", "ABCDEFGH\r\nij", true}, // the break past the first eight bytes
+        {"abcdefgh ", "abcdefgh\r", true},
+        {"ăla bala", "Ăla\r\nbala", true},
+        {"ăla_bala", "Ăla\r\nbala", true},
+        {"%ț b%", "Braţ\nbun", true},
+        {"bere\nblonda", "Bere blonda", true}, // a value's line break reads as a space too
+        {"bere\r\nblonda", "Bere\rblonda", true},
+        {"a b", "a\tb", false},
+        {"a\nb", "a\tb", false},
+    });
+}
+
+TEST(FilterPattern, BlanksKeepsNullAndEmptyCellsAndNonBlanksTheOthers) {
+    expectMatches({
+        {"(Blanks)", std::nullopt, true},
+        {"(Blanks)", "", true},
+        {"(Blanks)", " ", false},
+        {"(Blanks)", "\n", false},
+        {"(Blanks)", "(Blanks)", false},
+        {"(NonBlanks)", std::nullopt, false},
+        {"(NonBlanks)", "", false},
+        {"(NonBlanks)", " ", true},
+        {"(NonBlanks)", "x", true},
+        {"(NonBlanks)", "(NonBlanks)", true},
+        // Only the exact texts are these conditions; any other is a value.
+        {"(blanks)", std::nullopt, false},
+        {"(blanks)", "(BLANKS)", true},
+        {" (Blanks)", "", false},
+        {"(Blanks)%", std::nullopt, false},
+        {"(Blanks)%", "(blanks) noi", true},
+        {"(NonBlanks)_", "(NonBlanks)", false},
+        {"(NonBlanks)_", "(nonblanks)!", true},
+        {"_%", "", false},
+        {"%", std::nullopt, true},
+    });
+}

@@ -2,8 +2,10 @@
 
 #include <QAbstractScrollArea>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace wtarvel {
 
@@ -43,6 +45,19 @@ QSize FilterRow::sizeHint() const {
     return QSize(header_->width(), rowHeight_);
 }
 
+bool FilterRow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        const auto edit = std::find(editors_.begin(), editors_.end(), watched);
+        if (edit != editors_.end() && !(*edit)->text().isEmpty()) {
+            (*edit)->clear();
+            emit filterEdited(int(edit - editors_.begin()), QString());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void FilterRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeEditors();
@@ -79,6 +94,7 @@ void FilterRow::syncEditors() {
     while (int(editors_.size()) < count) {
         const int logicalIndex = int(editors_.size());
         auto* edit = new QLineEdit(this); // takes the row's palette: its Base is the look
+        edit->installEventFilter(this);
         connect(edit, &QLineEdit::textEdited, this, [this, logicalIndex](const QString& text) {
             emit filterEdited(logicalIndex, text);
         });

@@ -12,8 +12,8 @@ namespace wtarvel {
 
 // The filter row of a grid: one line edit per column of a header, kept over
 // its column through resizing, moving, hiding and horizontal scrolling. What
-// is typed is reported at once. The editors' background is the row's
-// palette's Base colour.
+// is typed is reported at once; Escape clears an editor, reported as typed.
+// The editors' background is the row's palette's Base colour.
 class FilterRow : public QWidget {
     Q_OBJECT
   public:
@@ -34,6 +34,7 @@ class FilterRow : public QWidget {
     void filterEdited(int logicalIndex, const QString& text);
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 

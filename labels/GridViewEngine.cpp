@@ -433,6 +433,22 @@ std::vector<std::uint32_t> GridViewEngine::sortedPositions() const {
                          });
 }
 
+std::vector<CellText> GridViewEngine::distinctValues(int column) const {
+    checkColumn(column);
+    std::vector<std::uint32_t> ranks;
+    std::vector<std::uint64_t> hashes;
+    rankGroupValues(column, ranks, hashes);
+    std::vector<CellText> values(hashes.size());
+    std::vector<bool> met(hashes.size());
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        if (!met[ranks[i]]) {
+            met[ranks[i]] = true;
+            values[ranks[i]] = source_.cell(records_[i], column);
+        }
+    }
+    return values;
+}
+
 void GridViewEngine::rankGroupValues(int column, std::vector<std::uint32_t>& ranks,
                                      std::vector<std::uint64_t>& valueHashes) const {
     // The distinct values, found through an open-addressing table of their

@@ -77,8 +77,10 @@ class GridViewEngine {
     // "%" (any run of characters) or "_" (one character) is a pattern over the
     // whole cell text, any other value must equal the whole cell text; upper
     // and lower case count as equal, Romanian letters included (the cedilla
-    // forms ş/ţ as ș/ț). An empty value removes the condition. NULL cells
-    // read as empty text.
+    // forms ş/ţ as ș/ț), and a line break of the cell reads as a space, as
+    // the grid shows it. "(Blanks)" keeps the records whose cell is NULL or
+    // empty, "(NonBlanks)" the others (see FilterPattern). An empty value
+    // removes the condition. NULL cells read as empty text.
     void setFilter(int column, const QString& value);
     QString filter(int column) const;
 
@@ -93,6 +95,11 @@ class GridViewEngine {
     // collapsed; the records inside keep the sort order.
     void setGrouping(std::vector<int> columns);
     const std::vector<int>& grouping() const;
+
+    // The distinct values of a column among all records, whatever the
+    // filter, in group order (Romanian order, NULL first): of values equal
+    // but for case or cedillas, that of the first record holding one.
+    std::vector<CellText> distinctValues(int column) const;
 
     // The records that pass the filter, in view order (grouped: group by
     // group), whatever is collapsed.

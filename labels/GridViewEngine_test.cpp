@@ -173,6 +173,9 @@ TEST(GridViewEngine, FiltersByEveryConditionOnTheWholeText) {
         {"no record holds both", {{City, "Cluj"}, {Name, "Ana"}}, {}},
         {"% keeps NULL", {{City, "%"}}, {0, 1, 2, 3, 4, 5, 6}},
         {"_% drops NULL", {{City, "_%"}}, {0, 1, 3, 4, 5, 6}},
+        {"(Blanks) keeps NULL", {{City, "(Blanks)"}}, {2}},
+        {"(NonBlanks) drops NULL", {{City, "(NonBlanks)"}}, {0, 1, 3, 4, 5, 6}},
+        {"(NonBlanks) with another condition", {{City, "(NonBlanks)"}, {Name, "ana"}}, {3, 5, 6}},
         {"empty value removes the condition", {{Name, "ana"}, {Name, ""}}, {0, 1, 2, 3, 4, 5, 6}},
         {"a new value replaces the old", {{Name, "ana"}, {Name, "Zoe"}}, {2}},
     };
@@ -202,6 +205,17 @@ TEST(GridViewEngine, EmptyFilterValuesShowEveryRecordAgain) {
     EXPECT_EQ(engine.filter(City), QString());
     EXPECT_EQ(engine.filter(Code), QString());
     EXPECT_THROW(engine.setFilter(3, q("x")), std::out_of_range);
+}
+
+TEST(GridViewEngine, DistinctValuesInGroupOrderAsFirstHeldWhateverTheFilter) {
+    const TestRecordSource source = people();
+    GridViewEngine engine(source, 3);
+    engine.reset(source.records());
+    engine.setFilter(Name, q("Zoe"));
+    std::vector<std::string> values;
+    for (const CellText value : engine.distinctValues(City))
+        values.push_back(value.isNull ? "NULL" : std::string(value.utf8));
+    EXPECT_EQ(values, (std::vector<std::string>{"NULL", "Arad", "Cluj", "Iași"}));
 }
 
 TEST(GridViewEngine, SortsInRomanianOrderWithoutCaseStablyWithNullFirst) {

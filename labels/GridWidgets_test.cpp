@@ -153,6 +153,27 @@ TEST_F(GridWidgetsTest, TypingReportsTheLogicalColumnAndSetTextDoesNot) {
     EXPECT_EQ(edit->text(), QString());
 }
 
+TEST_F(GridWidgetsTest, EscapeClearsAFilterEditorAsIfItsTextWereDeleted) {
+    const struct {
+        const char* typed;
+        int reports; // of Escape
+    } cases[] = {{"kg", 1}, {"", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QLineEdit* edit = view->filterRow()->editor(2);
+        edit->setFocus();
+        QTest::keyClicks(edit, c.typed);
+        QSignalSpy edited(view->filterRow(), &FilterRow::filterEdited);
+        QTest::keyClick(edit, Qt::Key_Escape);
+        EXPECT_EQ(edit->text(), QString());
+        ASSERT_EQ(edited.count(), c.reports);
+        if (c.reports) {
+            EXPECT_EQ(edited.last().at(0).toInt(), 2);
+            EXPECT_EQ(edited.last().at(1).toString(), QString());
+        }
+    }
+}
+
 TEST_F(GridWidgetsTest, FilterEditorsAreNamedAfterTheirColumnsInTheFilterBoxLook) {
     QPalette look = view->filterRow()->palette();
     look.setColor(QPalette::Base, QColor(255, 255, 225));

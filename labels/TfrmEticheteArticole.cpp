@@ -5,10 +5,11 @@
 #include "labels/ArticleGridDesign.h"
 #include "labels/CharacterLimit.h"
 #include "labels/FilterRow.h"
+#include "labels/FilterValues.h"
+#include "labels/FilterValuesPopup.h"
 #include "labels/GridHeaderView.h"
 #include "labels/GridTreeView.h"
 #include "labels/GroupByBox.h"
-#include "labels/RomanianText.h"
 #include "labels/SortKeys.h"
 #include "labels/WindowExportGrid.h"
 #include "platform/EventHandler.h"
@@ -43,7 +44,6 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
-#include <unordered_set>
 #include <utility>
 
 namespace wtarvel {
@@ -55,8 +55,6 @@ namespace {
 constexpr int designedWidth = 1082;
 constexpr int designedHeight = 522;
 enum Column { Articol, Categorie };
-// A filter button lists at most this many values; more are typed.
-constexpr int filterMenuValues = 500;
 
 QColor lookColor(std::uint32_t value) {
     const std::uint32_t rgb = platform::resolveColor(value); // 0x00BBGGRR
@@ -294,12 +292,14 @@ void TfrmEticheteArticole::connectGrid() {
             platform::runHandler([&] { handler(arguments...); });
         };
     };
-    // The navigator's work from the keyboard too: Insert, Ctrl+Delete, and
-    // (in eventFilter) Escape and Enter on the rows.
+    // The navigator's work from the keyboard too: Insert, Ctrl+Delete,
+    // Ctrl+F (to the filter row), and (in eventFilter) Escape and Enter on
+    // the rows.
     using Button = RecordNavigator::Button;
     for (const auto& [keys, button] :
          {std::pair{QKeySequence(Qt::Key_Insert), Button::Insert},
-          std::pair{QKeySequence(Qt::CTRL | Qt::Key_Delete), Button::Delete}}) {
+          std::pair{QKeySequence(Qt::CTRL | Qt::Key_Delete), Button::Delete},
+          std::pair{QKeySequence(Qt::CTRL | Qt::Key_F), Button::Filter}}) {
         auto* shortcut = new QShortcut(keys, gridArticole);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         const Button pressed = button;
@@ -864,26 +864,14 @@ void TfrmEticheteArticole::syncExpanded(const QModelIndex& index, bool expanded)
     showRowState();
 }
 
-// A drop-down of the column's values; picking one filters by it.
+// The column's values in a list to pick the filter from.
 void TfrmEticheteArticole::showFilterValues(int column, const QPoint& at) {
-    const UpdatableQuery& query = list_.dsArticole();
-    std::unordered_set<std::string_view> seen;
-    std::vector<std::string_view> values;
-    for (const RecordId record : query.records()) {
-        const CellText cell = query.cell(record, column);
-        if (!cell.isNull && !cell.utf8.empty() && seen.insert(cell.utf8).second)
-            values.push_back(cell.utf8);
-    }
-    std::sort(values.begin(), values.end(), [](std::string_view a, std::string_view b) {
-        return RomanianText::compare(a, b) < 0;
+    auto* popup = new FilterValuesPopup(filterValues(list_.view(), column), this);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    connect(popup, &FilterValuesPopup::picked, this, [this, column](const QString& text) {
+        platform::runHandler([&] { setFilterText(column, text); });
     });
-    QMenu menu(this);
-    menu.addAction(QStringLiteral("(All)"), [&] { setFilterText(column, QString()); });
-    for (std::size_t i = 0; i < values.size() && i < std::size_t(filterMenuValues); ++i) {
-        const QString value = QString::fromUtf8(values[i].data(), qsizetype(values[i].size()));
-        menu.addAction(value, [&, value] { setFilterText(column, value); });
-    }
-    menu.exec(at);
+    popup->popup(at);
 }
 
 void TfrmEticheteArticole::setFilterText(int column, const QString& text) {

@@ -7,6 +7,7 @@
 #include "data/TableDefinitions.h"
 #include "labels/ArticleWindowFixture.h"
 #include "labels/FilterRow.h"
+#include "labels/FilterValuesPopup.h"
 #include "labels/GridHeaderView.h"
 #include "labels/GridTreeView.h"
 #include "labels/GroupByBox.h"
@@ -20,6 +21,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -776,23 +778,107 @@ TEST_F(ArticleWindowTest, ASmallWindowKeepsFiveRowsAndThreeLines) {
     EXPECT_LE(window->memoCategorie->geometry().bottom(), window->height());
 }
 
-TEST_F(ArticleWindowTest, AFilterButtonListsTheColumnsValues) {
+namespace {
+
+// The list a filter button opened, and its entries.
+FilterValuesPopup* openFilterValues(TfrmEticheteArticole& window, int column) {
+    emit window.gridArticoleView->gridHeader()->filterButtonClicked(column, QPoint(100, 100));
+    return qobject_cast<FilterValuesPopup*>(QApplication::activePopupWidget());
+}
+
+QStringList entriesOf(const FilterValuesPopup& popup) {
+    QStringList entries;
+    const QAbstractItemModel* model = popup.list()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        entries.append(model->index(row, 0).data().toString());
+    return entries;
+}
+
+} // namespace
+
+TEST_F(ArticleWindowTest, AFilterButtonListsTheColumnsValuesAndTheSearchNarrowsThem) {
     clickCauta();
-    QStringList offered;
-    QTimer::singleShot(0, [&] {
-        QWidget* popup = QApplication::activePopupWidget();
+    const struct {
+        int column;
+        const char* typed;
+        QStringList values;
+    } cases[] = {
+        {Um, "", {"buc", "kg", "l"}},
+        {Um, "K", {"kg"}},
+        {Categorie, "", {"Apa", "Bere blonda", "Faina alba", "Sare iodata"}},
+        {Categorie, "A A", {"Faina alba"}},
+        {CodBare, "3", {"5940000000031"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        FilterValuesPopup* popup = openFilterValues(*window, c.column);
         ASSERT_NE(popup, nullptr);
-        for (QAction* action : popup->actions())
-            offered << action->text();
-        for (QAction* action : popup->actions())
-            if (action->text() == "kg")
-                action->trigger();
-        popup->close();
-    });
-    emit window->gridArticoleView->gridHeader()->filterButtonClicked(Um, QPoint(100, 100));
-    EXPECT_EQ(offered, (QStringList{"(All)", "buc", "kg", "l"}));
-    EXPECT_EQ(shown(), (Rows{"Faina", "Sare"}));
-    EXPECT_EQ(window->gridArticoleView->filterRow()->editor(Um)->text(), "kg");
+        QTest::keyClicks(popup->searchField(), c.typed);
+        EXPECT_EQ(entriesOf(*popup), QStringList({"(All)", "(Blanks)", "(NonBlanks)"}) + c.values);
+        QTest::keyClick(popup->searchField(), Qt::Key_Escape);
+        EXPECT_FALSE(popup->isVisible());
+    }
+    EXPECT_EQ(shown().size(), 4u);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ArticleWindowTest, APickFromAFilterButtonsListFiltersTheGrid) {
+    clickCauta();
+    const struct {
+        int column;
+        const char* entry;
+        const char* filterText;
+        Rows rows;
+    } picks[] = {
+        // applied in order
+        {CodBare, "(Blanks)", "(Blanks)", {"Apa plata", "Sare"}},
+        {CodBare, "(NonBlanks)", "(NonBlanks)", {"Bere blonda", "Faina"}},
+        {Um, "kg", "kg", {"Faina"}},
+        {CodBare, "(All)", "", {"Faina", "Sare"}},
+        {Um, "(All)", "", {"Apa plata", "Bere blonda", "Faina", "Sare"}},
+        {Categorie, "Bere blonda", "Bere blonda", {"Bere blonda"}},
+    };
+    for (const auto& pick : picks) {
+        SCOPED_TRACE(pick.entry);
+        FilterValuesPopup* popup = openFilterValues(*window, pick.column);
+        ASSERT_NE(popup, nullptr);
+        const int row = int(entriesOf(*popup).indexOf(pick.entry));
+        ASSERT_GE(row, 0);
+        QListView* list = popup->list();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualRect(list->model()->index(row, 0)).center());
+        EXPECT_EQ(shown(), pick.rows);
+        EXPECT_EQ(window->gridArticoleView->filterRow()->editor(pick.column)->text(),
+                  pick.filterText);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ArticleWindowTest, ALabelTypedAsTheGridShowsItFindsItsArticle) {
+    clickCauta();
+    // Stored as "Bere\nblonda", shown as "Bere blonda".
+    QTest::keyClicks(window->gridArticoleView->filterRow()->editor(Categorie), "bere blonda");
+    EXPECT_EQ(shown(), (Rows{"Bere blonda"}));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ArticleWindowTest, CtrlFTakesTheCurrentColumnsFilterCellAndEscapeThereUnfilters) {
+    clickCauta();
+    GridTreeView* view = window->gridArticoleView;
+    for (const int column : {Um, CodBare}) {
+        SCOPED_TRACE(column);
+        view->setCurrentIndex(cellOf("Faina", column));
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::focusWidget(), view->filterRow()->editor(column));
+    }
+    QLineEdit* filter = view->filterRow()->editor(CodBare);
+    QTest::keyClicks(filter, "%1");
+    EXPECT_EQ(shown(), (Rows{"Faina"}));
+    QTest::keyClick(filter, Qt::Key_Escape);
+    EXPECT_EQ(filter->text(), QString());
+    EXPECT_EQ(shown(), (Rows{"Apa plata", "Bere blonda", "Faina", "Sare"}));
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(ArticleWindowTest, ClosingAndShowingAgainKeepsRowsFilterAndCurrentRow) {
