@@ -9,12 +9,6 @@
 
 namespace wtarvel {
 
-namespace {
-
-// The filter box look of the grid.
-
-} // namespace
-
 FilterRow::FilterRow(QHeaderView* header, QWidget* parent)
     : QWidget(parent), header_(header), rowHeight_(QLineEdit().sizeHint().height()) {
     setAccessibleName(tr("Filter row"));

@@ -113,10 +113,18 @@ class ArticleRowDelegate : public QStyledItemDelegate {
         const std::optional<RecordId> record = model_.recordAt(index);
         const int row = record ? model_.list().view().viewRowOfRecord(*record) : 0;
         option->backgroundBrush = row % 2 == 0 ? even_ : odd_;
-        // One line a row: a label's line breaks show as spaces here and
-        // whole in the text box.
-        // (the item delegate has turned them into line separators)
-        option->text.replace(QChar::LineSeparator, u' ');
+    }
+
+    // One line a row: each line break of a label (CR LF, CR or LF, as the
+    // filter row reads them) shows as one space here, and whole in the text
+    // box.
+    QString displayText(const QVariant& value, const QLocale& locale) const override {
+        QString text = QStyledItemDelegate::displayText(value, locale);
+        text.replace(QChar::LineSeparator, u'\n'); // how the base shows a line feed
+        text.replace(u"\r\n"_s, u" "_s);
+        for (const QChar lineBreak : {u'\r', u'\n', u'\u2029'})
+            text.replace(lineBreak, u' ');
+        return text;
     }
 
     // A bounded column's editor takes no more characters than the column

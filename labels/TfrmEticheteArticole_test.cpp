@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -854,11 +855,23 @@ TEST_F(ArticleWindowTest, APickFromAFilterButtonsListFiltersTheGrid) {
     EXPECT_TRUE(errors.empty());
 }
 
+// Each kind of line break shows as one space, and the label typed as shown
+// finds its article.
 TEST_F(ArticleWindowTest, ALabelTypedAsTheGridShowsItFindsItsArticle) {
-    clickCauta();
-    // Stored as "Bere\nblonda", shown as "Bere blonda".
-    QTest::keyClicks(window->gridArticoleView->filterRow()->editor(Categorie), "bere blonda");
-    EXPECT_EQ(shown(), (Rows{"Bere blonda"}));
+    GridTreeView* view = window->gridArticoleView;
+    QLineEdit* filter = view->filterRow()->editor(Categorie);
+    for (const char* stored : {"E'Bere\\nblonda'", "E'Bere\\r\\nblonda'", "E'Bere\\rblonda'"}) {
+        execAsRole(database, std::string("UPDATE articol SET categorie = ") + stored +
+                                 " WHERE articol = 'Bere blonda';");
+        filter->clear();
+        clickCauta();
+        const QModelIndex cell = cellOf("Bere blonda", Categorie);
+        const auto* delegate = qobject_cast<QStyledItemDelegate*>(view->itemDelegate());
+        ASSERT_NE(delegate, nullptr);
+        EXPECT_EQ(delegate->displayText(cell.data(), QLocale()), "Bere blonda") << stored;
+        QTest::keyClicks(filter, "bere blonda");
+        EXPECT_EQ(shown(), (Rows{"Bere blonda"})) << stored;
+    }
     EXPECT_TRUE(errors.empty());
 }
 
