@@ -9,6 +9,7 @@
 #include "labels/GridTreeView.h"
 #include "labels/RecordNavigator.h"
 #include "labels/TfrmEticheteArticole.h"
+#include "labels/WidgetTestSupport.h"
 #include "platform/EventHandler.h"
 #include "tests/support/DataTestSupport.h"
 
@@ -34,19 +35,6 @@ inline void PrintTo(const QModelIndex& index, std::ostream* out) {
 }
 
 namespace wtarvel::test {
-
-// Types text into a widget one character at a time, as a keyboard would;
-// unlike QTest::keyClicks, also characters outside ASCII.
-inline void typeText(QWidget* widget, const QString& text) {
-    for (qsizetype at = 0; at < text.size();) {
-        const qsizetype units = text.at(at).isHighSurrogate() ? 2 : 1;
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text.mid(at, units));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text.mid(at, units));
-        QApplication::sendEvent(widget, &release);
-        at += units;
-    }
-}
 
 enum Column { Articol, Categorie, Um, CodBare, GrupaArticol };
 

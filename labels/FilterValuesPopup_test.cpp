@@ -1,6 +1,7 @@
 // The list of a filter button's values on its own, offscreen: the search
 // narrows it, the keys and a click pick, and it sits whole on the screen.
 #include "labels/FilterValuesPopup.h"
+#include "labels/WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <optional>
 
 using namespace wtarvel;
+using namespace wtarvel::test;
 
 namespace {
 
@@ -20,20 +22,6 @@ const QStringList fixedEntries = {"(All)", "(Blanks)", "(NonBlanks)"};
 
 std::vector<std::string> someValues() {
     return {"Ana", "Bere blonda", "Braț", "Dan", "Ştefan", "Zoe"};
-}
-
-// Types text as keys, letters beyond ASCII too.
-void type(QWidget* widget, const QString& text) {
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-QStringList shownEntries(const FilterValuesPopup& popup) {
-    QStringList entries;
-    const QAbstractItemModel* model = popup.list()->model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        entries.append(model->index(row, 0).data().toString());
-    return entries;
 }
 
 } // namespace
@@ -57,8 +45,8 @@ TEST(FilterValuesPopup, TheSearchNarrowsTheValuesAsTheFilterComparesAndKeepsTheC
         SCOPED_TRACE(c.typed);
         popup.searchField()->selectAll();
         QTest::keyClick(popup.searchField(), Qt::Key_Delete);
-        type(popup.searchField(), QString::fromUtf8(c.typed));
-        EXPECT_EQ(shownEntries(popup), fixedEntries + c.values);
+        typeText(popup.searchField(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(rowTexts(*popup.list()->model()), fixedEntries + c.values);
     }
 }
 

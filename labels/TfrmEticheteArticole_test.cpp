@@ -787,14 +787,6 @@ FilterValuesPopup* openFilterValues(TfrmEticheteArticole& window, int column) {
     return qobject_cast<FilterValuesPopup*>(QApplication::activePopupWidget());
 }
 
-QStringList entriesOf(const FilterValuesPopup& popup) {
-    QStringList entries;
-    const QAbstractItemModel* model = popup.list()->model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        entries.append(model->index(row, 0).data().toString());
-    return entries;
-}
-
 } // namespace
 
 TEST_F(ArticleWindowTest, AFilterButtonListsTheColumnsValuesAndTheSearchNarrowsThem) {
@@ -815,7 +807,8 @@ TEST_F(ArticleWindowTest, AFilterButtonListsTheColumnsValuesAndTheSearchNarrowsT
         FilterValuesPopup* popup = openFilterValues(*window, c.column);
         ASSERT_NE(popup, nullptr);
         QTest::keyClicks(popup->searchField(), c.typed);
-        EXPECT_EQ(entriesOf(*popup), QStringList({"(All)", "(Blanks)", "(NonBlanks)"}) + c.values);
+        EXPECT_EQ(rowTexts(*popup->list()->model()),
+                  QStringList({"(All)", "(Blanks)", "(NonBlanks)"}) + c.values);
         QTest::keyClick(popup->searchField(), Qt::Key_Escape);
         EXPECT_FALSE(popup->isVisible());
     }
@@ -843,7 +836,7 @@ TEST_F(ArticleWindowTest, APickFromAFilterButtonsListFiltersTheGrid) {
         SCOPED_TRACE(pick.entry);
         FilterValuesPopup* popup = openFilterValues(*window, pick.column);
         ASSERT_NE(popup, nullptr);
-        const int row = int(entriesOf(*popup).indexOf(pick.entry));
+        const int row = int(rowTexts(*popup->list()->model()).indexOf(pick.entry));
         ASSERT_GE(row, 0);
         QListView* list = popup->list();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,

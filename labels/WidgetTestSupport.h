@@ -1,0 +1,34 @@
+#pragma once
+
+// What the grid's widget tests and the window's tests share: typing as a
+// keyboard does, and reading what a list shows.
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QStringList>
+#include <QWidget>
+
+namespace wtarvel::test {
+
+// Types text into a widget one character at a time, as a keyboard would;
+// unlike QTest::keyClicks, also characters outside ASCII.
+inline void typeText(QWidget* widget, const QString& text) {
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype units = text.at(at).isHighSurrogate() ? 2 : 1;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text.mid(at, units));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text.mid(at, units));
+        QApplication::sendEvent(widget, &release);
+        at += units;
+    }
+}
+
+// The display texts of a list model's rows, top to bottom.
+inline QStringList rowTexts(const QAbstractItemModel& model) {
+    QStringList texts;
+    for (int row = 0; row < model.rowCount(); ++row)
+        texts.append(model.index(row, 0).data().toString());
+    return texts;
+}
+
+} // namespace wtarvel::test
