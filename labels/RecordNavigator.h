@@ -1,5 +1,7 @@
 #pragma once
 
+#include "labels/NavigatorRules.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -15,23 +17,7 @@ namespace wtarvel {
 class RecordNavigator : public QWidget {
     Q_OBJECT
   public:
-    enum class Button {
-        First,
-        PriorPage,
-        Prior,
-        Next,
-        NextPage,
-        Last,
-        Insert,
-        Delete,
-        Edit,
-        Post,
-        Cancel,
-        Refresh,
-        SaveBookmark,
-        GotoBookmark,
-        Filter,
-    };
+    using Button = NavigatorButton;
     static constexpr int buttonCount = 15;
 
     explicit RecordNavigator(QWidget* parent = nullptr);

@@ -4,12 +4,14 @@
 #include "export/grid/ExportGridAsWorkbook.h"
 #include "labels/ArticleGridDesign.h"
 #include "labels/CharacterLimit.h"
+#include "labels/ExportProposal.h"
 #include "labels/FilterRow.h"
 #include "labels/FilterValues.h"
 #include "labels/FilterValuesPopup.h"
 #include "labels/GridHeaderView.h"
 #include "labels/GridTreeView.h"
 #include "labels/GroupByBox.h"
+#include "labels/GroupingEdits.h"
 #include "labels/SortKeys.h"
 #include "labels/WindowExportGrid.h"
 #include "platform/EventHandler.h"
@@ -360,9 +362,12 @@ void TfrmEticheteArticole::connectGrid() {
                 showCurrentRow();
             }));
     connect(gridArticoleGroupBy, &GroupByBox::groupRequested, this,
-            handle([this](int column, int level) { groupBy(column, level); }));
-    connect(gridArticoleGroupBy, &GroupByBox::ungroupRequested, this,
-            handle([this](int column) { ungroup(column); }));
+            handle([this](int column, int level) {
+                setGrouping(groupingWith(list_.view().grouping(), column, level));
+            }));
+    connect(gridArticoleGroupBy, &GroupByBox::ungroupRequested, this, handle([this](int column) {
+                setGrouping(groupingWithout(list_.view().grouping(), column));
+            }));
 }
 
 bool TfrmEticheteArticole::eventFilter(QObject* watched, QEvent* event) {
@@ -445,7 +450,8 @@ void TfrmEticheteArticole::ButtonCautaClick() {
 
 void TfrmEticheteArticole::ButtonExportExcelClick() {
     list_.requireRecords();
-    const QString proposal = exportProposal();
+    const QString proposal =
+        exportProposal(platform::commonAppDataFolder(), platform::shortDateText(today()));
     // The dialog opens in the proposal's folder, which a data folder of the
     // XDG rules may not be yet; they have it made when a file goes there.
     const QString folder = QFileInfo(proposal).absolutePath();
@@ -479,17 +485,6 @@ void TfrmEticheteArticole::ButtonExportExcelClick() {
 void TfrmEticheteArticole::LabelPathSaveClick() {
     if (!LabelPathSave->text().isEmpty())
         openExportedFile(LabelPathSave->text());
-}
-
-QString TfrmEticheteArticole::exportProposal() const {
-    // A short date such as "4/15/25" would make folders of the name: the
-    // characters that separate paths become "-".
-    QString date = platform::shortDateText(today());
-    for (const QChar separator : {u'/', u'\\', u':'})
-        date.replace(separator, u'-');
-    // An unknown folder leaves the separator at the start.
-    return QDir::toNativeSeparators(platform::commonAppDataFolder()) + QDir::separator() +
-           QStringLiteral("Articole_") + date + QStringLiteral(".xlsx");
 }
 
 QString TfrmEticheteArticole::showSaveDialog(const QString&) {
@@ -573,23 +568,17 @@ void TfrmEticheteArticole::showRowState() {
                                              ? GridTreeView::RowState::Insert
                                              : GridTreeView::RowState::Edit);
     gridArticoleNavigator->setInfoText(view.positionText());
-    const int row = view.currentRow();
-    const int last = view.rowCount() - 1;
-    using Button = RecordNavigator::Button;
-    const auto enable = [this](Button button, bool on) {
-        gridArticoleNavigator->button(button)->setEnabled(on);
-    };
-    for (const Button button : {Button::First, Button::PriorPage, Button::Prior})
-        enable(button, row > 0);
-    for (const Button button : {Button::Next, Button::NextPage, Button::Last})
-        enable(button, row >= 0 && row < last);
-    enable(Button::Insert, query.isOpen());
-    enable(Button::Delete, record.has_value());
-    enable(Button::Edit, record.has_value() && !editingCurrent);
-    enable(Button::Post, query.state() != UpdatableQuery::State::Browse);
-    enable(Button::Cancel, query.state() != UpdatableQuery::State::Browse);
-    enable(Button::SaveBookmark, record.has_value());
-    enable(Button::GotoBookmark, bookmark_ && query.contains(*bookmark_));
+    NavigatorState state;
+    state.currentRow = view.currentRow();
+    state.rowCount = view.rowCount();
+    state.listOpen = query.isOpen();
+    state.onRecord = record.has_value();
+    state.pendingChange = query.state() != UpdatableQuery::State::Browse;
+    state.editingCurrent = editingCurrent;
+    state.bookmarkListed = bookmark_ && query.contains(*bookmark_);
+    for (int button = 0; button < RecordNavigator::buttonCount; ++button)
+        gridArticoleNavigator->button(NavigatorButton(button))
+            ->setEnabled(canPress(NavigatorButton(button), state));
 }
 
 void TfrmEticheteArticole::viewCurrentChanged(const QModelIndex& current) {
@@ -804,8 +793,10 @@ void TfrmEticheteArticole::showColumnMenu(int column, const QPoint& at) {
     add(QStringLiteral("Sort descending"), column >= 0, [this, column] {
         setSortKeys({{column, true}});
     });
-    add(QStringLiteral("Group by this column"), column >= 0,
-        [this, column] { groupBy(column, int(list_.view().grouping().size())); });
+    add(QStringLiteral("Group by this column"), column >= 0, [this, column] {
+        setGrouping(
+            groupingWith(list_.view().grouping(), column, int(list_.view().grouping().size())));
+    });
     add(QStringLiteral("Ungroup"), grouped, [this] { setGrouping({}); });
     add(QStringLiteral("Expand all"), grouped, [this] {
         list_.view().expandAll();
@@ -824,19 +815,6 @@ void TfrmEticheteArticole::setGrouping(std::vector<int> columns) {
     finishCellEditing(true);
     model_.setGrouping(std::move(columns));
     showCurrentRow();
-}
-
-void TfrmEticheteArticole::groupBy(int column, int level) {
-    std::vector<int> grouping = list_.view().grouping();
-    std::erase(grouping, column);
-    grouping.insert(grouping.begin() + std::clamp(level, 0, int(grouping.size())), column);
-    setGrouping(std::move(grouping));
-}
-
-void TfrmEticheteArticole::ungroup(int column) {
-    std::vector<int> grouping = list_.view().grouping();
-    std::erase(grouping, column);
-    setGrouping(std::move(grouping));
 }
 
 // After the rows were rearranged: grouped columns leave the header, group

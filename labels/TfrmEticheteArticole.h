@@ -111,15 +111,10 @@ class TfrmEticheteArticole : public QWidget {
     // collapsing the groups.
     void showColumnMenu(int column, const QPoint& at);
     void setGrouping(std::vector<int> columns);
-    void groupBy(int column, int level);
-    void ungroup(int column);
     void showGrouping();
     void syncExpanded(const QModelIndex& index, bool expanded);
     void deleteCurrent();
     int rowsPerPage() const;
-    // The name the save dialog proposes: today's workbook in the common
-    // application-data folder.
-    QString exportProposal() const;
     QString showSaveDialog(const QString& proposal);
 
     const GridStyleSheet& gridStyleSheet_;
