@@ -28,6 +28,11 @@ void ignoreNotice(void*, const char*) {
 
 Connection::Connection(QString name) : name_(std::move(name)) {}
 
+Connection::Connection(QString name, const Connection& settingsOf)
+    : name_(std::move(name)), user_(settingsOf.user_), server_(settingsOf.server_),
+      port_(settingsOf.port_), database_(settingsOf.database_), sslMode_(settingsOf.sslMode_),
+      passFile_(settingsOf.passFile_), lockTimeoutSeconds_(settingsOf.lockTimeoutSeconds_) {}
+
 Connection::~Connection() = default;
 
 void Connection::setUser(const QString& user) {
@@ -229,6 +234,21 @@ PgResult Connection::execute(const QString& sql,
 void Connection::releaseUnlessHeld() {
     if (disconnectedMode_ && holds_ == 0)
         close();
+}
+
+Connection::CancelRequest::CancelRequest(const Connection& connection)
+    : cancel_(connection.isOpen() ? PQgetCancel(connection.connection_.get()) : nullptr) {}
+
+Connection::CancelRequest::~CancelRequest() {
+    if (cancel_)
+        PQfreeCancel(cancel_);
+}
+
+void Connection::CancelRequest::send() const {
+    // The answer does not matter: the statement either stops or ends anyway.
+    char error[256];
+    if (cancel_)
+        PQcancel(cancel_, error, sizeof error);
 }
 
 Connection::Hold::Hold(Connection& connection) : connection_(connection) {

@@ -30,6 +30,9 @@ class Transaction;
 class Connection {
   public:
     explicit Connection(QString name);
+    // A connection of its own to the same server, database and role, with
+    // the same TLS mode, password file and lock time-out (connected mode).
+    Connection(QString name, const Connection& settingsOf);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -92,6 +95,22 @@ class Connection {
     // SQLSTATE, and connectionLost() when the connection is gone afterwards
     // (also when it could not be made).
     PgResult execute(const QString& sql, const std::vector<std::optional<QString>>& parameters);
+
+    // Asks the server to stop what the open connection runs now. Made on
+    // the thread that uses the connection, it may be sent from any other one
+    // while a statement runs there; the statement then fails with SQLSTATE
+    // 57014 (query_canceled).
+    class CancelRequest {
+      public:
+        explicit CancelRequest(const Connection& connection);
+        ~CancelRequest();
+        CancelRequest(const CancelRequest&) = delete;
+        CancelRequest& operator=(const CancelRequest&) = delete;
+        void send() const;
+
+      private:
+        PGcancel* cancel_;
+    };
 
     // While one lives, disconnected mode does not release the connection
     // after a statement: statements that must share one session (a

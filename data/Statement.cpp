@@ -81,7 +81,18 @@ Field& Statement::field(const QString& fieldName) const {
 
 PgResult Statement::run(std::vector<int>& columns) {
     PgResult result = connection_.execute(serverSql_, parameterValues_);
-    columns.clear();
+    columns = fieldColumns(result);
+    return result;
+}
+
+PgResult Statement::execute() const {
+    PgResult result = connection_.execute(serverSql_, parameterValues_);
+    fieldColumns(result);
+    return result;
+}
+
+std::vector<int> Statement::fieldColumns(const PgResult& result) const {
+    std::vector<int> columns;
     for (const std::unique_ptr<Field>& field : fields_) {
         const QString& name = field->columnName();
         int column = -1;
@@ -98,7 +109,7 @@ PgResult Statement::run(std::vector<int>& columns) {
                     .arg(name_, name, fieldTypeName(field->type()), columnKindName(type, typmod)));
         columns.push_back(column);
     }
-    return result;
+    return columns;
 }
 
 void Statement::open() {

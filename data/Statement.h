@@ -44,6 +44,10 @@ class Statement {
     void setParameter(const QString& parameterName, const QString& value);
     // The value bound; nullopt while never set (sent as NULL).
     std::optional<QString> parameter(const QString& parameterName) const;
+    // The text as the server takes it ($1, $2, ...) and the values bound, in
+    // that order: for running the query elsewhere (through a cursor).
+    const QString& serverSql() const { return serverSql_; }
+    const std::vector<std::optional<QString>>& parameterValues() const { return parameterValues_; }
 
     // Declares a field named name() + column name, closing the statement; the
     // reference stays valid as long as the statement.
@@ -75,6 +79,12 @@ class Statement {
     void setCurrentRow(int row);
     // Every column and row of the last run (empty while closed).
     const PgResult& result() const { return result_; }
+    // Each declared field's column in a result of this query, after the
+    // checks of open().
+    std::vector<int> fieldColumns(const PgResult& result) const;
+    // Runs the query with the checks of open() and returns its rows, which
+    // the statement does not hold: it stays as it was.
+    PgResult execute() const;
 
   private:
     friend class Field;

@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DataError.h"
+#include "data/TableCatalog.h"
 #include "data/Transaction.h"
 
 #include <algorithm>
@@ -17,38 +18,6 @@ std::optional<QString> toQString(const std::optional<std::string>& utf8) {
     if (!utf8)
         return std::nullopt;
     return QString::fromUtf8(utf8->data(), static_cast<qsizetype>(utf8->size()));
-}
-
-// The primary key's columns in key order; empty when the table has none.
-QStringList readPrimaryKey(Transaction& transaction, const QString& tableName) {
-    // The table's name goes in quoted, as every write names it, so that both
-    // always mean the same table.
-    const PgResult result = transaction.execute(
-        QStringLiteral(
-            "select a.attname\n"
-            "from pg_index i\n"
-            "cross join lateral unnest(i.indkey) with ordinality as k(attnum, position)\n"
-            "join pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.attnum\n"
-            "where i.indrelid = to_regclass($1)\n"
-            "  and i.indisprimary\n"
-            "order by k.position"),
-        {sqlIdentifier(tableName)});
-    QStringList columns;
-    for (int row = 0; row < result.rowCount(); ++row)
-        columns << result.text(row, 0);
-    return columns;
-}
-
-// Whether the table has a column of exactly that name (as a write quotes it).
-bool tableHasColumn(Transaction& transaction, const QString& tableName, const QString& column) {
-    const PgResult result = transaction.execute(QStringLiteral("select 1\n"
-                                                               "from pg_attribute\n"
-                                                               "where attrelid = to_regclass($1)\n"
-                                                               "  and attname = $2\n"
-                                                               "  and attnum > 0\n"
-                                                               "  and not attisdropped"),
-                                                {sqlIdentifier(tableName), column});
-    return result.rowCount() > 0;
 }
 
 // 0, 1, ... n - 1.
@@ -106,21 +75,23 @@ void UpdatableQuery::open() {
         return;
     QStringList key;
     bool writesInsertedValue = false;
+    PgResult rows;
     {
         // One session for the select and the catalog: disconnected mode
         // would connect for each. Nothing is written; it is rolled back as it
         // goes.
         Transaction transaction(statement_.connection());
-        statement_.open();
-        try {
-            key = readPrimaryKey(transaction, tableName_);
-            writesInsertedValue =
-                insertedValue_ && tableHasColumn(transaction, tableName_, insertedValue_->column);
-        } catch (...) {
-            statement_.close();
-            throw;
-        }
+        rows = statement_.execute();
+        key = readPrimaryKey(transaction, tableName_);
+        writesInsertedValue =
+            insertedValue_ && tableHasColumn(transaction, tableName_, insertedValue_->column);
     }
+    takeTableFacts(std::move(key), writesInsertedValue);
+    holdFetchedRows(std::move(rows));
+    open_ = true;
+}
+
+void UpdatableQuery::takeTableFacts(QStringList key, bool tableHasInsertedValueColumn) {
     std::vector<int> identifying;
     for (const QString& column : key) {
         const int field = fieldIndex(column);
@@ -133,32 +104,20 @@ void UpdatableQuery::open() {
     }
     if (identifying.empty())
         identifying = firstFields(fields_.size());
-    writesInsertedValue_ = writesInsertedValue;
+    writesInsertedValue_ = insertedValue_ && tableHasInsertedValueColumn;
     keyFields_ = std::move(key);
     identifyingFields_ = std::move(identifying);
-    holdFetchedRows();
-    open_ = true;
 }
 
 void UpdatableQuery::refresh() {
     requireOpen();
     post();
-    statement_.refresh();
-    holdFetchedRows();
+    holdFetchedRows(statement_.execute());
 }
 
 void UpdatableQuery::close() {
-    statement_.close();
-    open_ = false;
-    writesInsertedValue_ = false;
-    keyFields_.clear();
-    identifyingFields_.clear();
-    resultColumns_.clear();
-    fetchedCount_ = 0;
-    rowFlags_.clear();
-    records_.clear();
-    overlay_.clear();
-    nextId_ = 0;
+    putAside_.reset();
+    putHeldRows(HeldRows{});
     state_ = State::Browse;
     pending_.clear();
     original_.clear();
@@ -168,25 +127,16 @@ bool UpdatableQuery::isOpen() const {
     return open_;
 }
 
-void UpdatableQuery::holdFetchedRows() {
-    const PgResult& result = statement_.result();
-    // The statement has checked that every field has its column; the same
-    // match (first column of that name, without case) finds it again.
-    std::vector<int> columns;
-    for (const ColumnDef& field : fields_) {
-        int column = 0;
-        while (column < result.columnCount() &&
-               result.columnName(column).compare(field.name, Qt::CaseInsensitive) != 0)
-            ++column;
-        columns.push_back(column);
-    }
-    const auto count = static_cast<RecordId>(result.rowCount());
+void UpdatableQuery::holdFetchedRows(PgResult rows) {
+    std::vector<int> columns = statement_.fieldColumns(rows);
+    const auto count = static_cast<RecordId>(rows.rowCount());
     std::vector<RecordId> records(count);
     std::iota(records.begin(), records.end(), RecordId{0});
     std::vector<std::uint8_t> flags(count, 0);
 
     resultColumns_ = std::move(columns);
-    fetchedCount_ = count;
+    fetched_.clear();
+    fetched_.append(std::move(rows));
     rowFlags_ = std::move(flags);
     records_ = std::move(records);
     overlay_.clear();
@@ -194,6 +144,76 @@ void UpdatableQuery::holdFetchedRows() {
     state_ = State::Browse;
     pending_.clear();
     original_.clear();
+}
+
+UpdatableQuery::HeldRows UpdatableQuery::takeHeldRows() {
+    HeldRows rows{open_,
+                  writesInsertedValue_,
+                  std::move(keyFields_),
+                  std::move(identifyingFields_),
+                  std::move(resultColumns_),
+                  std::move(fetched_),
+                  std::move(rowFlags_),
+                  std::move(records_),
+                  std::move(overlay_),
+                  nextId_};
+    putHeldRows(HeldRows{});
+    return rows;
+}
+
+void UpdatableQuery::putHeldRows(HeldRows rows) {
+    open_ = rows.open;
+    writesInsertedValue_ = rows.writesInsertedValue;
+    keyFields_ = std::move(rows.keyFields);
+    identifyingFields_ = std::move(rows.identifyingFields);
+    resultColumns_ = std::move(rows.resultColumns);
+    fetched_ = std::move(rows.fetched);
+    rowFlags_ = std::move(rows.rowFlags);
+    records_ = std::move(rows.records);
+    overlay_ = std::move(rows.overlay);
+    nextId_ = rows.nextId;
+}
+
+void UpdatableQuery::beginFetch() {
+    if (putAside_)
+        throw std::logic_error("UpdatableQuery: a fetch is running");
+    post();
+    putAside_ = takeHeldRows();
+    open_ = true;
+}
+
+RecordId UpdatableQuery::appendFetched(PgResult batch) {
+    if (!putAside_)
+        throw std::logic_error("UpdatableQuery: no fetch is running");
+    if (fetched_.empty())
+        resultColumns_ = statement_.fieldColumns(batch);
+    const RecordId first = fetched_.count();
+    fetched_.append(std::move(batch));
+    rowFlags_.resize(fetched_.count(), 0);
+    for (RecordId record = first; record < fetched_.count(); ++record)
+        records_.push_back(record);
+    nextId_ = fetched_.count();
+    return first;
+}
+
+void UpdatableQuery::endFetch(QStringList keyFields, bool tableHasInsertedValueColumn) {
+    if (!putAside_)
+        throw std::logic_error("UpdatableQuery: no fetch is running");
+    if (fetched_.empty()) // a select that sends no batch has no columns to check
+        throw DataError(name() + QStringLiteral(": no rows were received"));
+    takeTableFacts(std::move(keyFields), tableHasInsertedValueColumn);
+    putAside_.reset();
+}
+
+void UpdatableQuery::abandonFetch() {
+    if (!putAside_)
+        return;
+    putHeldRows(std::move(*putAside_));
+    putAside_.reset();
+}
+
+bool UpdatableQuery::isFetching() const {
+    return putAside_.has_value();
 }
 
 const std::vector<RecordId>& UpdatableQuery::records() const {
@@ -209,20 +229,13 @@ bool UpdatableQuery::contains(RecordId record) const {
 }
 
 CellText UpdatableQuery::fetchedCell(RecordId record, int field) const {
-    PGresult* result = statement_.result().get();
-    const int row = static_cast<int>(record);
-    const int column = resultColumns_[static_cast<std::size_t>(field)];
-    const int length = PQgetlength(result, row, column);
-    if (length == 0 && PQgetisnull(result, row, column))
-        return CellText{};
-    return CellText{
-        std::string_view(PQgetvalue(result, row, column), static_cast<std::size_t>(length)), false};
+    return fetched_.cell(record, resultColumns_[static_cast<std::size_t>(field)]);
 }
 
 CellText UpdatableQuery::cell(RecordId record, int field) const {
     // The hot path of filtering and sorting: a fetched row that nobody
     // changed is read straight from the result.
-    if (record < fetchedCount_ && rowFlags_[record] == 0)
+    if (record < fetched_.count() && rowFlags_[record] == 0)
         return fetchedCell(record, field);
     return heldCell(record, field);
 }
@@ -233,7 +246,7 @@ CellText UpdatableQuery::heldCell(RecordId record, int field) const {
         value = &pending_[static_cast<std::size_t>(field)];
     } else if (const auto held = overlay_.find(record); held != overlay_.end()) {
         value = &held->second[static_cast<std::size_t>(field)];
-    } else if (record < fetchedCount_) {
+    } else if (record < fetched_.count()) {
         return fetchedCell(record, field);
     }
     if (!value || !*value)
@@ -280,7 +293,7 @@ void UpdatableQuery::edit(RecordId record) {
     pending_ = std::move(values);
     editRecord_ = record;
     state_ = State::Edit;
-    if (record < fetchedCount_)
+    if (record < fetched_.count())
         rowFlags_[record] |= BeingEdited;
 }
 
@@ -372,7 +385,7 @@ void UpdatableQuery::post() {
     // must find it by.
     Values stored = writeOneRow(sql, parameters, inserting ? nullptr : &original_);
     overlay_[editRecord_] = std::move(stored);
-    if (editRecord_ < fetchedCount_)
+    if (editRecord_ < fetched_.count())
         rowFlags_[editRecord_] |= HasOverlay;
     endChange();
 }
@@ -406,7 +419,7 @@ void UpdatableQuery::remove(RecordId record) {
     if (editingIt)
         endChange();
     overlay_.erase(record);
-    if (record < fetchedCount_)
+    if (record < fetched_.count())
         rowFlags_[record] = 0;
     records_.erase(std::lower_bound(records_.begin(), records_.end(), record));
 }
@@ -419,6 +432,9 @@ void UpdatableQuery::requireOpen() const {
     if (!open_)
         throw DataError(name() + QStringLiteral(": Cannot perform this operation on a closed "
                                                 "dataset"));
+    if (putAside_)
+        throw DataError(name() + QStringLiteral(": Cannot perform this operation while the rows "
+                                                "are being fetched"));
 }
 
 void UpdatableQuery::requireEditing() const {
@@ -499,7 +515,7 @@ bool UpdatableQuery::keyFindsRow(Transaction& transaction, const Values& origina
 }
 
 void UpdatableQuery::endChange() {
-    if (editRecord_ < fetchedCount_)
+    if (editRecord_ < fetched_.count())
         rowFlags_[editRecord_] &= static_cast<std::uint8_t>(~BeingEdited);
     state_ = State::Browse;
     pending_.clear();

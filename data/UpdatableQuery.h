@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/CellText.h"
+#include "data/FetchedRows.h"
 #include "data/Statement.h"
 #include "data/TableDef.h"
 
@@ -74,6 +75,25 @@ class UpdatableQuery {
     void close();
     bool isOpen() const;
 
+    // A run of the select whose rows come in batches, fetched elsewhere on a
+    // connection of its own (see BatchedSelect), as refresh() or open() do
+    // at once. beginFetch() posts a pending change first (a failed post
+    // throws and nothing changes), puts the records held aside and starts
+    // with none; the query counts as open, and reading is all it does until
+    // the fetch ends. appendFetched() adds a batch's rows as records and
+    // returns the first new one; the first batch's columns are checked as
+    // open() checks them. endFetch() takes the table's primary key and
+    // whether it has the inserted value's column, read with the rows, and
+    // drops what was put aside; abandonFetch() brings that back: the query
+    // is as it was before beginFetch().
+    void beginFetch();
+    RecordId appendFetched(PgResult batch);
+    void endFetch(QStringList keyFields, bool tableHasInsertedValueColumn);
+    void abandonFetch();
+    bool isFetching() const;
+    // The rows as received, which cell() reads in place.
+    const FetchedRows& fetchedRows() const { return fetched_; }
+
     // Every record in data set order: the fetched rows in the server's order,
     // then inserted records in the order they were posted or started.
     const std::vector<RecordId>& records() const;
@@ -146,9 +166,27 @@ class UpdatableQuery {
     Values writeOneRow(const QString& sql, const Parameters& parameters, const Values* original);
     // Whether the key finds the row read, in the write's transaction.
     bool keyFindsRow(Transaction& transaction, const Values& original) const;
-    // Takes the statement's rows as the records, numbered afresh.
-    void holdFetchedRows();
+    // Takes a run's rows as the records, numbered afresh.
+    void holdFetchedRows(PgResult rows);
+    // The key and the inserted value's column, as read from the catalog.
+    void takeTableFacts(QStringList keyFields, bool tableHasInsertedValueColumn);
     void endChange();
+
+    // What open() and refresh() replace, as beginFetch() puts it aside.
+    struct HeldRows {
+        bool open = false;
+        bool writesInsertedValue = false;
+        QStringList keyFields;
+        std::vector<int> identifyingFields;
+        std::vector<int> resultColumns;
+        FetchedRows fetched;
+        std::vector<std::uint8_t> rowFlags;
+        std::vector<RecordId> records;
+        std::unordered_map<RecordId, Values> overlay;
+        RecordId nextId = 0;
+    };
+    HeldRows takeHeldRows();
+    void putHeldRows(HeldRows rows);
 
     Statement statement_;
     QString tableName_;
@@ -160,9 +198,9 @@ class UpdatableQuery {
     std::vector<int> identifyingFields_;
     std::vector<int> resultColumns_; // each field's column in the statement's result
 
-    // Fetched rows stay in the statement's result; only posted edits and
+    // Fetched rows stay in the results received; only posted edits and
     // posted inserts are held apart, in the overlay.
-    RecordId fetchedCount_ = 0;
+    FetchedRows fetched_;
     std::vector<std::uint8_t> rowFlags_; // one per fetched row
     std::vector<RecordId> records_;      // ascending: ids are only ever appended
     std::unordered_map<RecordId, Values> overlay_;
@@ -172,6 +210,8 @@ class UpdatableQuery {
     RecordId editRecord_ = 0;
     Values pending_;
     Values original_; // as shown when the change started; finds the row
+
+    std::optional<HeldRows> putAside_; // while a fetch runs
 };
 
 } // namespace wtarvel

@@ -1,5 +1,6 @@
 // The article query against the throwaway test server: what it lists, how it
 // finds and writes rows, and what is kept when a write fails.
+#include "data/BatchedSelect.h"
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/TableDefinitions.h"
@@ -9,8 +10,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 using namespace wtarvel;
@@ -168,7 +171,6 @@ TEST_F(UpdatableQueryTest, FailedOpenLeavesTheQueryClosed) {
         createArticol(c.sql);
         EXPECT_EQ(dataErrorOf([&] { dsArticole.open(); }), c.message) << c.what;
         EXPECT_FALSE(dsArticole.isOpen()) << c.what;
-        EXPECT_FALSE(dsArticole.statement().isOpen()) << c.what;
         EXPECT_EQ(dsArticole.recordCount(), 0) << c.what;
         EXPECT_EQ(dataErrorOf([&] { dsArticole.insert(); }),
                   "dsArticole: Cannot perform this operation on a closed dataset")
@@ -823,10 +825,147 @@ TEST_F(UpdatableQueryTest, LostConnectionDuringAWriteKeepsTheEditAndTheNextWrite
 TEST_F(UpdatableQueryTest, CellOfAFetchedRowIsAViewIntoTheResult) {
     addArticle("a", {{"categorie", "''"}});
     dsArticole.open();
-    const PGresult* result = dsArticole.statement().result().get();
+    const PGresult* result = dsArticole.fetchedRows().first().get();
     const CellText articol = dsArticole.cell(0, Articol);
     EXPECT_EQ(articol.utf8.data(), PQgetvalue(result, 0, 0)); // no copy
     EXPECT_FALSE(dsArticole.cell(0, Categorie).isNull);       // empty text, not NULL
     EXPECT_TRUE(dsArticole.cell(0, Categorie).utf8.empty());
     EXPECT_TRUE(dsArticole.cell(0, CodBare).isNull);
+}
+
+namespace {
+
+// Runs a select in batches to its end and returns what arrived.
+BatchedSelect::Delivery fetchInBatches(const Connection& settingsOf,
+                                       BatchedSelect::Request request) {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    bool more = false;
+    BatchedSelect select(settingsOf, std::move(request), [&] {
+        const std::lock_guard lock(mutex);
+        more = true;
+        arrived.notify_one();
+    });
+    BatchedSelect::Delivery all;
+    while (!all.finished) {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(arrived.wait_for(lock, std::chrono::seconds(30), [&] { return more; }));
+        more = false;
+        lock.unlock();
+        BatchedSelect::Delivery delivery = select.take();
+        for (PgResult& batch : delivery.batches)
+            all.batches.push_back(std::move(batch));
+        all.finished = delivery.finished;
+        all.error = delivery.error;
+        all.keyFields = delivery.keyFields;
+        all.tableHasColumn = delivery.tableHasColumn;
+    }
+    return all;
+}
+
+} // namespace
+
+// A select fetched in batches: full batches and a short last one, the key
+// and the column asked of the table read with them, and a failure passed on.
+TEST_F(UpdatableQueryTest, BatchedSelectFetchesInBatchesWithTheTableFacts) {
+    struct Case {
+        int rows;
+        std::string sql;
+        std::vector<int> batchSizes;
+        QStringList keyFields;
+        const char* column; // asked of the table
+        bool hasColumn;
+    } cases[] = {
+        {0, "", {0}, {}, "discontinued", true},
+        {3, "ALTER TABLE articol ADD PRIMARY KEY (articol);", {3}, {"articol"}, "um", true},
+        {4, "", {4, 0}, {}, "Um", false},
+        {9, "", {4, 4, 1}, {}, "", false},
+    };
+    for (const Case& c : cases) {
+        createArticol(c.sql);
+        for (int i = 0; i < c.rows; ++i)
+            addArticle("a" + std::to_string(i));
+        BatchedSelect::Request request{
+            QStringLiteral("select articol from articol order by articol desc;"),
+            {},
+            QStringLiteral("articol"),
+            QString::fromUtf8(c.column),
+            4};
+        BatchedSelect::Delivery delivery = fetchInBatches(connection, std::move(request));
+        EXPECT_FALSE(delivery.error) << c.rows;
+        std::vector<int> sizes;
+        std::vector<std::string> values;
+        for (const PgResult& batch : delivery.batches) {
+            sizes.push_back(batch.rowCount());
+            for (int row = 0; row < batch.rowCount(); ++row)
+                values.push_back(batch.text(row, 0).toStdString());
+        }
+        EXPECT_EQ(sizes, c.batchSizes) << c.rows;
+        std::vector<std::string> expected;
+        for (int i = c.rows; i-- > 0;)
+            expected.push_back("a" + std::to_string(i));
+        EXPECT_EQ(values, expected) << c.rows;
+        EXPECT_EQ(delivery.keyFields, c.keyFields) << c.rows;
+        EXPECT_EQ(delivery.tableHasColumn, c.hasColumn) << c.rows;
+    }
+
+    BatchedSelect::Delivery failed = fetchInBatches(
+        connection,
+        {QStringLiteral("select * from no_such_table"), {}, QStringLiteral("articol"), {}, 4});
+    EXPECT_TRUE(failed.batches.empty());
+    EXPECT_TRUE(dataErrorOf([&] {
+                    std::rethrow_exception(failed.error);
+                }).starts_with("ERROR:  relation \"no_such_table\" does not exist\n"));
+}
+
+// Rows that arrive in batches become the records one batch after the other;
+// reading is all the query does meanwhile. An abandoned fetch brings back
+// the records held before, changes posted to them included; an ended one
+// takes the key read with the rows.
+TEST_F(UpdatableQueryTest, FetchInBatchesEndsOrLeavesTheRecordsAsTheyWere) {
+    createArticol("ALTER TABLE articol ADD PRIMARY KEY (articol);");
+    for (const char* articol : {"a", "b", "c"})
+        addArticle(articol);
+    dsArticole.open();
+    dsArticole.edit(1);
+    dsArticole.setValue(Um, QStringLiteral("kg"));
+    dsArticole.post();
+    const std::vector<Row> before = shownRows();
+    addArticle("d");
+    addArticle("e");
+
+    for (const bool abandon : {true, false}) {
+        SCOPED_TRACE(abandon);
+        BatchedSelect::Delivery delivery = fetchInBatches(
+            connection, {dsArticole.statement().serverSql(), {}, QStringLiteral("articol"), {}, 2});
+        ASSERT_FALSE(delivery.error);
+        dsArticole.beginFetch();
+        EXPECT_TRUE(dsArticole.isFetching());
+        EXPECT_EQ(dsArticole.recordCount(), 0);
+        RecordId expectedFirst = 0;
+        for (PgResult& batch : delivery.batches) {
+            const int rows = batch.rowCount();
+            EXPECT_EQ(dsArticole.appendFetched(std::move(batch)), expectedFirst);
+            expectedFirst += static_cast<RecordId>(rows);
+        }
+        EXPECT_EQ(dsArticole.records(), ids({0, 1, 2, 3, 4}));
+        EXPECT_EQ(shownValue(4, Articol), "e");
+        EXPECT_EQ(dataErrorOf([&] { dsArticole.edit(0); }),
+                  "dsArticole: Cannot perform this operation while the rows are being fetched");
+        if (abandon) {
+            dsArticole.abandonFetch();
+            EXPECT_FALSE(dsArticole.isFetching());
+            EXPECT_EQ(shownRows(), before);
+            EXPECT_EQ(dsArticole.keyFields(), QStringList{"articol"});
+            continue;
+        }
+        dsArticole.endFetch(delivery.keyFields, delivery.tableHasColumn);
+        EXPECT_EQ(shownRows().size(), 5u);
+        EXPECT_EQ(shownValue(1, Um), "kg");
+        dsArticole.edit(4);
+        dsArticole.setValue(Um, QStringLiteral("l"));
+        dsArticole.post();
+        EXPECT_EQ(pgAdminQuery(database, "SELECT um FROM articol WHERE articol = 'e'"),
+                  (PgRows{{"l"}}));
+    }
 }

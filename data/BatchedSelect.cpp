@@ -1,0 +1,90 @@
+#include "data/BatchedSelect.h"
+
+#include "data/TableCatalog.h"
+#include "data/Transaction.h"
+
+namespace wtarvel {
+
+BatchedSelect::BatchedSelect(const Connection& settingsOf, Request request,
+                             std::function<void()> arrived)
+    : connection_(std::make_unique<Connection>(settingsOf.name(), settingsOf)),
+      request_(std::move(request)), arrived_(std::move(arrived)), thread_([this] { run(); }) {}
+
+BatchedSelect::~BatchedSelect() {
+    cancel();
+}
+
+BatchedSelect::Delivery BatchedSelect::take() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(pending_, Delivery{});
+}
+
+void BatchedSelect::cancel() {
+    {
+        const std::lock_guard lock(mutex_);
+        cancelled_ = true;
+        if (cancelRequest_)
+            cancelRequest_->send();
+    }
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool BatchedSelect::cancelled() {
+    const std::lock_guard lock(mutex_);
+    return cancelled_;
+}
+
+void BatchedSelect::deliver(const std::function<void(Delivery&)>& add) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (cancelled_)
+            return;
+        add(pending_);
+    }
+    arrived_();
+}
+
+void BatchedSelect::run() {
+    try {
+        connection_->open();
+        {
+            const std::lock_guard lock(mutex_);
+            if (cancelled_)
+                return;
+            cancelRequest_ = std::make_unique<Connection::CancelRequest>(*connection_);
+        }
+        Transaction transaction(*connection_);
+        QStringList key = readPrimaryKey(transaction, request_.tableName);
+        const bool hasColumn = !request_.column.isEmpty() &&
+                               tableHasColumn(transaction, request_.tableName, request_.column);
+        // NO SCROLL: the rows are read once, front to back, and need not be
+        // kept by the server.
+        transaction.execute(QStringLiteral("DECLARE wtarvel_batches NO SCROLL CURSOR FOR ") +
+                                request_.sql,
+                            request_.parameters);
+        const QString fetch =
+            QStringLiteral("FETCH FORWARD %1 FROM wtarvel_batches").arg(request_.batchRows);
+        for (bool last = false; !last;) {
+            if (cancelled())
+                return;
+            PgResult batch = transaction.execute(fetch, {});
+            last = batch.rowCount() < request_.batchRows;
+            deliver([&](Delivery& delivery) {
+                delivery.batches.push_back(std::move(batch));
+                if (last) {
+                    delivery.finished = true;
+                    delivery.keyFields = std::move(key);
+                    delivery.tableHasColumn = hasColumn;
+                }
+            });
+        }
+    } catch (...) {
+        deliver([error = std::current_exception()](Delivery& delivery) {
+            delivery.finished = true;
+            delivery.error = error;
+        });
+    }
+}
+
+} // namespace wtarvel

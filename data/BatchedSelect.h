@@ -1,0 +1,73 @@
+#pragma once
+
+#include "data/Connection.h"
+#include "data/PgResult.h"
+
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace wtarvel {
+
+// Runs a select on a connection of its own, in a thread of its own, through
+// a cursor fetched in batches: the first rows arrive while the server still
+// sends the rest, and the thread that started it stays free. In the same
+// transaction it reads the table's primary key and whether the table has a
+// column. Nothing is written.
+//
+// What has arrived is taken by take(); `arrived` is called on the worker
+// thread each time there is more to take, and never after cancel() or the
+// destructor returned.
+class BatchedSelect {
+  public:
+    struct Request {
+        QString sql; // one select, parameters $1, $2, ...
+        std::vector<std::optional<QString>> parameters;
+        QString tableName;
+        QString column;        // asked of the table; empty: nothing asked
+        int batchRows = 16384; // a power of two (see FetchedRows)
+    };
+    struct Delivery {
+        std::vector<PgResult> batches; // each with the select's columns
+        bool finished = false;         // every row has arrived, or error
+        std::exception_ptr error;      // the reason it ended early
+        QStringList keyFields;         // when finished without error
+        bool tableHasColumn = false;
+    };
+
+    // The connection is made with the settings of settingsOf, which is
+    // neither used nor needed afterwards.
+    BatchedSelect(const Connection& settingsOf, Request request, std::function<void()> arrived);
+    // Cancels.
+    ~BatchedSelect();
+    BatchedSelect(const BatchedSelect&) = delete;
+    BatchedSelect& operator=(const BatchedSelect&) = delete;
+
+    // Everything arrived since the last call.
+    Delivery take();
+    // Asks the server to stop and waits for the thread to end (a connect in
+    // progress ends at its time-out). Nothing arrives afterwards.
+    void cancel();
+
+  private:
+    void run();
+    void deliver(const std::function<void(Delivery&)>& add);
+    bool cancelled();
+
+    std::unique_ptr<Connection> connection_;
+    Request request_;
+    std::function<void()> arrived_;
+    std::mutex mutex_;
+    Delivery pending_;                                         // guarded
+    std::unique_ptr<Connection::CancelRequest> cancelRequest_; // guarded
+    bool cancelled_ = false;                                   // guarded
+    std::thread thread_;
+};
+
+} // namespace wtarvel
