@@ -243,6 +243,7 @@ TEST_F(AppWindowTest, EndingTheProgramPostsAPendingChangeFirst) {
     QTest::mouseClick(windows->frmMenuTarvel().ButtonEticheteArt, Qt::LeftButton);
     TfrmEticheteArticole& window = windows->frmEticheteArticole();
     QTest::mouseClick(window.ButtonCauta, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.model().isLoading(); }, 30000));
     ArticleList& list = window.articleList();
     const int um = list.columnIndex(QStringLiteral("um"));
     const int categorie = list.columnIndex(QStringLiteral("categorie"));

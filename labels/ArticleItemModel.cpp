@@ -31,6 +31,79 @@ void ArticleItemModel::cauta() {
     rearrange([this] { list_.cauta(); });
 }
 
+void ArticleItemModel::startLoad() {
+    if (select_)
+        return;
+    rearrange([this] { list_.beginLoad(); });
+    BatchedSelect::Request request = list_.loadRequest();
+    request.batchRows = loadBatchRows_;
+    select_ = std::make_unique<BatchedSelect>(list_.connection(), std::move(request), [this] {
+        if (!takePosted_.exchange(true))
+            QMetaObject::invokeMethod(this, &ArticleItemModel::takeLoaded, Qt::QueuedConnection);
+    });
+    emit loadProgress(0);
+}
+
+void ArticleItemModel::cancelLoad() {
+    if (!select_)
+        return;
+    select_.reset(); // stops the thread: nothing arrives after this
+    rearrange([this] { list_.abandonLoad(); });
+}
+
+void ArticleItemModel::takeLoaded() {
+    takePosted_ = false;
+    if (!select_)
+        return; // cancelled meanwhile
+    BatchedSelect::Delivery delivery = select_->take();
+    std::exception_ptr error = delivery.error;
+    if (!error) {
+        try {
+            appendLoaded(delivery.batches);
+        } catch (...) { // rows that do not fit the fields
+            error = std::current_exception();
+        }
+    }
+    if (!error && !delivery.finished) {
+        emit loadProgress(list_.dsArticole().recordCount());
+        return;
+    }
+    select_.reset();
+    if (error) {
+        std::exception_ptr failure;
+        rearrange([&] {
+            try {
+                list_.failLoad(error);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        emit loadEnded(failure);
+        return;
+    }
+    const GridViewEngine& view = list_.view();
+    if (view.sortKeys().empty() && view.grouping().empty())
+        list_.endLoad(std::move(delivery.keyFields), delivery.tableHasColumn); // rows in place
+    else
+        rearrange([&] { list_.endLoad(std::move(delivery.keyFields), delivery.tableHasColumn); });
+    emit loadEnded(nullptr);
+}
+
+void ArticleItemModel::appendLoaded(std::vector<PgResult>& batches) {
+    GridViewEngine& view = list_.view();
+    for (PgResult& batch : batches) {
+        const RecordId first = list_.appendLoaded(std::move(batch));
+        const auto end = static_cast<RecordId>(list_.dsArticole().recordCount());
+        const std::vector<RecordId> shown = view.arrivingRows(first, end);
+        const int row = rowCount();
+        if (!shown.empty())
+            beginInsertRows({}, row, row + static_cast<int>(shown.size()) - 1);
+        view.appendRecords(first, end, shown);
+        if (!shown.empty())
+            endInsertRows();
+    }
+}
+
 void ArticleItemModel::setFilter(int column, const QString& value) {
     rearrange([&] { list_.view().setFilter(column, value); });
 }
@@ -204,7 +277,7 @@ Qt::ItemFlags ArticleItemModel::flags(const QModelIndex& index) const {
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (groupAt(index) < 0)
-        flags |= Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
+        flags |= select_ ? Qt::ItemNeverHasChildren : Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
     return flags;
 }
 

@@ -3,6 +3,9 @@
 #include "labels/ArticleList.h"
 
 #include <QAbstractItemModel>
+#include <atomic>
+#include <exception>
+#include <memory>
 
 namespace wtarvel {
 
@@ -29,6 +32,19 @@ class ArticleItemModel : public QAbstractItemModel {
 
     // The list's operations, with the model's signals.
     void cauta();
+    // Cauta in the background: the rows arrive in batches while the event
+    // loop runs, and each batch's rows are inserted as they come (see
+    // ArticleList::beginLoad); loadProgress() tells how many records have
+    // arrived, loadEnded() that the load is over: the list is complete, or
+    // (failure set) as it was before, the failure with the article list's
+    // messages. A failure to begin (a pending change that cannot be posted)
+    // throws and nothing starts. cancelLoad() stops the load and brings the
+    // list back as it was; so does destroying the model.
+    void startLoad();
+    void cancelLoad();
+    bool isLoading() const { return select_ != nullptr; }
+    // How many rows a load fetches at a time: a power of two.
+    void setLoadBatchRows(int rows) { loadBatchRows_ = rows; }
     void setFilter(int column, const QString& value);
     void setSortKeys(std::vector<GridViewEngine::SortKey> keys);
     void setGrouping(std::vector<int> columns);
@@ -43,11 +59,21 @@ class ArticleItemModel : public QAbstractItemModel {
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // Nothing is editable while a load runs.
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
+  signals:
+    void loadProgress(int records);
+    void loadEnded(std::exception_ptr failure);
+
   private:
+    // Takes what the load's thread has delivered; on the model's thread.
+    void takeLoaded();
+    // A batch's rows as they arrive: inserted after the rows shown, or
+    // (sorted or grouped view) held until the load ends.
+    void appendLoaded(std::vector<PgResult>& batches);
     // Runs a change that may rearrange every row inside a model reset, also
     // when it fails half-way (the rows may have changed before the error).
     template <typename Change> void rearrange(Change&& change);
@@ -57,6 +83,11 @@ class ArticleItemModel : public QAbstractItemModel {
     void emitRecordChanged(RecordId record);
 
     ArticleList& list_;
+    std::unique_ptr<BatchedSelect> select_;
+    int loadBatchRows_ = 16384;
+    // Set while a call of takeLoaded() is on its way, so that batches that
+    // arrive meanwhile do not queue calls of their own.
+    std::atomic<bool> takePosted_ = false;
 };
 
 } // namespace wtarvel

@@ -94,6 +94,52 @@ void ArticleList::cauta() {
         restoreCurrent(key);
 }
 
+BatchedSelect::Request ArticleList::loadRequest() const {
+    const Statement& select = dsArticole_.statement();
+    return {select.serverSql(), select.parameterValues(), dsArticole_.tableName(),
+            notDiscontinued().column};
+}
+
+Connection& ArticleList::connection() const {
+    return dsArticole_.statement().connection();
+}
+
+void ArticleList::beginLoad() {
+    postUnless(std::nullopt);
+    const std::optional<RecordId> current = currentRecord();
+    keyBeforeLoad_ = current ? keyOf(*current) : std::vector<std::optional<QString>>();
+    dsArticole_.beginFetch();
+    view_.reset({});
+}
+
+RecordId ArticleList::appendLoaded(PgResult batch) {
+    return dsArticole_.appendFetched(std::move(batch));
+}
+
+void ArticleList::endLoad(QStringList keyFields, bool tableHasInsertedValueColumn) {
+    dsArticole_.endFetch(std::move(keyFields), tableHasInsertedValueColumn);
+    view_.appendEnded();
+    if (!keyBeforeLoad_.empty())
+        restoreCurrent(keyBeforeLoad_);
+}
+
+void ArticleList::abandonLoad() {
+    if (!isLoading())
+        return;
+    dsArticole_.abandonFetch();
+    view_.reset(dsArticole_.records());
+    if (!keyBeforeLoad_.empty())
+        restoreCurrent(keyBeforeLoad_);
+}
+
+void ArticleList::failLoad(std::exception_ptr error) {
+    abandonLoad();
+    if (!error)
+        throw std::logic_error("ArticleList::failLoad: no error");
+    withArticleMessages([&] { std::rethrow_exception(error); });
+    std::terminate(); // rethrow_exception never returns
+}
+
 std::vector<int> ArticleList::keyColumns() const {
     std::vector<int> columns;
     for (const QString& name : dsArticole_.keyFields())

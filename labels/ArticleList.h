@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/BatchedSelect.h"
 #include "data/UpdatableQuery.h"
 #include "labels/GridViewEngine.h"
 #include "labels/RecordSource.h"
@@ -68,6 +69,25 @@ class ArticleList : private RecordSource {
     // as it was.
     void cauta();
 
+    // Cauta in the background, the rows fetched in batches by a
+    // BatchedSelect made with loadRequest() on conTez's settings.
+    // beginLoad() posts a pending change (a failed post throws and nothing
+    // else happens) and empties the list; the view keeps its filter,
+    // sorting, grouping and expanded groups. appendLoaded() adds a batch's
+    // rows to the data set and returns the first new record; the view takes
+    // them (GridViewEngine::appendRecords). endLoad() finds the current
+    // article again, as cauta() does. failLoad() and abandonLoad() bring the
+    // list back as it was before beginLoad(); failLoad() then throws the
+    // error with the article list's messages.
+    BatchedSelect::Request loadRequest() const;
+    Connection& connection() const;
+    void beginLoad();
+    RecordId appendLoaded(PgResult batch);
+    void endLoad(QStringList keyFields, bool tableHasInsertedValueColumn);
+    void abandonLoad();
+    [[noreturn]] void failLoad(std::exception_ptr error);
+    bool isLoading() const { return dsArticole_.isFetching(); }
+
     // The record of the current row; nullopt for none or a group row.
     std::optional<RecordId> currentRecord() const;
     // Moves the current row, posting a pending change of another record
@@ -97,6 +117,8 @@ class ArticleList : private RecordSource {
 
     UpdatableQuery dsArticole_;
     GridViewEngine view_;
+    // The current article's key when a load began, to find it again.
+    std::vector<std::optional<QString>> keyBeforeLoad_;
 };
 
 } // namespace wtarvel

@@ -7,9 +7,11 @@
 #include "labels/ArticleItemModel.h"
 #include "labels/ArticleList.h"
 #include "tests/support/DataTestSupport.h"
+#include "tests/support/PgQuery.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <QTest>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
@@ -381,4 +383,129 @@ TEST_F(ArticleListTest, ItemModelKeepsItsStructureThroughEveryChange) {
     EXPECT_EQ(model.rowCount(), 4);
     model.cauta();
     EXPECT_EQ(model.rowCount(), 4);
+}
+
+// Cauta in the background: the rows come in batches, each announced as
+// inserted rows; a sorted view is arranged once they are all in; a load that
+// is cancelled, that fails or whose server session ends leaves the list as it
+// was. Qt's model tester checks every announcement.
+TEST_F(ArticleListTest, ItemModelThroughBackgroundLoads) {
+    int argc = 1;
+    char name[] = "labels_test";
+    char* argv[] = {name};
+    QCoreApplication application(argc, argv);
+    ArticleItemModel model(list);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setLoadBatchRows(2);
+
+    std::vector<std::pair<int, int>> inserted;
+    int resets = 0;
+    std::vector<std::string> failures;
+    bool connectionLost = false;
+    int ended = 0;
+    QObject::connect(
+        &model, &QAbstractItemModel::rowsInserted,
+        [&](const QModelIndex&, int first, int last) { inserted.emplace_back(first, last); });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(&model, &ArticleItemModel::loadEnded, [&](std::exception_ptr failure) {
+        ++ended;
+        try {
+            if (failure)
+                std::rethrow_exception(failure);
+        } catch (const DatabaseError& e) {
+            failures.push_back(e.what());
+            connectionLost = e.connectionLost();
+        }
+    });
+    const auto load = [&] {
+        inserted.clear();
+        resets = 0;
+        failures.clear();
+        const int before = ended;
+        model.startLoad();
+        EXPECT_TRUE(model.isLoading());
+        EXPECT_EQ(model.rowCount(), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ended > before; }, 30000));
+        EXPECT_FALSE(model.isLoading());
+    };
+
+    // The first load: the rows in the query's order, two at a time.
+    load();
+    EXPECT_EQ(inserted, (std::vector<std::pair<int, int>>{{0, 1}, {2, 3}, {4, 4}}));
+    EXPECT_EQ(resets, 1); // emptied when it began
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(shown(), (Rows{"Bere blonda", "Faina", "Sare", "apa plata", "Ăvădanie"}));
+    EXPECT_EQ(list.view().positionText(), u"1 of 5");
+
+    // Again with a pending change: posted first, and the current article is
+    // found again.
+    list.setCurrentRow(rowOf("Sare"));
+    list.setValue(Categorie, QStringLiteral("Sare grunjoasa"));
+    addArticle("Zahar", "Zahar", "kg", "", "Bacanie");
+    load();
+    EXPECT_EQ(categorieInDatabase("Sare"), "Sare grunjoasa");
+    EXPECT_EQ(shown(), (Rows{"Bere blonda", "Faina", "Sare", "Zahar", "apa plata", "Ăvădanie"}));
+    EXPECT_EQ(currentValue(list, Articol), "Sare");
+
+    // Sorted: nothing shows until every row is in, then one arrangement.
+    model.setSortKeys({{Articol, true}});
+    load();
+    EXPECT_TRUE(inserted.empty());
+    EXPECT_EQ(resets, 2);
+    EXPECT_EQ(shown(), (Rows{"Zahar", "Sare", "Faina", "Bere blonda", "Ăvădanie", "apa plata"}));
+    EXPECT_EQ(currentValue(list, Articol), "Sare");
+    model.setSortKeys({});
+
+    // While another connection keeps the articles locked the load waits.
+    PgConnPtr other = pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
+    const auto lockArticles = [&] { PQclear(PQexec(other.get(), "BEGIN; LOCK TABLE articol")); };
+    const auto unlockArticles = [&] { PQclear(PQexec(other.get(), "ROLLBACK")); };
+    const auto loaderWaits = [&] {
+        return QTest::qWaitFor(
+            [&] {
+                return pgAdminQuery(database, "SELECT count(*) FROM pg_stat_activity WHERE "
+                                              "datname = current_database() AND "
+                                              "wait_event_type = 'Lock'") == PgRows{{"1"}};
+            },
+            30000);
+    };
+    const Rows before = shown();
+
+    // Cancelled: the list returns as it was, and nothing ends later.
+    lockArticles();
+    const int endedBefore = ended;
+    model.startLoad();
+    ASSERT_TRUE(loaderWaits());
+    const auto start = std::chrono::steady_clock::now();
+    model.cancelLoad();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(model.isLoading());
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(currentValue(list, Articol), "Sare");
+    QTest::qWait(100);
+    EXPECT_EQ(ended, endedBefore);
+    unlockArticles();
+
+    // Failed: the lock time-out, then the session ended by the server.
+    conTez.setLockTimeoutSeconds(1);
+    lockArticles();
+    load();
+    EXPECT_EQ(failures, (std::vector<std::string>{
+                            "Articolele sunt blocate de alt utilizator. Incercati din nou."}));
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(currentValue(list, Articol), "Sare");
+    unlockArticles();
+
+    conTez.setLockTimeoutSeconds(60);
+    lockArticles();
+    failures.clear();
+    model.startLoad();
+    ASSERT_TRUE(loaderWaits());
+    pgAdminQuery(database, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                           "datname = current_database() AND wait_event_type = 'Lock'");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model.isLoading(); }, 30000));
+    EXPECT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(connectionLost);
+    EXPECT_EQ(shown(), before);
+    unlockArticles();
 }

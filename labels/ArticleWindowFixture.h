@@ -113,7 +113,14 @@ class ArticleWindowTest : public ::testing::Test {
         return {};
     }
 
-    void clickCauta() { QTest::mouseClick(window->ButtonCauta, Qt::LeftButton); }
+    // Cauta, and the rows as they all arrived.
+    void clickCauta() {
+        QTest::mouseClick(window->ButtonCauta, Qt::LeftButton);
+        waitForLoad();
+    }
+    void waitForLoad() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->model().isLoading(); }, 30000));
+    }
 
     QString info() { return window->gridArticoleNavigator->infoText(); }
 

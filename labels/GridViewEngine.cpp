@@ -199,6 +199,47 @@ void GridViewEngine::reset(std::vector<RecordId> records) {
     moveToFirstRow();
 }
 
+std::vector<RecordId> GridViewEngine::arrivingRows(RecordId first, RecordId end) const {
+    std::vector<RecordId> shown;
+    if (!sortKeys_.empty() || !grouping_.empty())
+        return shown;
+    for (RecordId record = first; record < end; ++record)
+        if (passesFilter(record))
+            shown.push_back(record);
+    return shown;
+}
+
+void GridViewEngine::appendRecords(RecordId first, RecordId end,
+                                   const std::vector<RecordId>& shown) {
+    for (RecordId record = first; record < end; ++record)
+        records_.push_back(record);
+    if (!sortKeys_.empty() || !grouping_.empty()) {
+        arrangementStale_ = true;
+        return;
+    }
+    filtered_.insert(filtered_.end(), shown.begin(), shown.end());
+    invalidateIndexes();
+    if (!current_)
+        moveToFirstRow();
+}
+
+void GridViewEngine::appendEnded() {
+    if (!arrangementStale_)
+        return;
+    const CurrentMemory memory = rememberCurrent();
+    applyAgain(true);
+    restoreCurrent(memory);
+}
+
+bool GridViewEngine::passesFilter(RecordId record) const {
+    for (int column = 0; column < columnCount_; ++column) {
+        const std::optional<FilterPattern>& filter = filters_[std::size_t(column)];
+        if (filter && !filter->matches(source_.cell(record, column)))
+            return false;
+    }
+    return true;
+}
+
 void GridViewEngine::insertRecord(RecordId record, int viewRow) {
     const int rows = rowCount();
     viewRow = std::clamp(viewRow, 0, rows);

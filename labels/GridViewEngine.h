@@ -60,6 +60,18 @@ class GridViewEngine {
     // sorting and grouping apply again, expanded groups stay expanded (by
     // their values), the current row moves to the first row.
     void reset(std::vector<RecordId> records);
+    // A load in batches: after reset() with none, the records arrive in data
+    // set order, numbered first .. end - 1, after every record held.
+    // arrivingRows() tells which of them the view shows at once, after its
+    // rows: those that pass the filter while the view is neither sorted nor
+    // grouped; a sorted or grouped view shows none until appendEnded().
+    // appendRecords() takes them with what arrivingRows() returned; the
+    // first row shown becomes current when none is.
+    std::vector<RecordId> arrivingRows(RecordId first, RecordId end) const;
+    void appendRecords(RecordId first, RecordId end, const std::vector<RecordId>& shown);
+    // Every record has arrived: a sorted or grouped view is arranged again
+    // with them, keeping the current row as a new sort order does.
+    void appendEnded();
     // A record added by the operator: it is shown before the data row at
     // viewRow (at the end for rowCount() or a group row's end), without
     // filtering or sorting it. The current row stays on what it shows.
@@ -176,6 +188,7 @@ class GridViewEngine {
     };
 
     void checkColumn(int column) const;
+    bool passesFilter(RecordId record) const;
     void checkGroup(int group) const;
 
     // The order of all records: by group values (one level after the other),

@@ -3,6 +3,7 @@
 #include "labels/TestRecordSource.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <stdexcept>
@@ -737,4 +738,55 @@ TEST(GridViewEngine, ChangedRecordKeepsItsPlaceUntilTheNextChange) {
     engine.setFilter(Code, q("%"));
     EXPECT_EQ(engine.filteredRecords(), (Records{2, 4, 3, 6, 1, 5, 0}));
     expectConsistent(engine, source);
+}
+
+// Records that arrive in batches: a filtered view shows those that pass at
+// once, in data set order; a sorted or grouped one shows them when all are
+// in, arranged as setting the order would.
+TEST(GridViewEngine, RecordsArrivingInBatches) {
+    const TestRecordSource source = people();
+    struct Case {
+        const char* name;
+        std::function<void(GridViewEngine&)> setUp;
+        std::vector<std::vector<std::string>> shownAfterEachBatch;
+        std::vector<std::string> shownAtTheEnd;
+    } cases[] = {
+        {"as fetched",
+         [](GridViewEngine&) {},
+         {{"0", "1", "2"}, {"0", "1", "2", "3", "4", "5"}, {"0", "1", "2", "3", "4", "5", "6"}},
+         {"0", "1", "2", "3", "4", "5", "6"}},
+        {"filtered",
+         [](GridViewEngine& e) { e.setFilter(Name, q("an%")); },
+         {{}, {"3", "5"}, {"3", "5", "6"}},
+         {"3", "5", "6"}},
+        {"sorted",
+         [](GridViewEngine& e) {
+             e.setSortKeys({{Code, false}});
+         },
+         {{}, {}, {}},
+         {"1", "4", "0", "5", "3", "6", "2"}},
+        {"grouped",
+         [](GridViewEngine& e) { e.setGrouping({City}); },
+         {{}, {}, {}},
+         {"-NULL", "-Arad", "-Cluj", "-Iași"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridViewEngine engine(source, 3);
+        c.setUp(engine);
+        engine.reset({});
+        const std::pair<RecordId, RecordId> batches[] = {{0, 3}, {3, 6}, {6, 7}};
+        for (std::size_t i = 0; i < std::size(batches); ++i) {
+            const auto [first, end] = batches[i];
+            const std::vector<RecordId> shown = engine.arrivingRows(first, end);
+            engine.appendRecords(first, end, shown);
+            EXPECT_EQ(describeRows(engine), c.shownAfterEachBatch[i]);
+            EXPECT_EQ(engine.currentRow(), engine.rowCount() > 0 ? 0 : -1);
+        }
+        engine.appendEnded();
+        EXPECT_EQ(describeRows(engine), c.shownAtTheEnd);
+        EXPECT_EQ(engine.totalRecordCount(), 7);
+        EXPECT_EQ(engine.currentRow(), 0);
+        expectConsistent(engine, source);
+    }
 }

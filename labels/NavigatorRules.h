@@ -30,12 +30,14 @@ struct NavigatorState {
     bool pendingChange = false;  // an edit or insert not yet posted
     bool editingCurrent = false; // ... and it is the current row's
     bool bookmarkListed = false; // a bookmark is set and its record still listed
+    bool loading = false;        // Cauta is fetching the rows
 };
 
 // Whether a button can be pressed: moving needs a row to move to, Insert an
 // open list, Delete and Save Bookmark a data row, Edit a data row not being
 // edited already, Post and Cancel a pending change, Go to Bookmark a
-// bookmark still listed. Refresh and Filter always can.
+// bookmark still listed. Refresh and Filter always can. While the rows are
+// being fetched only moving and Refresh (which stops the fetch) can.
 bool canPress(NavigatorButton button, const NavigatorState& state);
 
 } // namespace wtarvel

@@ -60,6 +60,14 @@ TEST(NavigatorRules, WhatCanBePressedFollowsTheRowAndTheEditState) {
         {"a group row while another row waits to be posted",
          {.currentRow = 0, .rowCount = 1, .listOpen = true, .pendingChange = true},
          with({Button::Insert, Button::Post, Button::Cancel})},
+        {"while the rows arrive",
+         {.currentRow = 1,
+          .rowCount = 3,
+          .listOpen = true,
+          .onRecord = true,
+          .bookmarkListed = true,
+          .loading = true},
+         both(both(back, on), {Button::Refresh})},
     };
     for (const auto& c : cases)
         EXPECT_EQ(enabledIn(c.state), c.enabled) << c.name;

@@ -323,6 +323,8 @@ void TfrmEticheteArticole::connectGrid() {
             [this] { platform::runHandler([this] { ButtonExportExcelClick(); }); });
     connect(gridArticoleView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             handle([this](const QModelIndex& current, const QModelIndex&) {
+                if (current.isValid())
+                    currentColumn_ = current.column();
                 viewCurrentChanged(current);
             }));
     connect(&model_, &QAbstractItemModel::dataChanged, this, [this] {
@@ -330,6 +332,18 @@ void TfrmEticheteArticole::connectGrid() {
         showRowState();
     });
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] { showGrouping(); });
+    // The first rows of a load become current as they arrive.
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (!gridArticoleView->currentIndex().isValid())
+            showCurrentRow();
+    });
+    connect(&model_, &ArticleItemModel::loadProgress, this, [this] { showRowState(); });
+    connect(&model_, &ArticleItemModel::loadEnded, this,
+            handle([this](std::exception_ptr failure) { loadEnded(failure); }));
+    cancelLoadKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    cancelLoadKey_->setEnabled(false);
+    connect(cancelLoadKey_, &QShortcut::activated, this,
+            [this] { platform::runHandler([this] { ButtonCautaClick(); }); });
     connect(gridArticoleView, &QTreeView::expanded, this,
             [this](const QModelIndex& index) { syncExpanded(index, true); });
     connect(gridArticoleView, &QTreeView::collapsed, this,
@@ -350,6 +364,8 @@ void TfrmEticheteArticole::connectGrid() {
             [this](int column, const QPoint& at) { showColumnMenu(column, at); });
     gridArticoleView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(gridArticoleView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (model_.isLoading())
+            return; // sorting and grouping wait for the rows
         const QModelIndex current = gridArticoleView->currentIndex();
         showColumnMenu(current.isValid() ? current.column() : -1,
                        gridArticoleView->viewport()->mapToGlobal(at));
@@ -391,7 +407,12 @@ bool TfrmEticheteArticole::eventFilter(QObject* watched, QEvent* event) {
         if (handled)
             return true;
         if (key == Qt::Key_Escape) {
-            platform::runHandler([this] { navigatorClicked(RecordNavigator::Button::Cancel); });
+            platform::runHandler([this] {
+                if (model_.isLoading())
+                    ButtonCautaClick(); // stops the load
+                else
+                    navigatorClicked(RecordNavigator::Button::Cancel);
+            });
             return true;
         }
     }
@@ -442,10 +463,39 @@ int TfrmEticheteArticole::memoMinimumHeight() const {
 }
 
 void TfrmEticheteArticole::ButtonCautaClick() {
-    const platform::WaitCursor wait;
+    if (model_.isLoading()) {
+        model_.cancelLoad();
+        showLoading();
+        showCurrentRow();
+        return;
+    }
     finishCellEditing(true);
-    model_.cauta();
+    model_.startLoad();
+    showLoading();
     showCurrentRow();
+}
+
+void TfrmEticheteArticole::loadEnded(std::exception_ptr failure) {
+    showLoading();
+    showCurrentRow();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TfrmEticheteArticole::showLoading() {
+    const bool waiting = model_.isLoading();
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{gridArticoleView->filterRow(), gridArticoleView->header(),
+                                         gridArticoleGroupBy, ButtonExportExcel})
+        control->setEnabled(!waiting);
+    cancelLoadKey_->setEnabled(waiting);
+}
+
+void TfrmEticheteArticole::closeEvent(QCloseEvent* event) {
+    model_.cancelLoad();
+    showLoading();
+    showCurrentRow();
+    QWidget::closeEvent(event);
 }
 
 void TfrmEticheteArticole::ButtonExportExcelClick() {
@@ -525,7 +575,8 @@ void TfrmEticheteArticole::showCurrentRow() {
         index = model_.indexOfGroup(view.row(view.currentRow()).group);
     }
     if (index.isValid()) {
-        const int column = std::max(0, gridArticoleView->currentIndex().column());
+        const QModelIndex shownNow = gridArticoleView->currentIndex();
+        const int column = shownNow.isValid() ? shownNow.column() : currentColumn_;
         index = index.siblingAtColumn(gridArticoleView->header()->isSectionHidden(column)
                                           ? gridArticoleView->header()->logicalIndex(0)
                                           : column);
@@ -547,7 +598,7 @@ void TfrmEticheteArticole::showMemo() {
     const std::optional<RecordId> record = list_.currentRecord();
     const QString text =
         record ? list_.dsArticole().value(*record, Categorie).value_or(QString()) : QString();
-    memoCategorie->setReadOnly(!record);
+    memoCategorie->setReadOnly(!record || model_.isLoading());
     if (record == memoRecord_ && text == memoText_.text())
         return;
     memoRecord_ = record;
@@ -567,7 +618,9 @@ void TfrmEticheteArticole::showRowState() {
                                          : query.state() == UpdatableQuery::State::Insert
                                              ? GridTreeView::RowState::Insert
                                              : GridTreeView::RowState::Edit);
-    gridArticoleNavigator->setInfoText(view.positionText());
+    gridArticoleNavigator->setInfoText(model_.isLoading() ? u"Se incarca\u2026 "_s +
+                                                                QString::number(query.recordCount())
+                                                          : view.positionText());
     NavigatorState state;
     state.currentRow = view.currentRow();
     state.rowCount = view.rowCount();
@@ -576,6 +629,7 @@ void TfrmEticheteArticole::showRowState() {
     state.pendingChange = query.state() != UpdatableQuery::State::Browse;
     state.editingCurrent = editingCurrent;
     state.bookmarkListed = bookmark_ && query.contains(*bookmark_);
+    state.loading = model_.isLoading();
     for (int button = 0; button < RecordNavigator::buttonCount; ++button)
         gridArticoleNavigator->button(NavigatorButton(button))
             ->setEnabled(canPress(NavigatorButton(button), state));

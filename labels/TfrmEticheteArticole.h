@@ -16,6 +16,7 @@ class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QShortcut;
 
 namespace wtarvel {
 
@@ -62,7 +63,11 @@ class TfrmEticheteArticole : public QWidget {
     std::function<QDate()> today;
     ExportProgressDialog::Timing exportProgressTiming;
 
-    // Cauta: loads the list, or posts a pending change and loads it again.
+    // Cauta: loads the list, or posts a pending change and loads it again,
+    // in the background: the rows show as they arrive and the navigator's
+    // panel counts them. While the rows arrive, filtering, sorting, grouping,
+    // editing and the export wait; Cauta again, or Escape, stops the load
+    // and the list returns as it was.
     void ButtonCautaClick();
     // Export Excel: the grid, as shown, to a workbook under a name the
     // operator confirms, which the last-export label then shows and the
@@ -75,6 +80,8 @@ class TfrmEticheteArticole : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Closing stops a load: the list stays as it was.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -88,6 +95,9 @@ class TfrmEticheteArticole : public QWidget {
     // The grid follows the list's current row and state, and the other way.
     void showCurrentRow();
     void showRowState();
+    // The controls that wait for a load, enabled or not.
+    void showLoading();
+    void loadEnded(std::exception_ptr failure);
     void viewCurrentChanged(const QModelIndex& current);
     void showMemo();
     void memoEdited(int position);
@@ -116,6 +126,9 @@ class TfrmEticheteArticole : public QWidget {
     void deleteCurrent();
     int rowsPerPage() const;
     QString showSaveDialog(const QString& proposal);
+    QShortcut* cancelLoadKey_ = nullptr;
+    // The current cell's column, kept while the rows are made anew.
+    int currentColumn_ = 0;
 
     const GridStyleSheet& gridStyleSheet_;
     ArticleList list_;

@@ -108,6 +108,52 @@ TEST_F(ArticleWindowTest, CautaFillsTheGridAndTheFilterRowNarrowsIt) {
     EXPECT_TRUE(errors.empty());
 }
 
+// While the rows arrive the panel counts them and what must wait for them is
+// disabled; Escape, or Cauta again, stops the load and the list is back as it
+// was, on the same row.
+TEST_F(ArticleWindowTest, WhileTheRowsArriveTheControlsWaitAndEscapeOrCautaStopsTheLoad) {
+    clickCauta();
+    window->gridArticoleView->setCurrentIndex(cellOf("Faina", Um));
+    PgConnPtr other = pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
+    const std::vector<std::pair<const char*, std::function<void()>>> stops = {
+        {"Escape", [&] { QTest::keyClick(window->gridArticoleView, Qt::Key_Escape); }},
+        {"Escape in the text box", [&] { QTest::keyClick(window->memoCategorie, Qt::Key_Escape); }},
+        {"Cauta", [&] { QTest::mouseClick(window->ButtonCauta, Qt::LeftButton); }},
+    };
+    const std::vector<QWidget*> waiting = {window->gridArticoleView->filterRow(),
+                                           window->gridArticoleView->header(),
+                                           window->gridArticoleGroupBy, window->ButtonExportExcel};
+    for (const auto& [how, stop] : stops) {
+        SCOPED_TRACE(how);
+        // The articles locked elsewhere: the load waits before any row.
+        PQclear(PQexec(other.get(), "BEGIN; LOCK TABLE articol"));
+        QTest::mouseClick(window->ButtonCauta, Qt::LeftButton);
+        EXPECT_TRUE(window->model().isLoading());
+        EXPECT_EQ(info(), "Se incarca\u2026 0");
+        EXPECT_TRUE(shown().empty());
+        for (QWidget* control : waiting)
+            EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+        using Button = RecordNavigator::Button;
+        for (const Button button : {Button::Insert, Button::Edit, Button::Filter})
+            EXPECT_FALSE(window->gridArticoleNavigator->button(button)->isEnabled());
+        EXPECT_TRUE(window->gridArticoleNavigator->button(Button::Refresh)->isEnabled());
+
+        stop();
+        EXPECT_FALSE(window->model().isLoading());
+        EXPECT_EQ(shown(), (Rows{"Apa plata", "Bere blonda", "Faina", "Sare"}));
+        EXPECT_EQ(info(), "3 of 4");
+        EXPECT_EQ(window->gridArticoleView->currentIndex(), cellOf("Faina", Um));
+        for (QWidget* control : waiting)
+            EXPECT_TRUE(control->isEnabled()) << control->metaObject()->className();
+        PQclear(PQexec(other.get(), "ROLLBACK"));
+    }
+    // Unlocked, the load completes.
+    clickCauta();
+    EXPECT_EQ(shown(), (Rows{"Apa plata", "Bere blonda", "Faina", "Sare"}));
+    EXPECT_EQ(info(), "3 of 4");
+    EXPECT_TRUE(errors.empty());
+}
+
 namespace {
 
 // Where a section can be clicked or its menu asked for: near its left edge,
