@@ -13,6 +13,16 @@
 
 namespace wtarvel::bench {
 
+namespace {
+
+double reportedFigures[2] = {};
+
+} // namespace
+
+void reportFigure(int index, double value) {
+    reportedFigures[index] = value;
+}
+
 double cpuSeconds() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -55,6 +65,7 @@ Measurement inChild(const std::function<void()>& prepare, const std::function<vo
             m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
             m.cpuSeconds = cpuSeconds() - cpuStart;
             m.afterKiB = residentKiB();
+            std::copy(std::begin(reportedFigures), std::end(reportedFigures), m.figures);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "failed: %s\n", e.what());
             std::_Exit(1);
@@ -127,6 +138,8 @@ void Series::add(const Measurement& m) {
     aboveInputMiB.push_back((m.peakKiB - m.inputKiB) / 1024.0);
     inputMiB.push_back(m.inputKiB / 1024.0);
     afterMiB.push_back(m.afterKiB / 1024.0);
+    for (int i = 0; i < 2; ++i)
+        figures[i].push_back(m.figures[i]);
 }
 
 } // namespace wtarvel::bench

@@ -16,7 +16,13 @@ struct Measurement {
     long peakKiB = 0;      // peak resident size of the child
     long inputKiB = 0;     // resident size once `prepare` was done
     long afterKiB = 0;     // resident size once `work` was done
+    // What the work measured of itself (reportFigure), 0 unless reported.
+    double figures[2] = {};
 };
+
+// Reports a figure of the work running in a child (index 0 or 1), which
+// inChild() returns in Measurement::figures.
+void reportFigure(int index, double value);
 
 // User and system time of this process so far.
 double cpuSeconds();
@@ -41,6 +47,7 @@ struct Series {
     std::vector<double> aboveInputMiB;
     std::vector<double> inputMiB; // resident after `prepare`
     std::vector<double> afterMiB; // resident after the work
+    std::vector<double> figures[2];
 
     void add(const Measurement& m);
 };

@@ -3,7 +3,10 @@
 // A database of generated articles (tests/support/GeneratedArticles) is made
 // once on the server that scripts/bench starts, then:
 //   load:   Cauta (dsArticole opened on a connection set up like conTez, and
-//           the view filled), against a bare libpq program that runs the same
+//           the view filled), and Cauta in the background as the window runs
+//           it (the item model on a tree view shown offscreen: when the first
+//           rows are painted, and the longest wait of a 10 ms timer while the
+//           rows arrive), against a bare libpq program that runs the same
 //           query and touches every value; each in a child process of its
 //           own, alternating run by run, with the resident memory each holds
 //           after it;
@@ -22,13 +25,20 @@
 #include "bench/ChildMeasurement.h"
 #include "data/Connection.h"
 #include "data/TableDefinitions.h"
+#include "labels/ArticleItemModel.h"
 #include "labels/ArticleList.h"
 #include "tests/support/DataTestSupport.h"
 
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QTreeView>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +80,76 @@ PGresult* bareFetch() {
     if (touched == 0)
         std::puts("no values");
     return result;
+}
+
+// The application and the view of the background load, made in its child.
+struct Screen {
+    Connection conTez{QStringLiteral("conTez")};
+    ArticleList list{conTez};
+    ArticleItemModel model{list};
+    QTreeView view;
+};
+
+std::unique_ptr<Screen> makeScreen() {
+    static int argc = 1;
+    static char name[] = "wtarvel_bench_articles";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(argc, argv); // lives as long as the child
+    auto screen = std::make_unique<Screen>();
+    setUpConTez(screen->conTez);
+    screen->view.setUniformRowHeights(true);
+    screen->view.setModel(&screen->model);
+    screen->view.resize(1000, 600);
+    screen->view.show();
+    QApplication::processEvents();
+    return screen;
+}
+
+// Runs Cauta in the background to its end; reports when the first rows were
+// painted (figure 0) and the longest gap of a 10 ms timer (figure 1).
+void backgroundLoad(Screen& screen) {
+    const Clock::time_point start = Clock::now();
+    const auto since = [](Clock::time_point from) {
+        return std::chrono::duration<double>(Clock::now() - from).count();
+    };
+    bool rowsIn = false;
+    double firstPainted = 0;
+    QObject::connect(&screen.model, &QAbstractItemModel::rowsInserted, [&] { rowsIn = true; });
+    struct PaintWatch : QObject {
+        std::function<void()> painted;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                painted();
+            return false;
+        }
+    } watch;
+    watch.painted = [&] {
+        if (rowsIn && firstPainted == 0)
+            firstPainted = since(start);
+    };
+    screen.view.viewport()->installEventFilter(&watch);
+    QTimer tick;
+    Clock::time_point lastTick = start;
+    double longestGap = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, since(lastTick));
+        lastTick = Clock::now();
+    });
+    tick.start(10);
+    QEventLoop loop;
+    std::exception_ptr failure;
+    QObject::connect(&screen.model, &ArticleItemModel::loadEnded, [&](std::exception_ptr error) {
+        failure = error;
+        loop.quit();
+    });
+    screen.model.startLoad();
+    loop.exec();
+    longestGap = std::max(longestGap, since(lastTick));
+    if (failure)
+        std::rethrow_exception(failure);
+    reportFigure(0, firstPainted);
+    reportFigure(1, longestGap);
 }
 
 double secondsOf(const std::function<void()>& work) {
@@ -128,7 +208,7 @@ int main(int argc, char** argv) {
     const int records = benchSize->records;
     const int runs = benchSize->runs;
 
-    Series ours, bare;
+    Series ours, background, bare;
     // Run 0 warms the server's and the system's caches and is not counted.
     for (int run = 0; run <= runs; ++run) {
         Connection* conTez = nullptr;
@@ -140,12 +220,17 @@ int main(int argc, char** argv) {
                 list = new ArticleList(*conTez);
             },
             [&] { list->cauta(); }));
+        std::unique_ptr<Screen> screen;
+        background.add(inChild([&] { screen = makeScreen(); }, [&] { backgroundLoad(*screen); }));
         PGresult* held = nullptr;
         bare.add(inChild([] {}, [&] { held = bareFetch(); }));
-        std::printf("%s %d: Cauta %.2f s, bare fetch %.2f s\n", run ? "run" : "warm-up", run,
-                    ours.seconds.back(), bare.seconds.back());
+        std::printf("%s %d: Cauta %.2f s, in the background %.2f s (first rows %.3f s, longest "
+                    "block %.3f s), bare fetch %.2f s\n",
+                    run ? "run" : "warm-up", run, ours.seconds.back(), background.seconds.back(),
+                    background.figures[0].back(), background.figures[1].back(),
+                    bare.seconds.back());
         if (run == 0)
-            ours = bare = Series();
+            ours = background = bare = Series();
         std::fflush(stdout);
     }
 
@@ -179,12 +264,23 @@ int main(int argc, char** argv) {
         std::printf("%-13s %7.2f %8.2f %20.0f %10.0f\n", name, median(s.seconds),
                     median(s.cpuSeconds), median(s.afterMiB), median(held));
     };
+    std::vector<double> backgroundHeld;
     line("Cauta", ours, oursHeld, ours.inputMiB);
+    line("background", background, backgroundHeld, background.inputMiB);
     line("bare fetch", bare, bareHeld, bare.inputMiB);
     std::printf("\nCauta / bare fetch time      %5.2f (CPU %5.2f)   target <= 1.5\n",
                 median(ours.seconds) / median(bare.seconds),
                 median(ours.cpuSeconds) / median(bare.cpuSeconds));
     std::printf("Cauta / bare fetch memory    %5.2f   held after the load; target <= 1.5\n",
                 median(oursHeld) / median(bareHeld));
+    std::printf("\nin the background, against the bare fetch:\n");
+    std::printf("first rows painted / bare fetch time  %5.2f   target <= 0.2\n",
+                median(background.figures[0]) / median(bare.seconds));
+    std::printf("whole load / bare fetch time          %5.2f   target <= 1.05\n",
+                median(background.seconds) / median(bare.seconds));
+    std::printf("longest event loop block              %5.0f ms   target <= 100 ms\n",
+                median(background.figures[1]) * 1000);
+    std::printf("memory held after the load / bare     %5.2f   target <= 1.1\n",
+                median(backgroundHeld) / median(bareHeld));
     return 0;
 }

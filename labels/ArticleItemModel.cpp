@@ -15,7 +15,11 @@ quintptr parentId(int group) {
 } // namespace
 
 ArticleItemModel::ArticleItemModel(ArticleList& list, QObject* parent)
-    : QAbstractItemModel(parent), list_(list) {}
+    : QAbstractItemModel(parent), list_(list) {
+    showArrivalsTimer_.setSingleShot(true);
+    showArrivalsTimer_.setInterval(showArrivalsEveryMs);
+    connect(&showArrivalsTimer_, &QTimer::timeout, this, &ArticleItemModel::showArrivals);
+}
 
 template <typename Change> void ArticleItemModel::rearrange(Change&& change) {
     struct Reset {
@@ -48,6 +52,7 @@ void ArticleItemModel::cancelLoad() {
     if (!select_)
         return;
     select_.reset(); // stops the thread: nothing arrives after this
+    showArrivalsTimer_.stop();
     rearrange([this] { list_.abandonLoad(); });
 }
 
@@ -59,16 +64,24 @@ void ArticleItemModel::takeLoaded() {
     std::exception_ptr error = delivery.error;
     if (!error) {
         try {
-            appendLoaded(delivery.batches);
+            for (PgResult& batch : delivery.batches)
+                list_.appendLoaded(std::move(batch));
         } catch (...) { // rows that do not fit the fields
             error = std::current_exception();
         }
     }
     if (!error && !delivery.finished) {
+        // The first rows show at once, later ones a few times a second: the
+        // view lays out all its rows again after each insert.
+        if (list_.view().totalRecordCount() == 0)
+            showArrivals();
+        else if (!showArrivalsTimer_.isActive())
+            showArrivalsTimer_.start();
         emit loadProgress(list_.dsArticole().recordCount());
         return;
     }
     select_.reset();
+    showArrivalsTimer_.stop();
     if (error) {
         std::exception_ptr failure;
         rearrange([&] {
@@ -81,6 +94,7 @@ void ArticleItemModel::takeLoaded() {
         emit loadEnded(failure);
         return;
     }
+    showArrivals();
     const GridViewEngine& view = list_.view();
     if (view.sortKeys().empty() && view.grouping().empty())
         list_.endLoad(std::move(delivery.keyFields), delivery.tableHasColumn); // rows in place
@@ -89,19 +103,19 @@ void ArticleItemModel::takeLoaded() {
     emit loadEnded(nullptr);
 }
 
-void ArticleItemModel::appendLoaded(std::vector<PgResult>& batches) {
+void ArticleItemModel::showArrivals() {
     GridViewEngine& view = list_.view();
-    for (PgResult& batch : batches) {
-        const RecordId first = list_.appendLoaded(std::move(batch));
-        const auto end = static_cast<RecordId>(list_.dsArticole().recordCount());
-        const std::vector<RecordId> shown = view.arrivingRows(first, end);
-        const int row = rowCount();
-        if (!shown.empty())
-            beginInsertRows({}, row, row + static_cast<int>(shown.size()) - 1);
-        view.appendRecords(first, end, shown);
-        if (!shown.empty())
-            endInsertRows();
-    }
+    const auto first = static_cast<RecordId>(view.totalRecordCount());
+    const auto end = static_cast<RecordId>(list_.dsArticole().recordCount());
+    if (first == end)
+        return;
+    const std::vector<RecordId> shown = view.arrivingRows(first, end);
+    const int row = rowCount();
+    if (!shown.empty())
+        beginInsertRows({}, row, row + static_cast<int>(shown.size()) - 1);
+    view.appendRecords(first, end, shown);
+    if (!shown.empty())
+        endInsertRows();
 }
 
 void ArticleItemModel::setFilter(int column, const QString& value) {

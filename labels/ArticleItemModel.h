@@ -3,6 +3,7 @@
 #include "labels/ArticleList.h"
 
 #include <QAbstractItemModel>
+#include <QTimer>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -71,9 +72,9 @@ class ArticleItemModel : public QAbstractItemModel {
   private:
     // Takes what the load's thread has delivered; on the model's thread.
     void takeLoaded();
-    // A batch's rows as they arrive: inserted after the rows shown, or
-    // (sorted or grouped view) held until the load ends.
-    void appendLoaded(std::vector<PgResult>& batches);
+    // The records arrived since the last call, to the view: inserted after
+    // the rows shown, or (sorted or grouped view) held until the load ends.
+    void showArrivals();
     // Runs a change that may rearrange every row inside a model reset, also
     // when it fails half-way (the rows may have changed before the error).
     template <typename Change> void rearrange(Change&& change);
@@ -85,6 +86,8 @@ class ArticleItemModel : public QAbstractItemModel {
     ArticleList& list_;
     std::unique_ptr<BatchedSelect> select_;
     int loadBatchRows_ = 16384;
+    static constexpr int showArrivalsEveryMs = 250;
+    QTimer showArrivalsTimer_;
     // Set while a call of takeLoaded() is on its way, so that batches that
     // arrive meanwhile do not queue calls of their own.
     std::atomic<bool> takePosted_ = false;

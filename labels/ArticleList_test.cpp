@@ -429,9 +429,14 @@ TEST_F(ArticleListTest, ItemModelThroughBackgroundLoads) {
         EXPECT_FALSE(model.isLoading());
     };
 
-    // The first load: the rows in the query's order, two at a time.
+    // The first load: the rows in the query's order, inserted as they come
+    // (batches that arrive close together in one insert).
     load();
-    EXPECT_EQ(inserted, (std::vector<std::pair<int, int>>{{0, 1}, {2, 3}, {4, 4}}));
+    ASSERT_FALSE(inserted.empty());
+    EXPECT_EQ(inserted.front().first, 0);
+    EXPECT_EQ(inserted.back().second, 4);
+    for (std::size_t i = 1; i < inserted.size(); ++i)
+        EXPECT_EQ(inserted[i].first, inserted[i - 1].second + 1);
     EXPECT_EQ(resets, 1); // emptied when it began
     EXPECT_TRUE(failures.empty());
     EXPECT_EQ(shown(), (Rows{"Bere blonda", "Faina", "Sare", "apa plata", "Ăvădanie"}));
