@@ -286,9 +286,8 @@ void WorksheetPartBuilder::writeRows(XmlWriter& xml, const CellArea& used) {
     std::u16string heightText;
 
     xml.writeStartElement(u"sheetData");
-    std::size_t written = 0;
     for (const SheetRow& row : sheet_.rows()) {
-        writer().stillWorking(++written);
+        writer().rowWritten();
         const int index = row.index();
         if (index < used.top)
             continue;

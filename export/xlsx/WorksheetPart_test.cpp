@@ -1,8 +1,10 @@
+#include "export/sheet/ProgressReporter.h"
 #include "export/sheet/SheetBuilder.h"
 #include "export/sheet/Workbook.h"
 #include "export/xlsx/WorksheetPartBuilder.h"
 #include "export/xlsx/XlsxTestSupport.h"
 #include "export/xlsx/XlsxWorkbookWriter.h"
+#include "export/xlsx/XlsxWriter.h"
 #include "export/zip/Stream.h"
 
 #include <cmath>
@@ -272,4 +274,40 @@ TEST(WorksheetPartBuilderTest, UsedAreaAndClamping) {
     EXPECT_EQ(WorksheetPartBuilder::usedArea(sheet), (CellArea{0, 0, 20000, 9}));
     EXPECT_EQ(WorksheetPartBuilder::clamped(CellArea{0, 0, 20000, 2000000}),
               (CellArea{0, 0, 16383, 1048575}));
+}
+
+namespace {
+
+class CountingProgress : public ProgressReporter {
+  public:
+    int steps = 0;
+    void beginStage(int) override {}
+    void advance() override { ++steps; }
+    void endStage() override {}
+};
+
+} // namespace
+
+// The writing stage moves with the rows: all of them take RowSteps steps
+// between them, whatever their number, and each part one.
+TEST_F(WorksheetPartTest, TheProgressMovesWithTheRowsWritten) {
+    const struct {
+        int rows;
+        int rowSteps;
+    } cases[] = {{1, 1}, {80, 80}, {81, 40}, {1000, 76}};
+    for (const auto& c : cases) {
+        PinnedEnvironment environment;
+        Workbook book{environment};
+        for (int row = 0; row < c.rows; ++row)
+            book.sheet(0).cell(0, row).setInteger(row);
+        MemoryStream output;
+        CountingProgress progress;
+        {
+            XlsxWriter writer(book, output, StandardFontMetrics::instance(), &progress);
+            writer.writeData();
+            writer.close();
+        }
+        const int parts = static_cast<int>(packageParts(output.bytes()).size());
+        EXPECT_EQ(progress.steps, parts + c.rowSteps) << c.rows;
+    }
 }

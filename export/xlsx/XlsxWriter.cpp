@@ -10,6 +10,8 @@
 #include "export/xlsx/WorkbookPartBuilder.h"
 #include "export/xlsx/XlsxError.h"
 
+#include <algorithm>
+
 namespace wtarvel {
 
 XlsxWriter::XlsxWriter(Workbook& workbook, Stream& output, const FontMetrics& metrics,
@@ -43,6 +45,11 @@ void XlsxWriter::writeData() {
     if (!workbook_.hasVisibleSheet())
         throw XlsxError(std::string(NoVisibleSheetMessage));
     workbook_.applyPendingModification();
+    std::size_t rows = 0;
+    for (int sheet = 0; sheet < workbook_.sheetCount(); ++sheet)
+        rows += workbook_.sheet(sheet).rows().size();
+    rowsPerStep_ = std::max<std::size_t>(1, (rows + RowSteps - 1) / RowSteps);
+    rowsWritten_ = 0;
 
     RelationshipList root;
     WorkbookPartBuilder(*this, root).produce();

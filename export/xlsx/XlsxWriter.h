@@ -87,6 +87,16 @@ class XlsxWriter {
 
     // One progress step, when a reporter was given.
     void advanceProgress();
+    // A sheet row written. The rows of all sheets take RowSteps of the
+    // writing stage between them, so that the bar moves while the long
+    // sheet parts are written; each part still takes one step.
+    void rowWritten() {
+        ++rowsWritten_;
+        if (progress_ && rowsWritten_ % rowsPerStep_ == 0)
+            progress_->advance();
+        stillWorking(rowsWritten_);
+    }
+    static constexpr std::size_t RowSteps = 80;
     // Inside a long part: every so many rows or strings, the reporter hears
     // that the work goes on.
     void stillWorking(std::size_t done) {
@@ -99,6 +109,8 @@ class XlsxWriter {
     Workbook& workbook_;
     ZipPackageWriter package_;
     ProgressReporter* progress_;
+    std::size_t rowsWritten_ = 0;
+    std::size_t rowsPerStep_ = 1;
     ContentTypeRegistry contentTypes_;
     ResourceList<CellStyle> cellStyles_;
     ResourceList<CellFont> fonts_;
