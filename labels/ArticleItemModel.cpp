@@ -35,6 +35,13 @@ void ArticleItemModel::cauta() {
     rearrange([this] { list_.cauta(); });
 }
 
+ArticleItemModel::~ArticleItemModel() {
+    if (!select_)
+        return;
+    select_.reset();
+    list_.abandonLoad(); // no signals: nobody is told of a model going away
+}
+
 void ArticleItemModel::startLoad() {
     if (select_)
         return;

@@ -19,6 +19,8 @@ class ArticleItemModel : public QAbstractItemModel {
     Q_OBJECT
   public:
     explicit ArticleItemModel(ArticleList& list, QObject* parent = nullptr);
+    // Stops a load; the list is left as it was before it.
+    ~ArticleItemModel() override;
 
     ArticleList& list() { return list_; }
 

@@ -489,6 +489,14 @@ TEST_F(ArticleListTest, ItemModelThroughBackgroundLoads) {
     EXPECT_EQ(currentValue(list, Articol), "Sare");
     QTest::qWait(100);
     EXPECT_EQ(ended, endedBefore);
+    // So does a model that goes while it loads.
+    {
+        ArticleItemModel going(list);
+        going.startLoad();
+        ASSERT_TRUE(loaderWaits());
+    }
+    EXPECT_FALSE(list.isLoading());
+    EXPECT_EQ(shown(), before);
     unlockArticles();
 
     // Failed: the lock time-out, then the session ended by the server.

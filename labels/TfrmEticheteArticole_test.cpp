@@ -109,9 +109,9 @@ TEST_F(ArticleWindowTest, CautaFillsTheGridAndTheFilterRowNarrowsIt) {
 }
 
 // While the rows arrive the panel counts them and what must wait for them is
-// disabled; Escape, or Cauta again, stops the load and the list is back as it
-// was, on the same row.
-TEST_F(ArticleWindowTest, WhileTheRowsArriveTheControlsWaitAndEscapeOrCautaStopsTheLoad) {
+// disabled; Escape, Cauta again or closing the window stops the load and the
+// list is back as it was, on the same row.
+TEST_F(ArticleWindowTest, WhileTheRowsArriveTheControlsWaitAndEscapeCautaOrClosingStopsTheLoad) {
     clickCauta();
     window->gridArticoleView->setCurrentIndex(cellOf("Faina", Um));
     PgConnPtr other = pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
@@ -119,6 +119,11 @@ TEST_F(ArticleWindowTest, WhileTheRowsArriveTheControlsWaitAndEscapeOrCautaStops
         {"Escape", [&] { QTest::keyClick(window->gridArticoleView, Qt::Key_Escape); }},
         {"Escape in the text box", [&] { QTest::keyClick(window->memoCategorie, Qt::Key_Escape); }},
         {"Cauta", [&] { QTest::mouseClick(window->ButtonCauta, Qt::LeftButton); }},
+        {"closing the window",
+         [&] {
+             window->close();
+             window->show();
+         }},
     };
     const std::vector<QWidget*> waiting = {window->gridArticoleView->filterRow(),
                                            window->gridArticoleView->header(),
