@@ -166,6 +166,20 @@ void ArticleItemModel::post() {
         emitRecordChanged(record);
 }
 
+void ArticleItemModel::expandAll() {
+    list_.view().expandAll();
+    emit groupsExpansionChanged();
+}
+
+void ArticleItemModel::collapseAll() {
+    list_.view().collapseAll();
+    emit groupsExpansionChanged();
+}
+
+void ArticleItemModel::expansionChangedInEngine() {
+    emit groupsExpansionChanged();
+}
+
 bool ArticleItemModel::groupHasSubgroups(int group) const {
     const GridViewEngine& view = list_.view();
     return view.groups()[static_cast<std::size_t>(group)].level + 1 <

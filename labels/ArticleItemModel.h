@@ -55,6 +55,12 @@ class ArticleItemModel : public QAbstractItemModel {
     void deleteCurrent();
     void cancel();
     void post();
+    // Every group expanded or collapsed; groupsExpansionChanged() tells the
+    // views. Changes made to the engine directly (the export expands every
+    // group) are told with expansionChangedInEngine().
+    void expandAll();
+    void collapseAll();
+    void expansionChangedInEngine();
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -68,6 +74,7 @@ class ArticleItemModel : public QAbstractItemModel {
                         int role = Qt::DisplayRole) const override;
 
   signals:
+    void groupsExpansionChanged();
     void loadProgress(int records);
     void loadEnded(std::exception_ptr failure);
 

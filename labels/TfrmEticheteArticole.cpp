@@ -332,6 +332,10 @@ void TfrmEticheteArticole::connectGrid() {
         showRowState();
     });
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] { showGrouping(); });
+    connect(&model_, &ArticleItemModel::groupsExpansionChanged, this, [this] {
+        showGrouping();
+        showCurrentRow();
+    });
     // The first rows of a load become current as they arrive.
     connect(&model_, &QAbstractItemModel::rowsInserted, this, [this] {
         if (!gridArticoleView->currentIndex().isValid())
@@ -516,7 +520,7 @@ void TfrmEticheteArticole::ButtonExportExcelClick() {
     const std::u16string name = chosen.toStdU16String();
     {
         const platform::WaitCursor wait;
-        WindowExportGrid grid(*this, gridStyleSheet_);
+        WindowExportGrid grid(model_, *gridArticole, *gridArticoleView, gridStyleSheet_);
         const platform::SystemWorkbookEnvironment environment;
         ExportProgressDialog progress(this, exportProgressTiming);
         const GridExportContext context{environment, platform::SaveFileStream::factory(),
@@ -852,16 +856,8 @@ void TfrmEticheteArticole::showColumnMenu(int column, const QPoint& at) {
             groupingWith(list_.view().grouping(), column, int(list_.view().grouping().size())));
     });
     add(QStringLiteral("Ungroup"), grouped, [this] { setGrouping({}); });
-    add(QStringLiteral("Expand all"), grouped, [this] {
-        list_.view().expandAll();
-        showGrouping();
-        gridArticoleView->scrollTo(gridArticoleView->currentIndex());
-    });
-    add(QStringLiteral("Collapse all"), grouped, [this] {
-        list_.view().collapseAll();
-        gridArticoleView->collapseAll();
-        showCurrentRow();
-    });
+    add(QStringLiteral("Expand all"), grouped, [this] { model_.expandAll(); });
+    add(QStringLiteral("Collapse all"), grouped, [this] { model_.collapseAll(); });
     menu.exec(at);
 }
 
@@ -871,8 +867,9 @@ void TfrmEticheteArticole::setGrouping(std::vector<int> columns) {
     showCurrentRow();
 }
 
-// After the rows were rearranged: grouped columns leave the header, group
-// rows span the row and show the expanded state the view keeps.
+// After the rows were rearranged, or groups expanded or collapsed: grouped
+// columns leave the header, group rows span the row and show the expanded
+// state the view engine keeps.
 void TfrmEticheteArticole::showGrouping() {
     const GridViewEngine& view = list_.view();
     QList<QPair<int, QString>> grouped;
@@ -889,8 +886,7 @@ void TfrmEticheteArticole::showGrouping() {
     for (int group = 0; group < int(view.groups().size()); ++group) {
         const QModelIndex index = model_.indexOfGroup(group);
         gridArticoleView->setFirstColumnSpanned(index.row(), index.parent(), true);
-        if (view.groups()[std::size_t(group)].expanded)
-            gridArticoleView->expand(index);
+        gridArticoleView->setExpanded(index, view.groups()[std::size_t(group)].expanded);
     }
     syncing_ = wasSyncing;
 }

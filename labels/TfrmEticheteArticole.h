@@ -85,8 +85,6 @@ class TfrmEticheteArticole : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    friend class WindowExportGrid;
-
     void FormCreate();
     void buildGrid(const GridStyleSheet& gridStyleSheet);
     void connectGrid();

@@ -1,10 +1,10 @@
 #include "labels/WindowExportGrid.h"
 
 #include "labels/ArticleExportGrid.h"
+#include "labels/ArticleItemModel.h"
 #include "labels/ArticleList.h"
 #include "labels/GridHeaderView.h"
 #include "labels/GridTreeView.h"
-#include "labels/TfrmEticheteArticole.h"
 
 #include <algorithm>
 
@@ -25,33 +25,32 @@ std::vector<int> shownSections(const QHeaderView& header) {
 
 } // namespace
 
-WindowExportGrid::WindowExportGrid(TfrmEticheteArticole& window, const GridStyleSheet& styleSheet)
-    : EngineExportGrid(window.articleList().view(), window.articleList().cells(),
-                       articleExportColumns(window.articleList()),
-                       shownSections(*window.gridArticoleView->header()),
+WindowExportGrid::WindowExportGrid(ArticleItemModel& model, QWidget& grid, GridTreeView& rows,
+                                   const GridStyleSheet& styleSheet)
+    : EngineExportGrid(model.list().view(), model.list().cells(),
+                       articleExportColumns(model.list()), shownSections(*rows.header()),
                        GridExportLooks(styleSheet)),
-      window_(window) {}
+      model_(model), grid_(grid), rows_(rows) {}
 
 bool WindowExportGrid::isEnabled() const {
     // The grid's own state, whatever the window's.
-    QWidget* grid = window_.gridArticole;
-    return grid->isEnabledTo(grid->parentWidget());
+    return grid_.isEnabledTo(grid_.parentWidget());
 }
 
 void WindowExportGrid::setEnabled(bool enabled) {
-    window_.gridArticole->setEnabled(enabled);
+    grid_.setEnabled(enabled);
 }
 
 void WindowExportGrid::beginExport() {
-    window_.gridArticole->setUpdatesEnabled(false);
+    grid_.setUpdatesEnabled(false);
 }
 
 void WindowExportGrid::endExport() {
-    window_.gridArticole->setUpdatesEnabled(true);
+    grid_.setUpdatesEnabled(true);
 }
 
 PixelRect WindowExportGrid::headerBounds(int column) const {
-    const QHeaderView* header = window_.gridArticoleView->header();
+    const QHeaderView* header = rows_.header();
     const int section = sourceColumn(column);
     PixelRect bounds;
     bounds.left = header->sectionViewportPosition(section) + indicatorWidth();
@@ -71,12 +70,12 @@ int WindowExportGrid::indicatorWidth() const {
 }
 
 int WindowExportGrid::horizontalScroll() const {
-    return window_.gridArticoleView->header()->offset();
+    return rows_.header()->offset();
 }
 
 int WindowExportGrid::dataRowHeight() const {
     // Rows are all as high as the first one the tree lays out.
-    const GridTreeView* tree = window_.gridArticoleView;
+    const GridTreeView* tree = &rows_;
     const QAbstractItemModel* model = tree->model();
     const std::vector<int> shown = shownSections(*tree->header());
     if (!shown.empty() && model->rowCount() > 0) {
@@ -92,12 +91,11 @@ int WindowExportGrid::groupRowHeight() const {
 }
 
 int WindowExportGrid::levelIndent() const {
-    return window_.gridArticoleView->indentation();
+    return rows_.indentation();
 }
 
 void WindowExportGrid::groupsExpanded() {
-    window_.showGrouping();
-    window_.showCurrentRow();
+    model_.expansionChangedInEngine();
 }
 
 } // namespace wtarvel

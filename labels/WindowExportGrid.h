@@ -2,10 +2,13 @@
 
 #include "labels/EngineExportGrid.h"
 
+class QWidget;
+
 namespace wtarvel {
 
+class ArticleItemModel;
 class GridStyleSheet;
-class TfrmEticheteArticole;
+class GridTreeView;
 
 // The article window's grid as the operator sees it, for the export: the
 // header's shown sections in their visual order (grouped columns are hidden
@@ -14,11 +17,14 @@ class TfrmEticheteArticole;
 // tree's row height and indentation, and the grid widget's state. While
 // grouped, the first shown section starts after the indent area of one
 // level indent per grouping level, where the tree indents its rows. Rows,
-// values and looks come from the window's view engine and style sheet. Made
-// for one export; the window must outlive it.
+// values and looks come from the model's list and the style sheet. Made for
+// one export; the widgets and the model must outlive it.
 class WindowExportGrid : public EngineExportGrid {
   public:
-    WindowExportGrid(TfrmEticheteArticole& window, const GridStyleSheet& styleSheet);
+    // grid: the widget around the rows (group-by box, rows, navigator);
+    // rows: the tree view of the model inside it.
+    WindowExportGrid(ArticleItemModel& model, QWidget& grid, GridTreeView& rows,
+                     const GridStyleSheet& styleSheet);
 
     bool isEnabled() const override;
     void setEnabled(bool enabled) override;
@@ -34,11 +40,13 @@ class WindowExportGrid : public EngineExportGrid {
     int levelIndent() const override;
 
   protected:
-    // The tree shows every group expanded, as the engine now has them.
+    // The model tells its views of the groups the engine now has expanded.
     void groupsExpanded() override;
 
   private:
-    TfrmEticheteArticole& window_;
+    ArticleItemModel& model_;
+    QWidget& grid_;
+    GridTreeView& rows_;
 };
 
 } // namespace wtarvel
