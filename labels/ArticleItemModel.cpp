@@ -21,10 +21,35 @@ ArticleItemModel::ArticleItemModel(ArticleList& list, QObject* parent)
     connect(&showArrivalsTimer_, &QTimer::timeout, this, &ArticleItemModel::showArrivals);
 }
 
+ArticleItemModel::Observed ArticleItemModel::observed() const {
+    const UpdatableQuery& query = list_.dsArticole();
+    return {list_.view().currentRow(), list_.currentRecord(), resets_, query.state(),
+            query.state() == UpdatableQuery::State::Browse ? RecordId{0} : query.editRecord()};
+}
+
+template <typename Operation> void ArticleItemModel::announcing(Operation&& operation) {
+    struct Announce {
+        ArticleItemModel& model;
+        Observed before;
+        ~Announce() {
+            const Observed after = model.observed();
+            if (after.currentRow != before.currentRow ||
+                after.currentRecord != before.currentRecord || after.resets != before.resets)
+                emit model.currentRowChanged();
+            if (after.state != before.state || after.editRecord != before.editRecord)
+                emit model.editStateChanged();
+        }
+    } announce{*this, observed()};
+    operation();
+}
+
 template <typename Change> void ArticleItemModel::rearrange(Change&& change) {
     struct Reset {
         ArticleItemModel& model;
-        ~Reset() { model.endResetModel(); }
+        ~Reset() {
+            model.endResetModel();
+            ++model.resets_;
+        }
     };
     beginResetModel();
     Reset reset{*this};
@@ -32,7 +57,7 @@ template <typename Change> void ArticleItemModel::rearrange(Change&& change) {
 }
 
 void ArticleItemModel::cauta() {
-    rearrange([this] { list_.cauta(); });
+    announcing([this] { rearrange([this] { list_.cauta(); }); });
 }
 
 ArticleItemModel::~ArticleItemModel() {
@@ -45,7 +70,7 @@ ArticleItemModel::~ArticleItemModel() {
 void ArticleItemModel::startLoad() {
     if (select_)
         return;
-    rearrange([this] { list_.beginLoad(); });
+    announcing([this] { rearrange([this] { list_.beginLoad(); }); });
     BatchedSelect::Request request = list_.loadRequest();
     request.batchRows = loadBatchRows_;
     select_ = std::make_unique<BatchedSelect>(list_.connection(), std::move(request), [this] {
@@ -60,7 +85,7 @@ void ArticleItemModel::cancelLoad() {
         return;
     select_.reset(); // stops the thread: nothing arrives after this
     showArrivalsTimer_.stop();
-    rearrange([this] { list_.abandonLoad(); });
+    announcing([this] { rearrange([this] { list_.abandonLoad(); }); });
 }
 
 void ArticleItemModel::takeLoaded() {
@@ -89,25 +114,27 @@ void ArticleItemModel::takeLoaded() {
     }
     select_.reset();
     showArrivalsTimer_.stop();
-    if (error) {
-        std::exception_ptr failure;
-        rearrange([&] {
-            try {
-                list_.failLoad(error);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-        emit loadEnded(failure);
-        return;
-    }
-    showArrivals();
-    const GridViewEngine& view = list_.view();
-    if (view.sortKeys().empty() && view.grouping().empty())
-        list_.endLoad(std::move(delivery.keyFields), delivery.tableHasColumn); // rows in place
-    else
-        rearrange([&] { list_.endLoad(std::move(delivery.keyFields), delivery.tableHasColumn); });
-    emit loadEnded(nullptr);
+    std::exception_ptr failure;
+    announcing([&] {
+        if (error) {
+            rearrange([&] {
+                try {
+                    list_.failLoad(error);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            });
+            return;
+        }
+        showArrivals();
+        const GridViewEngine& view = list_.view();
+        if (view.sortKeys().empty() && view.grouping().empty())
+            list_.endLoad(std::move(delivery.keyFields), delivery.tableHasColumn); // in place
+        else
+            rearrange(
+                [&] { list_.endLoad(std::move(delivery.keyFields), delivery.tableHasColumn); });
+    });
+    emit loadEnded(failure);
 }
 
 void ArticleItemModel::showArrivals() {
@@ -118,34 +145,40 @@ void ArticleItemModel::showArrivals() {
         return;
     const std::vector<RecordId> shown = view.arrivingRows(first, end);
     const int row = rowCount();
-    if (!shown.empty())
-        beginInsertRows({}, row, row + static_cast<int>(shown.size()) - 1);
-    view.appendRecords(first, end, shown);
-    if (!shown.empty())
-        endInsertRows();
+    announcing([&] {
+        if (!shown.empty())
+            beginInsertRows({}, row, row + static_cast<int>(shown.size()) - 1);
+        view.appendRecords(first, end, shown);
+        if (!shown.empty())
+            endInsertRows();
+    });
 }
 
 void ArticleItemModel::setFilter(int column, const QString& value) {
-    rearrange([&] { list_.view().setFilter(column, value); });
+    announcing([&] { rearrange([&] { list_.view().setFilter(column, value); }); });
 }
 
 void ArticleItemModel::setSortKeys(std::vector<GridViewEngine::SortKey> keys) {
-    rearrange([&] { list_.view().setSortKeys(std::move(keys)); });
+    announcing([&] { rearrange([&] { list_.view().setSortKeys(std::move(keys)); }); });
 }
 
 void ArticleItemModel::setGrouping(std::vector<int> columns) {
-    rearrange([&] { list_.view().setGrouping(std::move(columns)); });
+    announcing([&] { rearrange([&] { list_.view().setGrouping(std::move(columns)); }); });
 }
 
 void ArticleItemModel::insert() {
-    rearrange([this] { list_.insert(); });
+    announcing([&] { rearrange([this] { list_.insert(); }); });
 }
 
 void ArticleItemModel::deleteCurrent() {
-    rearrange([this] { list_.deleteCurrent(); });
+    announcing([&] { rearrange([this] { list_.deleteCurrent(); }); });
 }
 
 void ArticleItemModel::cancel() {
+    announcing([this] { cancelChange(); });
+}
+
+void ArticleItemModel::cancelChange() {
     const UpdatableQuery& query = list_.dsArticole();
     if (query.state() == UpdatableQuery::State::Insert) {
         rearrange([this] { list_.cancel(); });
@@ -159,6 +192,10 @@ void ArticleItemModel::cancel() {
 }
 
 void ArticleItemModel::post() {
+    announcing([this] { postChange(); });
+}
+
+void ArticleItemModel::postChange() {
     const RecordId record = list_.dsArticole().editRecord();
     const bool pending = list_.dsArticole().state() != UpdatableQuery::State::Browse;
     list_.post();
@@ -166,13 +203,35 @@ void ArticleItemModel::post() {
         emitRecordChanged(record);
 }
 
+void ArticleItemModel::setCurrentRow(int viewRow) {
+    announcing([&] { list_.setCurrentRow(viewRow); });
+}
+
+void ArticleItemModel::setCurrentRecord(RecordId record) {
+    announcing([&] { moveToRecord(record); });
+}
+
+void ArticleItemModel::moveToRecord(RecordId record) {
+    const std::optional<RecordId> pending =
+        list_.dsArticole().state() != UpdatableQuery::State::Browse
+            ? std::optional(list_.dsArticole().editRecord())
+            : std::nullopt;
+    list_.setCurrentRecord(record);
+    if (pending && *pending != record)
+        emitRecordChanged(*pending); // posted on leaving it
+}
+
+void ArticleItemModel::setExpanded(int group, bool expanded) {
+    announcing([&] { list_.view().setExpanded(group, expanded); });
+}
+
 void ArticleItemModel::expandAll() {
-    list_.view().expandAll();
+    announcing([this] { list_.view().expandAll(); });
     emit groupsExpansionChanged();
 }
 
 void ArticleItemModel::collapseAll() {
-    list_.view().collapseAll();
+    announcing([this] { list_.view().collapseAll(); });
     emit groupsExpansionChanged();
 }
 
@@ -292,18 +351,13 @@ bool ArticleItemModel::setData(const QModelIndex& index, const QVariant& value, 
     // Called from the view's editor: an error goes to the error display
     // instead of unwinding through the view.
     platform::runHandler([&] {
-        const std::optional<RecordId> pending =
-            list_.dsArticole().state() != UpdatableQuery::State::Browse
-                ? std::optional(list_.dsArticole().editRecord())
-                : std::nullopt;
-        list_.setCurrentRecord(*record);
-        if (pending && *pending != *record)
-            emitRecordChanged(*pending); // posted on leaving it
-        list_.setValue(index.column(), std::move(newValue));
-        done = true;
+        announcing([&] {
+            moveToRecord(*record);
+            list_.setValue(index.column(), std::move(newValue));
+            done = true;
+            emitRecordChanged(*record);
+        });
     });
-    if (done)
-        emitRecordChanged(*record);
     return done;
 }
 

@@ -15,6 +15,11 @@ namespace wtarvel {
 // column) with the records under the groups of the last level. Values are the
 // ones the grid shows, NULL as an empty text; edits go to the list's current
 // record. Changes that rearrange the rows reset the model.
+//
+// Every change goes through the model, which tells its views what changed:
+// besides Qt's own signals, currentRowChanged() when the current row may be
+// another one (another record or group, or rows made anew) and
+// editStateChanged() when the record being edited or its state changed.
 class ArticleItemModel : public QAbstractItemModel {
     Q_OBJECT
   public:
@@ -55,6 +60,12 @@ class ArticleItemModel : public QAbstractItemModel {
     void deleteCurrent();
     void cancel();
     void post();
+    // Moves the current row (see ArticleList::setCurrentRow), posting a
+    // pending change of another record first.
+    void setCurrentRow(int viewRow);
+    void setCurrentRecord(RecordId record);
+    // One group expanded or collapsed, as its view shows it already.
+    void setExpanded(int group, bool expanded);
     // Every group expanded or collapsed; groupsExpansionChanged() tells the
     // views. Changes made to the engine directly (the export expands every
     // group) are told with expansionChangedInEngine().
@@ -74,11 +85,31 @@ class ArticleItemModel : public QAbstractItemModel {
                         int role = Qt::DisplayRole) const override;
 
   signals:
+    void currentRowChanged();
+    void editStateChanged();
     void groupsExpansionChanged();
     void loadProgress(int records);
     void loadEnded(std::exception_ptr failure);
 
   private:
+    // What the views hear of besides the rows, compared before and after an
+    // operation.
+    struct Observed {
+        int currentRow = -1;
+        std::optional<RecordId> currentRecord;
+        std::uint64_t resets = 0;
+        UpdatableQuery::State state = UpdatableQuery::State::Browse;
+        RecordId editRecord = 0;
+        bool operator==(const Observed&) const = default;
+    };
+    Observed observed() const;
+    // Runs an operation and then tells the views what changed, also when it
+    // fails half-way.
+    template <typename Operation> void announcing(Operation&& operation);
+
+    void cancelChange();
+    void postChange();
+    void moveToRecord(RecordId record);
     // Takes what the load's thread has delivered; on the model's thread.
     void takeLoaded();
     // The records arrived since the last call, to the view: inserted after
@@ -93,6 +124,7 @@ class ArticleItemModel : public QAbstractItemModel {
     void emitRecordChanged(RecordId record);
 
     ArticleList& list_;
+    std::uint64_t resets_ = 0; // model resets so far
     std::unique_ptr<BatchedSelect> select_;
     int loadBatchRows_ = 16384;
     static constexpr int showArrivalsEveryMs = 250;

@@ -522,3 +522,66 @@ TEST_F(ArticleListTest, ItemModelThroughBackgroundLoads) {
     EXPECT_EQ(shown(), before);
     unlockArticles();
 }
+
+// What the model tells its views of each operation, in order: Qt's model
+// signals as the rows change, then whether the current row or the edit state
+// changed.
+TEST_F(ArticleListTest, ItemModelAnnouncesEachChangeInOrder) {
+    int argc = 1;
+    char name[] = "labels_test";
+    char* argv[] = {name};
+    QCoreApplication application(argc, argv);
+    ArticleItemModel model(list);
+    std::vector<std::string> heard;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { heard.push_back("reset"); });
+    QObject::connect(
+        &model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+            heard.push_back("inserted " + std::to_string(first) + "-" + std::to_string(last));
+        });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& first, const QModelIndex&) {
+                         heard.push_back("changed " + std::to_string(first.row()));
+                     });
+    QObject::connect(&model, &ArticleItemModel::currentRowChanged,
+                     [&] { heard.push_back("current"); });
+    QObject::connect(&model, &ArticleItemModel::editStateChanged, [&] { heard.push_back("edit"); });
+    QObject::connect(&model, &ArticleItemModel::groupsExpansionChanged,
+                     [&] { heard.push_back("expansion"); });
+    using Heard = std::vector<std::string>;
+    const auto sare = [&] { return model.index(rowOf("Sare"), Categorie); };
+    const struct {
+        const char* what;
+        std::function<void()> operation;
+        Heard heard;
+    } cases[] = {
+        {"Cauta", [&] { model.cauta(); }, {"reset", "current"}},
+        {"moving", [&] { model.setCurrentRow(2); }, {"current"}},
+        {"moving to where it is", [&] { model.setCurrentRow(2); }, {}},
+        {"an edit of the current row",
+         [&] { model.setData(sare(), QStringLiteral("Sare fina")); },
+         {"changed 2", "edit"}},
+        {"post", [&] { model.post(); }, {"changed 2", "edit"}},
+        {"post with nothing pending", [&] { model.post(); }, {}},
+        {"an edit of another row",
+         [&] { model.setData(model.index(0, Um), QStringLiteral("l")); },
+         {"changed 0", "current", "edit"}},
+        {"cancel", [&] { model.cancel(); }, {"changed 0", "edit"}},
+        {"insert", [&] { model.insert(); }, {"reset", "current", "edit"}},
+        {"cancelling the insert", [&] { model.cancel(); }, {"reset", "current", "edit"}},
+        {"filter", [&] { model.setFilter(Um, QStringLiteral("kg")); }, {"reset", "current"}},
+        {"sort",
+         [&] {
+             model.setSortKeys({{Articol, true}});
+         },
+         {"reset", "current"}},
+        {"group", [&] { model.setGrouping({Um}); }, {"reset", "current"}},
+        {"expand all", [&] { model.expandAll(); }, {"expansion"}},
+        {"ungroup", [&] { model.setGrouping({}); }, {"reset", "current"}},
+        {"delete", [&] { model.deleteCurrent(); }, {"reset", "current"}},
+    };
+    for (const auto& c : cases) {
+        heard.clear();
+        c.operation();
+        EXPECT_EQ(heard, c.heard) << c.what;
+    }
+}

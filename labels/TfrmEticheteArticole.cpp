@@ -336,11 +336,8 @@ void TfrmEticheteArticole::connectGrid() {
         showGrouping();
         showCurrentRow();
     });
-    // The first rows of a load become current as they arrive.
-    connect(&model_, &QAbstractItemModel::rowsInserted, this, [this] {
-        if (!gridArticoleView->currentIndex().isValid())
-            showCurrentRow();
-    });
+    connect(&model_, &ArticleItemModel::currentRowChanged, this, [this] { showCurrentRow(); });
+    connect(&model_, &ArticleItemModel::editStateChanged, this, [this] { showRowState(); });
     connect(&model_, &ArticleItemModel::loadProgress, this, [this] { showRowState(); });
     connect(&model_, &ArticleItemModel::loadEnded, this,
             handle([this](std::exception_ptr failure) { loadEnded(failure); }));
@@ -377,10 +374,7 @@ void TfrmEticheteArticole::connectGrid() {
     connect(header, &GridHeaderView::filterButtonClicked, this,
             handle([this](int column, const QPoint& at) { showFilterValues(column, at); }));
     connect(gridArticoleView->filterRow(), &FilterRow::filterEdited, this,
-            handle([this](int column, const QString& text) {
-                model_.setFilter(column, text);
-                showCurrentRow();
-            }));
+            handle([this](int column, const QString& text) { model_.setFilter(column, text); }));
     connect(gridArticoleGroupBy, &GroupByBox::groupRequested, this,
             handle([this](int column, int level) {
                 setGrouping(groupingWith(list_.view().grouping(), column, level));
@@ -470,18 +464,15 @@ void TfrmEticheteArticole::ButtonCautaClick() {
     if (model_.isLoading()) {
         model_.cancelLoad();
         showLoading();
-        showCurrentRow();
         return;
     }
     finishCellEditing(true);
     model_.startLoad();
     showLoading();
-    showCurrentRow();
 }
 
 void TfrmEticheteArticole::loadEnded(std::exception_ptr failure) {
     showLoading();
-    showCurrentRow();
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -498,7 +489,6 @@ void TfrmEticheteArticole::showLoading() {
 void TfrmEticheteArticole::closeEvent(QCloseEvent* event) {
     model_.cancelLoad();
     showLoading();
-    showCurrentRow();
     QWidget::closeEvent(event);
 }
 
@@ -550,7 +540,6 @@ QString TfrmEticheteArticole::showSaveDialog(const QString&) {
 void TfrmEticheteArticole::postPendingChange() {
     finishCellEditing(true);
     model_.post();
-    showRowState();
 }
 
 // Ends a cell editor: its text goes to the record (commit) or is dropped.
@@ -648,9 +637,9 @@ void TfrmEticheteArticole::viewCurrentChanged(const QModelIndex& current) {
     // select the row it was moving to after the grid went back.
     try {
         if (const std::optional<RecordId> record = model_.recordAt(current))
-            list_.setCurrentRecord(*record);
+            model_.setCurrentRecord(*record);
         else
-            list_.setCurrentRow(list_.view().viewRowOfGroup(model_.groupAt(current)));
+            model_.setCurrentRow(list_.view().viewRowOfGroup(model_.groupAt(current)));
     } catch (...) {
         QTimer::singleShot(0, this, [this, error = std::current_exception()] {
             showCurrentRow();
@@ -658,7 +647,6 @@ void TfrmEticheteArticole::viewCurrentChanged(const QModelIndex& current) {
         });
         return;
     }
-    showCurrentRow();
 }
 
 // The box's own text is never written back: its change is applied to the
@@ -676,8 +664,7 @@ void TfrmEticheteArticole::moveToRow(int viewRow) {
     if (count == 0)
         return;
     finishCellEditing(true);
-    list_.setCurrentRow(std::clamp(viewRow, 0, count - 1));
-    showCurrentRow();
+    model_.setCurrentRow(std::clamp(viewRow, 0, count - 1));
 }
 
 void TfrmEticheteArticole::moveToNextCell() {
@@ -768,7 +755,6 @@ void TfrmEticheteArticole::navigatorClicked(RecordNavigator::Button button) {
     case Button::Insert:
         finishCellEditing(true);
         model_.insert();
-        showCurrentRow();
         gridArticoleView->edit(gridArticoleView->currentIndex().siblingAtColumn(Articol));
         return;
     case Button::Delete:
@@ -781,7 +767,7 @@ void TfrmEticheteArticole::navigatorClicked(RecordNavigator::Button button) {
     case Button::Cancel:
         finishCellEditing(false);
         model_.cancel();
-        return showCurrentRow();
+        return;
     case Button::Refresh:
         return ButtonCautaClick();
     case Button::SaveBookmark:
@@ -789,8 +775,8 @@ void TfrmEticheteArticole::navigatorClicked(RecordNavigator::Button button) {
         return showRowState();
     case Button::GotoBookmark:
         if (bookmark_ && list_.dsArticole().contains(*bookmark_))
-            list_.setCurrentRecord(*bookmark_);
-        return showCurrentRow();
+            model_.setCurrentRecord(*bookmark_);
+        return;
     case Button::Filter: {
         // The filter row's cell of the current column takes the keyboard.
         const int column = std::max(0, gridArticoleView->currentIndex().column());
@@ -820,7 +806,6 @@ void TfrmEticheteArticole::deleteCurrent() {
     if (question.exec() != QMessageBox::Yes)
         return;
     model_.deleteCurrent();
-    showCurrentRow();
 }
 
 void TfrmEticheteArticole::setSortKeys(std::vector<GridViewEngine::SortKey> keys) {
@@ -830,7 +815,6 @@ void TfrmEticheteArticole::setSortKeys(std::vector<GridViewEngine::SortKey> keys
         marks.append({key.column, key.descending ? Qt::DescendingOrder : Qt::AscendingOrder});
     model_.setSortKeys(std::move(keys));
     gridArticoleView->gridHeader()->setSortColumns(marks);
-    showCurrentRow();
 }
 
 // What the header's clicks and drags do to a column, from a menu: over its
@@ -864,7 +848,6 @@ void TfrmEticheteArticole::showColumnMenu(int column, const QPoint& at) {
 void TfrmEticheteArticole::setGrouping(std::vector<int> columns) {
     finishCellEditing(true);
     model_.setGrouping(std::move(columns));
-    showCurrentRow();
 }
 
 // After the rows were rearranged, or groups expanded or collapsed: grouped
@@ -896,7 +879,7 @@ void TfrmEticheteArticole::syncExpanded(const QModelIndex& index, bool expanded)
         return;
     const int group = model_.groupAt(index);
     if (group >= 0)
-        list_.view().setExpanded(group, expanded);
+        model_.setExpanded(group, expanded);
     showRowState();
 }
 
@@ -913,7 +896,6 @@ void TfrmEticheteArticole::showFilterValues(int column, const QPoint& at) {
 void TfrmEticheteArticole::setFilterText(int column, const QString& text) {
     gridArticoleView->filterRow()->setText(column, text);
     model_.setFilter(column, text);
-    showCurrentRow();
 }
 
 } // namespace wtarvel
