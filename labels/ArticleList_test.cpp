@@ -320,12 +320,21 @@ TEST_F(ArticleListTest, CancelAndDelete) {
     EXPECT_EQ(categorieInDatabase("Sare"), "<no row>");
 }
 
-TEST_F(ArticleListTest, ItemModelKeepsItsStructureThroughEveryChange) {
-    int argc = 1;
-    char name[] = "labels_test";
-    char* argv[] = {name};
-    QCoreApplication application(argc, argv);
-    ArticleItemModel model(list);
+namespace {
+
+// The list's item model, in an application of its own.
+class ArticleModelTest : public ArticleListTest {
+  protected:
+    static inline int argc = 1;
+    static inline char name[] = "labels_test";
+    static inline char* argv[] = {name, nullptr};
+    QCoreApplication application{argc, argv};
+    ArticleItemModel model{list};
+};
+
+} // namespace
+
+TEST_F(ArticleModelTest, ItemModelKeepsItsStructureThroughEveryChange) {
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
 
     EXPECT_EQ(model.rowCount(), 0);
@@ -389,12 +398,7 @@ TEST_F(ArticleListTest, ItemModelKeepsItsStructureThroughEveryChange) {
 // inserted rows; a sorted view is arranged once they are all in; a load that
 // is cancelled, that fails or whose server session ends leaves the list as it
 // was. Qt's model tester checks every announcement.
-TEST_F(ArticleListTest, ItemModelThroughBackgroundLoads) {
-    int argc = 1;
-    char name[] = "labels_test";
-    char* argv[] = {name};
-    QCoreApplication application(argc, argv);
-    ArticleItemModel model(list);
+TEST_F(ArticleModelTest, ItemModelThroughBackgroundLoads) {
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.setLoadBatchRows(2);
 
@@ -526,12 +530,7 @@ TEST_F(ArticleListTest, ItemModelThroughBackgroundLoads) {
 // What the model tells its views of each operation, in order: Qt's model
 // signals as the rows change, then whether the current row or the edit state
 // changed.
-TEST_F(ArticleListTest, ItemModelAnnouncesEachChangeInOrder) {
-    int argc = 1;
-    char name[] = "labels_test";
-    char* argv[] = {name};
-    QCoreApplication application(argc, argv);
-    ArticleItemModel model(list);
+TEST_F(ArticleModelTest, ItemModelAnnouncesEachChangeInOrder) {
     std::vector<std::string> heard;
     QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { heard.push_back("reset"); });
     QObject::connect(
