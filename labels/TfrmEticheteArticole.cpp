@@ -738,6 +738,10 @@ int TfrmEticheteArticole::rowsPerPage() const {
 
 void TfrmEticheteArticole::navigatorClicked(RecordNavigator::Button button) {
     using Button = RecordNavigator::Button;
+    // The keys do what the buttons do, and only when they could be pressed
+    // (while the rows arrive, Insert and Ctrl+Delete wait too).
+    if (!gridArticoleNavigator->button(button)->isEnabled())
+        return;
     const int row = list_.view().currentRow();
     switch (button) {
     case Button::First:

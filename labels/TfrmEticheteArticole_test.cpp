@@ -142,6 +142,11 @@ TEST_F(ArticleWindowTest, WhileTheRowsArriveTheControlsWaitAndEscapeCautaOrClosi
         for (const Button button : {Button::Insert, Button::Edit, Button::Filter})
             EXPECT_FALSE(window->gridArticoleNavigator->button(button)->isEnabled());
         EXPECT_TRUE(window->gridArticoleNavigator->button(Button::Refresh)->isEnabled());
+        // Their keys wait as well.
+        QTest::keyClick(window->gridArticoleView, Qt::Key_Insert);
+        QTest::keyClick(window->gridArticoleView, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_TRUE(window->model().isLoading());
+        EXPECT_TRUE(errors.empty());
 
         stop();
         EXPECT_FALSE(window->model().isLoading());
