@@ -1,5 +1,6 @@
 #include "labels/GridViewEngine.h"
 
+#include "labels/DistinctValueTable.h"
 #include "labels/PositionSort.h"
 #include "labels/RomanianText.h"
 
@@ -13,9 +14,6 @@ namespace wtarvel {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr std::uint64_t NullValueHash = 0x9E3779B97F4A7C15u;
-constexpr std::uint32_t NoValue = std::numeric_limits<std::uint32_t>::max();
 
 void appendNumber(std::string& key, std::uint32_t number) {
     key.append(reinterpret_cast<const char*>(&number), sizeof number);
@@ -326,83 +324,26 @@ std::vector<std::uint32_t> GridViewEngine::sortedPositions() const {
 
 std::vector<CellText> GridViewEngine::distinctValues(int column) const {
     checkColumn(column);
-    std::vector<std::uint32_t> ranks;
-    std::vector<std::uint64_t> hashes;
-    rankGroupValues(column, ranks, hashes);
-    std::vector<CellText> values(hashes.size());
-    std::vector<bool> met(hashes.size());
-    for (std::size_t i = 0; i < records_.size(); ++i) {
-        if (!met[ranks[i]]) {
-            met[ranks[i]] = true;
-            values[ranks[i]] = source_.cell(records_[i], column);
-        }
-    }
+    DistinctValueTable table;
+    for (const RecordId record : records_)
+        table.add(source_.cell(record, column));
+    const std::vector<std::uint32_t> rankOf = table.ranks();
+    std::vector<CellText> values(table.size());
+    for (std::uint32_t index = 0; index < table.size(); ++index)
+        values[rankOf[index]] = table.value(index);
     return values;
 }
 
 void GridViewEngine::rankGroupValues(int column, std::vector<std::uint32_t>& ranks,
                                      std::vector<std::uint64_t>& valueHashes) const {
-    // The distinct values, found through an open-addressing table of their
-    // folded hashes (bucket: value index + 1); NULL is a value of its own.
-    std::vector<CellText> values;
-    std::vector<std::uint64_t> hashes;
-    std::vector<std::uint32_t> buckets(64, 0);
-    std::uint32_t nullValue = NoValue;
-    const auto insertBucket = [&](std::uint64_t hash, std::uint32_t value) {
-        std::size_t bucket = hash & (buckets.size() - 1);
-        while (buckets[bucket] != 0)
-            bucket = (bucket + 1) & (buckets.size() - 1);
-        buckets[bucket] = value + 1;
-    };
-
+    DistinctValueTable table;
     ranks.resize(records_.size());
-    for (std::size_t i = 0; i < records_.size(); ++i) {
-        const CellText cell = source_.cell(records_[i], column);
-        if (cell.isNull) {
-            if (nullValue == NoValue) {
-                nullValue = std::uint32_t(values.size());
-                values.push_back(cell);
-                hashes.push_back(NullValueHash);
-            }
-            ranks[i] = nullValue;
-            continue;
-        }
-        const std::uint64_t hash = RomanianText::foldedHash(cell.utf8);
-        std::size_t bucket = hash & (buckets.size() - 1);
-        std::uint32_t value = NoValue;
-        for (; buckets[bucket] != 0; bucket = (bucket + 1) & (buckets.size() - 1)) {
-            const std::uint32_t candidate = buckets[bucket] - 1;
-            if (hashes[candidate] == hash && !values[candidate].isNull &&
-                RomanianText::equal(values[candidate].utf8, cell.utf8)) {
-                value = candidate;
-                break;
-            }
-        }
-        if (value == NoValue) {
-            value = std::uint32_t(values.size());
-            values.push_back(cell);
-            hashes.push_back(hash);
-            buckets[bucket] = value + 1;
-            if (2 * values.size() > buckets.size()) {
-                buckets.assign(2 * buckets.size(), 0);
-                for (std::uint32_t v = 0; v < values.size(); ++v) {
-                    if (v != nullValue)
-                        insertBucket(hashes[v], v);
-                }
-            }
-        }
-        ranks[i] = value;
-    }
-
-    const std::vector<std::uint32_t> order =
-        sortPositions(std::uint32_t(values.size()), {false},
-                      [&](std::uint32_t value, std::size_t) { return values[value]; });
-    std::vector<std::uint32_t> rankOf(values.size());
-    valueHashes.resize(values.size());
-    for (std::uint32_t rank = 0; rank < order.size(); ++rank) {
-        rankOf[order[rank]] = rank;
-        valueHashes[rank] = hashes[order[rank]];
-    }
+    for (std::size_t i = 0; i < records_.size(); ++i)
+        ranks[i] = table.add(source_.cell(records_[i], column));
+    const std::vector<std::uint32_t> rankOf = table.ranks();
+    valueHashes.resize(table.size());
+    for (std::uint32_t index = 0; index < table.size(); ++index)
+        valueHashes[rankOf[index]] = table.hash(index);
     for (std::uint32_t& rank : ranks)
         rank = rankOf[rank];
 }
@@ -636,7 +577,7 @@ void GridViewEngine::expandGroup(int group, bool expanded) {
 }
 
 std::uint64_t GridViewEngine::valueHash(CellText value) {
-    return value.isNull ? NullValueHash : RomanianText::foldedHash(value.utf8);
+    return DistinctValueTable::hashOf(value);
 }
 
 std::uint64_t GridViewEngine::extendPathHash(std::uint64_t parentHash, int column,
