@@ -1,6 +1,7 @@
 #include "labels/GridViewEngine.h"
 
 #include "labels/DistinctValueTable.h"
+#include "labels/GroupPath.h"
 #include "labels/PositionSort.h"
 #include "labels/RomanianText.h"
 
@@ -12,14 +13,6 @@
 namespace wtarvel {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-void appendNumber(std::string& key, std::uint32_t number) {
-    key.append(reinterpret_cast<const char*>(&number), sizeof number);
-}
-
-} // namespace
 
 GridViewEngine::GridViewEngine(const RecordSource& source, int columnCount)
     : source_(source), columnCount_(std::max(columnCount, 0)), filters_(std::size_t(columnCount_)) {
@@ -120,7 +113,7 @@ void GridViewEngine::insertRecord(RecordId record, int viewRow) {
             group.recordCount = 1;
             groups_.push_back(group);
             groupValueRecords_.push_back(record);
-            groupPathHashes_.push_back(groupPathHashFromValues(record, level));
+            groupPathHashes_.push_back(GroupPath::hash(source_, record, grouping_, level));
         }
         linkGroups(groups_, topLevelGroupCount_);
         firstLeaf_ = int(groups_.size()) - 1;
@@ -413,7 +406,7 @@ void GridViewEngine::refilter() {
                 group.firstRecord = int(filtered_.size());
                 levelGroups[level].push_back(group);
                 levelValueRecords[level].push_back(record);
-                levelPathHashes[level].push_back(extendPathHash(
+                levelPathHashes[level].push_back(GroupPath::extendHash(
                     level == 0 ? 0 : levelPathHashes[level - 1].back(), grouping_[level],
                     rankValueHashes_[level][groupRanks_[level][i]]));
             }
@@ -554,16 +547,14 @@ void GridViewEngine::setExpanded(int group, bool expanded) {
 }
 
 void GridViewEngine::expandAll() {
-    expandedByDefault_ = true;
-    expandedExceptions_.clear();
+    expanded_.setAll(true);
     for (Group& group : groups_)
         group.expanded = true;
     rowsValid_ = false;
 }
 
 void GridViewEngine::collapseAll() {
-    expandedByDefault_ = false;
-    expandedExceptions_.clear();
+    expanded_.setAll(false);
     for (Group& group : groups_)
         group.expanded = false;
     rowsValid_ = false;
@@ -572,82 +563,17 @@ void GridViewEngine::collapseAll() {
 
 void GridViewEngine::expandGroup(int group, bool expanded) {
     groups_[group].expanded = expanded;
-    rememberExpanded(group, expanded);
+    expanded_.remember(groupPathHashes_[group], groupPathKey(group), expanded);
     rowsValid_ = false;
 }
 
-std::uint64_t GridViewEngine::valueHash(CellText value) {
-    return DistinctValueTable::hashOf(value);
-}
-
-std::uint64_t GridViewEngine::extendPathHash(std::uint64_t parentHash, int column,
-                                             std::uint64_t valueHash) {
-    std::uint64_t h =
-        parentHash ^ (valueHash + 0x9E3779B97F4A7C15u + (std::uint64_t(column) << 32));
-    h ^= h >> 30;
-    h *= 0xBF58476D1CE4E5B9u;
-    h ^= h >> 27;
-    h *= 0x94D049BB133111EBu;
-    h ^= h >> 31;
-    return h;
-}
-
-std::uint64_t GridViewEngine::groupPathHashFromValues(RecordId record, int level) const {
-    std::uint64_t hash = 0;
-    for (int l = 0; l <= level; ++l) {
-        const int column = grouping_[std::size_t(l)];
-        hash = extendPathHash(hash, column, valueHash(source_.cell(record, column)));
-    }
-    return hash;
-}
-
-// Level by level: the column, then "N" for NULL or "V", the folded value's
-// length and the folded value.
 std::string GridViewEngine::groupPathKey(int group) const {
-    const RecordId record = groupValueRecords_[std::size_t(group)];
-    std::string key;
-    std::string folded;
-    for (int level = 0; level <= groups_[group].level; ++level) {
-        const int column = grouping_[std::size_t(level)];
-        appendNumber(key, std::uint32_t(column));
-        const CellText value = source_.cell(record, column);
-        if (value.isNull) {
-            key += 'N';
-            continue;
-        }
-        folded.clear();
-        RomanianText::appendFolded(folded, value.utf8);
-        key += 'V';
-        appendNumber(key, std::uint32_t(folded.size()));
-        key += folded;
-    }
-    return key;
+    return GroupPath::key(source_, groupValueRecords_[std::size_t(group)], grouping_,
+                          groups_[group].level);
 }
 
 bool GridViewEngine::isRememberedExpanded(int group) const {
-    if (expandedExceptions_.empty())
-        return expandedByDefault_;
-    const auto [first, last] = expandedExceptions_.equal_range(groupPathHashes_[group]);
-    if (first == last)
-        return expandedByDefault_;
-    const std::string key = groupPathKey(group);
-    const bool isException =
-        std::any_of(first, last, [&](const auto& exception) { return exception.second == key; });
-    return isException != expandedByDefault_;
-}
-
-void GridViewEngine::rememberExpanded(int group, bool expanded) {
-    const std::uint64_t hash = groupPathHashes_[group];
-    const std::string key = groupPathKey(group);
-    auto [first, last] = expandedExceptions_.equal_range(hash);
-    const auto found =
-        std::find_if(first, last, [&](const auto& exception) { return exception.second == key; });
-    if (expanded == expandedByDefault_) {
-        if (found != last)
-            expandedExceptions_.erase(found);
-    } else if (found == last) {
-        expandedExceptions_.emplace(hash, key);
-    }
+    return expanded_.isExpanded(groupPathHashes_[group], [&] { return groupPathKey(group); });
 }
 
 // ---- View rows

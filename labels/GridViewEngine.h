@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/CellText.h"
+#include "labels/ExpandedGroups.h"
 #include "labels/FilterPattern.h"
 #include "labels/RecordSource.h"
 
@@ -211,15 +212,9 @@ class GridViewEngine {
     int lastLeafOf(int group) const;
     int leafOfPosition(int position) const;
 
-    // Expanded state, remembered by group value path: every group has the
-    // default state unless its path is among the exceptions.
+    // The group's GroupPath key.
     std::string groupPathKey(int group) const;
-    std::uint64_t groupPathHashFromValues(RecordId record, int level) const;
-    static std::uint64_t extendPathHash(std::uint64_t parentHash, int column,
-                                        std::uint64_t valueHash);
-    static std::uint64_t valueHash(CellText value);
     bool isRememberedExpanded(int group) const;
-    void rememberExpanded(int group, bool expanded);
     void expandGroup(int group, bool expanded);
 
     CurrentMemory rememberCurrent() const;
@@ -251,7 +246,7 @@ class GridViewEngine {
     // [level][index in the arrangement]: the rank of the record's value in
     // that level's grouping column.
     std::vector<std::vector<std::uint32_t>> groupRanks_;
-    // [level][rank]: valueHash() of that value.
+    // [level][rank]: DistinctValueTable::hashOf() that value.
     std::vector<std::vector<std::uint64_t>> rankValueHashes_;
 
     std::vector<RecordId> filtered_;
@@ -265,8 +260,7 @@ class GridViewEngine {
     int topLevelGroupCount_ = 0;
     int firstLeaf_ = 0;
 
-    bool expandedByDefault_ = false;
-    std::unordered_multimap<std::uint64_t, std::string> expandedExceptions_;
+    ExpandedGroups expanded_;
 
     std::optional<Current> current_;
 
