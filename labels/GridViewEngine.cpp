@@ -28,7 +28,7 @@ void GridViewEngine::checkColumn(int column) const {
 }
 
 void GridViewEngine::checkGroup(int group) const {
-    if (group < 0 || group >= int(groups_.size()))
+    if (group < 0 || group >= tree_.size())
         throw std::out_of_range("GridViewEngine: no group " + std::to_string(group));
 }
 
@@ -85,17 +85,17 @@ void GridViewEngine::insertRecord(RecordId record, int viewRow) {
     const int rows = rowCount();
     viewRow = std::clamp(viewRow, 0, rows);
     int position = int(filtered_.size());
-    int leaf = groups_.empty() ? -1 : int(groups_.size()) - 1;
+    int leaf = tree_.size() - 1;
     if (viewRow < rows) {
         const Row target = row(viewRow);
         if (target.isGroup()) {
-            const Group& group = groups_[target.group];
-            leaf = lastLeafOf(target.group);
+            const Group& group = tree_[target.group];
+            leaf = tree_.lastLeafOf(target.group);
             position = group.firstRecord + group.recordCount;
         } else {
             position = positionOf(target.record);
             if (leaf >= 0)
-                leaf = leafOfPosition(position);
+                leaf = tree_.leafOfPosition(position);
         }
     }
 
@@ -106,30 +106,14 @@ void GridViewEngine::insertRecord(RecordId record, int viewRow) {
 
     if (!grouping_.empty() && leaf < 0) {
         // The first row of an empty view: groups of the record's own values.
-        for (int level = 0; level < int(grouping_.size()); ++level) {
-            Group group;
-            group.parent = level - 1;
-            group.level = level;
-            group.recordCount = 1;
-            groups_.push_back(group);
-            groupValueRecords_.push_back(record);
-            groupPathHashes_.push_back(GroupPath::hash(source_, record, grouping_, level));
-        }
-        linkGroups(groups_, topLevelGroupCount_);
-        firstLeaf_ = int(groups_.size()) - 1;
-        for (int group = 0; group < int(groups_.size()); ++group)
-            groups_[group].expanded = isRememberedExpanded(group);
+        std::vector<std::uint64_t> pathHashes;
+        for (int level = 0; level < int(grouping_.size()); ++level)
+            pathHashes.push_back(GroupPath::hash(source_, record, grouping_, level));
+        tree_ = GroupTree(record, pathHashes);
+        for (int group = 0; group < tree_.size(); ++group)
+            tree_.setExpanded(group, isRememberedExpanded(group));
     } else if (leaf >= 0) {
-        std::vector<int> chain;
-        for (int group = leaf; group >= 0; group = groups_[group].parent) {
-            ++groups_[group].recordCount;
-            chain.push_back(group);
-        }
-        for (int group = 0; group < int(groups_.size()); ++group) {
-            if (groups_[group].firstRecord >= position &&
-                std::find(chain.begin(), chain.end(), group) == chain.end())
-                ++groups_[group].firstRecord;
-        }
+        tree_.insertRecord(leaf, position);
     }
     invalidateIndexes();
     if (!current_)
@@ -159,25 +143,18 @@ void GridViewEngine::removeRecord(RecordId record) {
         return;
     const bool wasCurrent = current_ && !current_->isGroup && current_->record == record;
     const int rowBefore = currentRow();
-    const int leaf = groups_.empty() ? -1 : leafOfPosition(position);
+    const int leaf = tree_.empty() ? -1 : tree_.leafOfPosition(position);
     filtered_.erase(filtered_.begin() + position);
 
     if (leaf >= 0) {
-        bool emptied = false;
-        for (int group = leaf; group >= 0; group = groups_[group].parent) {
-            Group& g = groups_[group];
-            if (--g.recordCount == 0)
-                emptied = true;
-            else if (groupValueRecords_[group] == record)
-                groupValueRecords_[group] = filtered_[g.firstRecord];
+        const std::vector<int> newIndex = tree_.removeRecord(leaf, position, record, filtered_);
+        if (!newIndex.empty() && current_ && current_->isGroup) {
+            const int group = newIndex[std::size_t(current_->group)];
+            if (group < 0)
+                current_.reset();
+            else
+                current_->group = group;
         }
-        // The groups around the record start at or before it.
-        for (Group& group : groups_) {
-            if (group.firstRecord > position)
-                --group.firstRecord;
-        }
-        if (emptied)
-            removeEmptyGroups();
     }
     invalidateIndexes();
     // The row that takes the removed one's place becomes current.
@@ -352,20 +329,9 @@ void GridViewEngine::refilter() {
             conditions.push_back({column, &*filter});
     }
 
-    // Groups are opened level by level as the records pass, each level's in
-    // view order; their indexes are made global below.
+    // Groups are opened level by level as the records pass.
     const std::size_t levels = grouping_.size();
-    std::vector<std::vector<Group>> levelGroups(levels);
-    std::vector<std::vector<RecordId>> levelValueRecords(levels);
-    std::vector<std::vector<std::uint64_t>> levelPathHashes(levels);
-    const auto closeGroups = [&](std::size_t fromLevel) {
-        for (std::size_t level = fromLevel; level < levels; ++level) {
-            if (!levelGroups[level].empty()) {
-                Group& group = levelGroups[level].back();
-                group.recordCount = int(filtered_.size()) - group.firstRecord;
-            }
-        }
-    };
+    GroupTree::Builder groups{int(levels)};
 
     // The conditions are tried in data set order, which reads the values
     // one after the other as they are held rather than all over memory in
@@ -397,131 +363,32 @@ void GridViewEngine::refilter() {
             if (anyPassed) {
                 while (level < levels && groupRanks_[level][i] == groupRanks_[level][previous])
                     ++level;
-                closeGroups(level);
             }
             for (; level < levels; ++level) {
-                Group group;
-                group.level = int(level);
-                group.parent = level == 0 ? -1 : int(levelGroups[level - 1].size()) - 1;
-                group.firstRecord = int(filtered_.size());
-                levelGroups[level].push_back(group);
-                levelValueRecords[level].push_back(record);
-                levelPathHashes[level].push_back(GroupPath::extendHash(
-                    level == 0 ? 0 : levelPathHashes[level - 1].back(), grouping_[level],
-                    rankValueHashes_[level][groupRanks_[level][i]]));
+                groups.open(int(level), int(filtered_.size()), record,
+                            GroupPath::extendHash(level == 0 ? 0 : groups.pathHash(int(level) - 1),
+                                                  grouping_[level],
+                                                  rankValueHashes_[level][groupRanks_[level][i]]));
             }
             previous = i;
             anyPassed = true;
         }
         filtered_.push_back(record);
     }
-    closeGroups(0);
-
-    groups_.clear();
-    groupValueRecords_.clear();
-    groupPathHashes_.clear();
-    int levelStart = 0;
-    for (std::size_t level = 0; level < levels; ++level) {
-        const int previousLevelStart = levelStart;
-        levelStart = int(groups_.size());
-        for (Group group : levelGroups[level]) {
-            if (group.parent >= 0)
-                group.parent += previousLevelStart;
-            groups_.push_back(group);
-        }
-        groupValueRecords_.insert(groupValueRecords_.end(), levelValueRecords[level].begin(),
-                                  levelValueRecords[level].end());
-        groupPathHashes_.insert(groupPathHashes_.end(), levelPathHashes[level].begin(),
-                                levelPathHashes[level].end());
-    }
-    firstLeaf_ = levelStart;
-    linkGroups(groups_, topLevelGroupCount_);
-    for (int group = 0; group < int(groups_.size()); ++group)
-        groups_[group].expanded = isRememberedExpanded(group);
+    tree_ = groups.finish(int(filtered_.size()));
+    for (int group = 0; group < tree_.size(); ++group)
+        tree_.setExpanded(group, isRememberedExpanded(group));
     invalidateIndexes();
-}
-
-void GridViewEngine::linkGroups(std::vector<Group>& groups, int& topLevelGroupCount) {
-    topLevelGroupCount = 0;
-    for (Group& group : groups) {
-        group.firstChild = -1;
-        group.childCount = 0;
-    }
-    for (int index = 0; index < int(groups.size()); ++index) {
-        Group& group = groups[index];
-        if (group.parent < 0) {
-            group.indexInParent = topLevelGroupCount++;
-            continue;
-        }
-        Group& parent = groups[group.parent];
-        if (parent.childCount == 0)
-            parent.firstChild = index;
-        group.indexInParent = parent.childCount++;
-    }
-    for (Group& group : groups) {
-        const int siblings =
-            group.parent < 0 ? topLevelGroupCount : groups[group.parent].childCount;
-        group.lastOfSiblings = group.indexInParent == siblings - 1;
-    }
-}
-
-void GridViewEngine::removeEmptyGroups() {
-    std::vector<int> newIndex(groups_.size(), -1);
-    std::vector<Group> groups;
-    std::vector<RecordId> valueRecords;
-    std::vector<std::uint64_t> pathHashes;
-    firstLeaf_ = -1;
-    // A parent comes before its children, so its new index is known.
-    for (std::size_t index = 0; index < groups_.size(); ++index) {
-        Group group = groups_[index];
-        if (group.recordCount == 0)
-            continue;
-        if (group.parent >= 0)
-            group.parent = newIndex[std::size_t(group.parent)];
-        newIndex[index] = int(groups.size());
-        if (firstLeaf_ < 0 && group.level == int(grouping_.size()) - 1)
-            firstLeaf_ = int(groups.size());
-        groups.push_back(group);
-        valueRecords.push_back(groupValueRecords_[index]);
-        pathHashes.push_back(groupPathHashes_[index]);
-    }
-    if (firstLeaf_ < 0)
-        firstLeaf_ = int(groups.size());
-    linkGroups(groups, topLevelGroupCount_);
-    groups_ = std::move(groups);
-    groupValueRecords_ = std::move(valueRecords);
-    groupPathHashes_ = std::move(pathHashes);
-    if (current_ && current_->isGroup) {
-        const int group = newIndex[std::size_t(current_->group)];
-        if (group < 0)
-            current_.reset();
-        else
-            current_->group = group;
-    }
-}
-
-int GridViewEngine::lastLeafOf(int group) const {
-    while (groups_[group].childCount > 0)
-        group = groups_[group].firstChild + groups_[group].childCount - 1;
-    return group;
-}
-
-int GridViewEngine::leafOfPosition(int position) const {
-    const auto leaves = groups_.begin() + firstLeaf_;
-    const auto after =
-        std::upper_bound(leaves, groups_.end(), position,
-                         [](int p, const Group& group) { return p < group.firstRecord; });
-    return int(after - groups_.begin()) - 1;
 }
 
 // ---- Groups
 
 const std::vector<GridViewEngine::Group>& GridViewEngine::groups() const {
-    return groups_;
+    return tree_.groups();
 }
 
 int GridViewEngine::topLevelGroupCount() const {
-    return topLevelGroupCount_;
+    return tree_.topLevelCount();
 }
 
 QString GridViewEngine::groupText(int group, const QString& columnCaption) const {
@@ -534,13 +401,12 @@ QString GridViewEngine::groupText(int group, const QString& columnCaption) const
 
 CellText GridViewEngine::groupValue(int group) const {
     checkGroup(group);
-    return source_.cell(groupValueRecords_[std::size_t(group)],
-                        grouping_[std::size_t(groups_[group].level)]);
+    return source_.cell(tree_.valueRecord(group), grouping_[std::size_t(tree_[group].level)]);
 }
 
 void GridViewEngine::setExpanded(int group, bool expanded) {
     checkGroup(group);
-    if (groups_[group].expanded == expanded)
+    if (tree_[group].expanded == expanded)
         return;
     expandGroup(group, expanded);
     settleCurrent();
@@ -548,32 +414,29 @@ void GridViewEngine::setExpanded(int group, bool expanded) {
 
 void GridViewEngine::expandAll() {
     expanded_.setAll(true);
-    for (Group& group : groups_)
-        group.expanded = true;
+    tree_.setAllExpanded(true);
     rowsValid_ = false;
 }
 
 void GridViewEngine::collapseAll() {
     expanded_.setAll(false);
-    for (Group& group : groups_)
-        group.expanded = false;
+    tree_.setAllExpanded(false);
     rowsValid_ = false;
     settleCurrent();
 }
 
 void GridViewEngine::expandGroup(int group, bool expanded) {
-    groups_[group].expanded = expanded;
-    expanded_.remember(groupPathHashes_[group], groupPathKey(group), expanded);
+    tree_.setExpanded(group, expanded);
+    expanded_.remember(tree_.pathHash(group), groupPathKey(group), expanded);
     rowsValid_ = false;
 }
 
 std::string GridViewEngine::groupPathKey(int group) const {
-    return GroupPath::key(source_, groupValueRecords_[std::size_t(group)], grouping_,
-                          groups_[group].level);
+    return GroupPath::key(source_, tree_.valueRecord(group), grouping_, tree_[group].level);
 }
 
 bool GridViewEngine::isRememberedExpanded(int group) const {
-    return expanded_.isExpanded(groupPathHashes_[group], [&] { return groupPathKey(group); });
+    return expanded_.isExpanded(tree_.pathHash(group), [&] { return groupPathKey(group); });
 }
 
 // ---- View rows
@@ -587,14 +450,14 @@ void GridViewEngine::ensureRows() const {
     if (rowsValid_)
         return;
     visibleRows_.clear();
-    groupViewRows_.assign(groups_.size(), -1);
-    for (int group = 0; group < topLevelGroupCount_; ++group)
+    groupViewRows_.assign(std::size_t(tree_.size()), -1);
+    for (int group = 0; group < tree_.topLevelCount(); ++group)
         appendGroupRows(group);
     rowsValid_ = true;
 }
 
 void GridViewEngine::appendGroupRows(int group) const {
-    const Group& g = groups_[group];
+    const Group& g = tree_[group];
     groupViewRows_[group] = int(visibleRows_.size());
     visibleRows_.push_back({group, 0});
     if (!g.expanded)
@@ -655,7 +518,7 @@ GridViewEngine::Row GridViewEngine::row(int viewRow) const {
 
 int GridViewEngine::level(int viewRow) const {
     const Row r = row(viewRow);
-    return r.isGroup() ? groups_[r.group].level : int(grouping_.size());
+    return r.isGroup() ? tree_[r.group].level : int(grouping_.size());
 }
 
 int GridViewEngine::filteredPosition(RecordId record) const {
@@ -664,18 +527,18 @@ int GridViewEngine::filteredPosition(RecordId record) const {
 
 int GridViewEngine::groupOfRecord(RecordId record) const {
     const int position = positionOf(record);
-    return position < 0 || grouping_.empty() ? -1 : leafOfPosition(position);
+    return position < 0 || grouping_.empty() ? -1 : tree_.leafOfPosition(position);
 }
 
 int GridViewEngine::viewRowOfRecord(RecordId record) const {
     const int position = positionOf(record);
     if (position < 0 || grouping_.empty())
         return position;
-    const int leaf = leafOfPosition(position);
+    const int leaf = tree_.leafOfPosition(position);
     const int groupRow = viewRowOfGroup(leaf);
-    if (groupRow < 0 || !groups_[leaf].expanded)
+    if (groupRow < 0 || !tree_[leaf].expanded)
         return -1;
-    return groupRow + 1 + position - groups_[leaf].firstRecord;
+    return groupRow + 1 + position - tree_[leaf].firstRecord;
 }
 
 int GridViewEngine::viewRowOfGroup(int group) const {
@@ -707,8 +570,8 @@ void GridViewEngine::setCurrentRecord(RecordId record) {
     if (position < 0)
         return;
     if (!grouping_.empty()) {
-        for (int group = leafOfPosition(position); group >= 0; group = groups_[group].parent) {
-            if (!groups_[group].expanded)
+        for (int group = tree_.leafOfPosition(position); group >= 0; group = tree_[group].parent) {
+            if (!tree_[group].expanded)
                 expandGroup(group, true);
         }
     }
@@ -718,7 +581,7 @@ void GridViewEngine::setCurrentRecord(RecordId record) {
 QString GridViewEngine::positionText() const {
     int index = 0;
     if (current_) {
-        index = 1 + (current_->isGroup ? groups_[current_->group].firstRecord
+        index = 1 + (current_->isGroup ? tree_[current_->group].firstRecord
                                        : positionOf(current_->record));
     }
     return QString::number(index) + u" of "_s + QString::number(qsizetype(filtered_.size()));
@@ -738,18 +601,18 @@ void GridViewEngine::settleCurrent() {
         return;
     int innermost;
     if (current_->isGroup) {
-        innermost = groups_[current_->group].parent;
+        innermost = tree_[current_->group].parent;
     } else {
         const int position = positionOf(current_->record);
         if (position < 0) {
             moveToFirstRow();
             return;
         }
-        innermost = leafOfPosition(position);
+        innermost = tree_.leafOfPosition(position);
     }
     int outermostCollapsed = -1;
-    for (int group = innermost; group >= 0; group = groups_[group].parent) {
-        if (!groups_[group].expanded)
+    for (int group = innermost; group >= 0; group = tree_[group].parent) {
+        if (!tree_[group].expanded)
             outermostCollapsed = group;
     }
     if (outermostCollapsed >= 0)
@@ -760,8 +623,8 @@ GridViewEngine::CurrentMemory GridViewEngine::rememberCurrent() const {
     CurrentMemory memory;
     memory.current = current_;
     if (current_ && current_->isGroup) {
-        memory.groupLevel = groups_[current_->group].level;
-        memory.groupPathHash = groupPathHashes_[current_->group];
+        memory.groupLevel = tree_[current_->group].level;
+        memory.groupPathHash = tree_.pathHash(current_->group);
         memory.groupPathKey = groupPathKey(current_->group);
     }
     return memory;
@@ -775,9 +638,9 @@ void GridViewEngine::restoreCurrent(const CurrentMemory& memory) {
         if (positionOf(memory.current->record) >= 0)
             current_ = memory.current;
     } else if (memory.current) {
-        for (int group = 0; group < int(groups_.size()); ++group) {
-            if (groups_[group].level == memory.groupLevel &&
-                groupPathHashes_[group] == memory.groupPathHash &&
+        for (int group = 0; group < tree_.size(); ++group) {
+            if (tree_[group].level == memory.groupLevel &&
+                tree_.pathHash(group) == memory.groupPathHash &&
                 groupPathKey(group) == memory.groupPathKey) {
                 current_ = Current{true, group, 0};
                 break;

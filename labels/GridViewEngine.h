@@ -3,6 +3,7 @@
 #include "data/CellText.h"
 #include "labels/ExpandedGroups.h"
 #include "labels/FilterPattern.h"
+#include "labels/GroupTree.h"
 #include "labels/RecordSource.h"
 
 #include <QString>
@@ -41,17 +42,10 @@ class GridViewEngine {
     // A group of the grouping tree. Level 0 groups by the first grouping
     // column. The records of a group are the contiguous range
     // [firstRecord, firstRecord + recordCount) of filteredRecords().
-    struct Group {
-        int parent = -1; // -1 at level 0
-        int level = 0;
-        int indexInParent = 0;
-        int firstChild = -1; // subgroups (not at the last level): contiguous
-        int childCount = 0;
-        int firstRecord = 0;
-        int recordCount = 0;
-        bool expanded = false;
-        bool lastOfSiblings = false;
-    };
+    // Fields: parent (-1 at level 0), level, indexInParent, firstChild and
+    // childCount (subgroups, not at the last level: contiguous), firstRecord,
+    // recordCount, expanded, lastOfSiblings.
+    using Group = GroupTree::Group;
 
     GridViewEngine(const RecordSource& source, int columnCount);
 
@@ -207,10 +201,6 @@ class GridViewEngine {
     // Filters the arrangement into filtered_ and builds the groups.
     void refilter();
     void applyAgain(bool rearrange);
-    static void linkGroups(std::vector<Group>& groups, int& topLevelGroupCount);
-    void removeEmptyGroups();
-    int lastLeafOf(int group) const;
-    int leafOfPosition(int position) const;
 
     // The group's GroupPath key.
     std::string groupPathKey(int group) const;
@@ -250,15 +240,7 @@ class GridViewEngine {
     std::vector<std::vector<std::uint64_t>> rankValueHashes_;
 
     std::vector<RecordId> filtered_;
-    // Groups level by level (so that siblings are contiguous), each level in
-    // view order; the last level's groups ("leaves") hold the data rows.
-    std::vector<Group> groups_;
-    // Parallel to groups_: the record whose values the group shows, and the
-    // hash of the group's value path.
-    std::vector<RecordId> groupValueRecords_;
-    std::vector<std::uint64_t> groupPathHashes_;
-    int topLevelGroupCount_ = 0;
-    int firstLeaf_ = 0;
+    GroupTree tree_;
 
     ExpandedGroups expanded_;
 
