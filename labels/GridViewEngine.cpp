@@ -415,20 +415,20 @@ void GridViewEngine::setExpanded(int group, bool expanded) {
 void GridViewEngine::expandAll() {
     expanded_.setAll(true);
     tree_.setAllExpanded(true);
-    rowsValid_ = false;
+    viewRows_.invalidateRows();
 }
 
 void GridViewEngine::collapseAll() {
     expanded_.setAll(false);
     tree_.setAllExpanded(false);
-    rowsValid_ = false;
+    viewRows_.invalidateRows();
     settleCurrent();
 }
 
 void GridViewEngine::expandGroup(int group, bool expanded) {
     tree_.setExpanded(group, expanded);
     expanded_.remember(tree_.pathHash(group), groupPathKey(group), expanded);
-    rowsValid_ = false;
+    viewRows_.invalidateRows();
 }
 
 std::string GridViewEngine::groupPathKey(int group) const {
@@ -442,70 +442,17 @@ bool GridViewEngine::isRememberedExpanded(int group) const {
 // ---- View rows
 
 void GridViewEngine::invalidateIndexes() {
-    rowsValid_ = false;
-    positionsValid_ = false;
-}
-
-void GridViewEngine::ensureRows() const {
-    if (rowsValid_)
-        return;
-    visibleRows_.clear();
-    groupViewRows_.assign(std::size_t(tree_.size()), -1);
-    for (int group = 0; group < tree_.topLevelCount(); ++group)
-        appendGroupRows(group);
-    rowsValid_ = true;
-}
-
-void GridViewEngine::appendGroupRows(int group) const {
-    const Group& g = tree_[group];
-    groupViewRows_[group] = int(visibleRows_.size());
-    visibleRows_.push_back({group, 0});
-    if (!g.expanded)
-        return;
-    if (g.childCount > 0) {
-        for (int child = g.firstChild; child < g.firstChild + g.childCount; ++child)
-            appendGroupRows(child);
-        return;
-    }
-    for (int position = g.firstRecord; position < g.firstRecord + g.recordCount; ++position)
-        visibleRows_.push_back({-1, filtered_[position]});
-}
-
-void GridViewEngine::ensurePositions() const {
-    if (positionsValid_)
-        return;
-    densePositions_.clear();
-    sparsePositions_.clear();
-    RecordId highest = 0;
-    for (const RecordId record : filtered_)
-        highest = std::max(highest, record);
-    // Records are numbered densely by the data set; a table indexed by them
-    // is the fast lookup unless the numbers are far apart.
-    if (!filtered_.empty() && highest <= 4 * filtered_.size() + 1024) {
-        densePositions_.assign(std::size_t(highest) + 1, -1);
-        for (std::size_t position = 0; position < filtered_.size(); ++position)
-            densePositions_[filtered_[position]] = int(position);
-    } else {
-        sparsePositions_.reserve(filtered_.size());
-        for (std::size_t position = 0; position < filtered_.size(); ++position)
-            sparsePositions_.emplace(filtered_[position], int(position));
-    }
-    positionsValid_ = true;
+    viewRows_.invalidate();
 }
 
 int GridViewEngine::positionOf(RecordId record) const {
-    ensurePositions();
-    if (!densePositions_.empty())
-        return record < densePositions_.size() ? densePositions_[record] : -1;
-    const auto found = sparsePositions_.find(record);
-    return found == sparsePositions_.end() ? -1 : found->second;
+    return viewRows_.positionOf(filtered_, record);
 }
 
 int GridViewEngine::rowCount() const {
     if (grouping_.empty())
         return int(filtered_.size());
-    ensureRows();
-    return int(visibleRows_.size());
+    return int(viewRows_.rows(tree_, filtered_).size());
 }
 
 GridViewEngine::Row GridViewEngine::row(int viewRow) const {
@@ -513,7 +460,7 @@ GridViewEngine::Row GridViewEngine::row(int viewRow) const {
         throw std::out_of_range("GridViewEngine: no view row " + std::to_string(viewRow));
     if (grouping_.empty())
         return {-1, filtered_[std::size_t(viewRow)]};
-    return visibleRows_[std::size_t(viewRow)];
+    return viewRows_.rows(tree_, filtered_)[std::size_t(viewRow)];
 }
 
 int GridViewEngine::level(int viewRow) const {
@@ -543,8 +490,7 @@ int GridViewEngine::viewRowOfRecord(RecordId record) const {
 
 int GridViewEngine::viewRowOfGroup(int group) const {
     checkGroup(group);
-    ensureRows();
-    return groupViewRows_[std::size_t(group)];
+    return viewRows_.groupRow(tree_, filtered_, group);
 }
 
 // ---- Current row

@@ -5,12 +5,12 @@
 #include "labels/FilterPattern.h"
 #include "labels/GroupTree.h"
 #include "labels/RecordSource.h"
+#include "labels/ViewRows.h"
 
 #include <QString>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace wtarvel {
@@ -32,12 +32,10 @@ class GridViewEngine {
         bool operator==(const SortKey&) const = default;
     };
 
-    // One row of the view: a group row or a data row.
-    struct Row {
-        int group = -1;      // the group row's group, -1 for a data row
-        RecordId record = 0; // the data row's record
-        bool isGroup() const { return group >= 0; }
-    };
+    // One row of the view: a group row or a data row. Fields: group (the
+    // group row's group, -1 for a data row), record (the data row's record);
+    // isGroup().
+    using Row = ViewRows::Row;
 
     // A group of the grouping tree. Level 0 groups by the first grouping
     // column. The records of a group are the contiguous range
@@ -215,9 +213,6 @@ class GridViewEngine {
     void settleCurrent();
 
     void invalidateIndexes();
-    void ensureRows() const;
-    void appendGroupRows(int group) const;
-    void ensurePositions() const;
     // Position in filtered_, -1 when filtered out or not held.
     int positionOf(RecordId record) const;
 
@@ -246,13 +241,8 @@ class GridViewEngine {
 
     std::optional<Current> current_;
 
-    // Built on demand after changes.
-    mutable bool rowsValid_ = false;
-    mutable std::vector<Row> visibleRows_; // grouped only
-    mutable std::vector<int> groupViewRows_;
-    mutable bool positionsValid_ = false;
-    mutable std::vector<int> densePositions_; // by RecordId
-    mutable std::unordered_map<RecordId, int> sparsePositions_;
+    // Made on demand after changes; the rows are read when grouped only.
+    mutable ViewRows viewRows_;
 };
 
 } // namespace wtarvel
