@@ -25,15 +25,9 @@ class DistinctValueTable {
 
     // The index of the value met before that this one equals, else of a new
     // value: the next index.
-    std::uint32_t add(CellText value) {
-        if (value.isNull) {
-            if (null_ == NoValue) {
-                null_ = size();
-                values_.push_back(value);
-                hashes_.push_back(NullHash);
-            }
-            return null_;
-        }
+    std::uint32_t add(const CellText& value) {
+        if (value.isNull)
+            return null_ != NoValue ? null_ : addNull();
         const std::uint64_t hash = RomanianText::foldedHash(value.utf8);
         const std::size_t mask = buckets_.size() - 1;
         std::size_t bucket = hash & mask;
@@ -43,13 +37,7 @@ class DistinctValueTable {
                 RomanianText::equal(values_[candidate].utf8, value.utf8))
                 return candidate;
         }
-        const std::uint32_t index = size();
-        values_.push_back(value);
-        hashes_.push_back(hash);
-        buckets_[bucket] = index + 1;
-        if (2 * values_.size() > buckets_.size())
-            grow();
-        return index;
+        return addNew(value, hash, bucket);
     }
 
     std::uint32_t size() const { return std::uint32_t(values_.size()); }
@@ -64,8 +52,10 @@ class DistinctValueTable {
     static constexpr std::uint64_t NullHash = 0x9E3779B97F4A7C15u;
     static constexpr std::uint32_t NoValue = std::numeric_limits<std::uint32_t>::max();
 
-    // Doubles the buckets, keeping at most half of them used.
-    void grow();
+    // Out of line, so that the lookup of a value met before stays small
+    // enough to inline.
+    std::uint32_t addNull();
+    std::uint32_t addNew(const CellText& value, std::uint64_t hash, std::size_t emptyBucket);
 
     std::vector<CellText> values_;
     std::vector<std::uint64_t> hashes_;
