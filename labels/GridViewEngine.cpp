@@ -3,10 +3,8 @@
 #include "labels/DistinctValueTable.h"
 #include "labels/GroupPath.h"
 #include "labels/PositionSort.h"
-#include "labels/RomanianText.h"
 
 #include <algorithm>
-#include <limits>
 #include <numeric>
 #include <stdexcept>
 

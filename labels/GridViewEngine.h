@@ -231,7 +231,7 @@ class GridViewEngine {
     // [level][index in the arrangement]: the rank of the record's value in
     // that level's grouping column.
     std::vector<std::vector<std::uint32_t>> groupRanks_;
-    // [level][rank]: DistinctValueTable::hashOf() that value.
+    // [level][rank]: DistinctValueTable::hashOf() of that value.
     std::vector<std::vector<std::uint64_t>> rankValueHashes_;
 
     std::vector<RecordId> filtered_;

@@ -4,19 +4,6 @@
 
 namespace wtarvel {
 
-const std::vector<ViewRows::Row>& ViewRows::rows(const GroupTree& tree,
-                                                 const std::vector<RecordId>& filtered) {
-    if (!rowsValid_)
-        makeRows(tree, filtered);
-    return rows_;
-}
-
-int ViewRows::groupRow(const GroupTree& tree, const std::vector<RecordId>& filtered, int group) {
-    if (!rowsValid_)
-        makeRows(tree, filtered);
-    return groupRows_[std::size_t(group)];
-}
-
 void ViewRows::makeRows(const GroupTree& tree, const std::vector<RecordId>& filtered) {
     rows_.clear();
     groupRows_.assign(std::size_t(tree.size()), -1);

@@ -29,10 +29,19 @@ class ViewRows {
     // Only groups' expanded states changed.
     void invalidateRows() { rowsValid_ = false; }
 
-    // Group rows, and the data rows whose groups are all expanded.
-    const std::vector<Row>& rows(const GroupTree& tree, const std::vector<RecordId>& filtered);
+    // Group rows, and the data rows whose groups are all expanded. Inline,
+    // as the grid asks for every row it paints.
+    const std::vector<Row>& rows(const GroupTree& tree, const std::vector<RecordId>& filtered) {
+        if (!rowsValid_)
+            makeRows(tree, filtered);
+        return rows_;
+    }
     // The row of a group, -1 when it is hidden.
-    int groupRow(const GroupTree& tree, const std::vector<RecordId>& filtered, int group);
+    int groupRow(const GroupTree& tree, const std::vector<RecordId>& filtered, int group) {
+        if (!rowsValid_)
+            makeRows(tree, filtered);
+        return groupRows_[std::size_t(group)];
+    }
 
     // Position in filtered, -1 when not there.
     int positionOf(const std::vector<RecordId>& filtered, RecordId record) {
