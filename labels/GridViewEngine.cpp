@@ -2,10 +2,8 @@
 
 #include "labels/DistinctValueTable.h"
 #include "labels/GroupPath.h"
-#include "labels/PositionSort.h"
 
 #include <algorithm>
-#include <numeric>
 #include <stdexcept>
 
 namespace wtarvel {
@@ -124,17 +122,8 @@ void GridViewEngine::removeRecord(RecordId record) {
         return;
     const auto heldPosition = std::uint32_t(held - records_.begin());
     records_.erase(held);
-    if (!arrangementStale_ && !arranged_.empty()) {
-        const auto arranged = std::find(arranged_.begin(), arranged_.end(), heldPosition);
-        const auto index = arranged - arranged_.begin();
-        arranged_.erase(arranged);
-        for (std::vector<std::uint32_t>& ranks : groupRanks_)
-            ranks.erase(ranks.begin() + index);
-        for (std::uint32_t& position : arranged_) {
-            if (position > heldPosition)
-                --position;
-        }
-    }
+    if (!arrangementStale_)
+        arrangement_.erase(heldPosition);
 
     const int position = positionOf(record);
     if (position < 0)
@@ -238,56 +227,11 @@ void GridViewEngine::applyAgain(bool rearrange) {
 }
 
 void GridViewEngine::arrange() {
-    arranged_ = {};
-    groupRanks_.clear();
-    rankValueHashes_.clear();
     arrangementStale_ = false;
-    if (sortKeys_.empty() && grouping_.empty())
-        return;
-
-    std::vector<std::uint32_t> order;
-    if (sortKeys_.empty()) {
-        order.resize(records_.size());
-        std::iota(order.begin(), order.end(), 0u);
-    } else {
-        order = sortedPositions();
-    }
-
-    // Stable counting sorts by group rank, the last level first, so that the
-    // first level decides and the sort order stays inside equal ranks.
-    const std::size_t levels = grouping_.size();
-    std::vector<std::vector<std::uint32_t>> ranks(levels); // by data set position
-    rankValueHashes_.resize(levels);
-    for (std::size_t level = 0; level < levels; ++level)
-        rankGroupValues(grouping_[level], ranks[level], rankValueHashes_[level]);
-    std::vector<std::uint32_t> sorted(order.size());
-    for (std::size_t level = levels; level-- > 0;) {
-        std::vector<std::uint32_t> next(rankValueHashes_[level].size() + 1, 0);
-        for (const std::uint32_t rank : ranks[level])
-            ++next[rank + 1];
-        std::partial_sum(next.begin(), next.end(), next.begin());
-        for (const std::uint32_t position : order)
-            sorted[next[ranks[level][position]]++] = position;
-        order.swap(sorted);
-    }
-    // Filtering reads the ranks in this order.
-    groupRanks_.resize(levels);
-    for (std::size_t level = 0; level < levels; ++level) {
-        groupRanks_[level].resize(order.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            groupRanks_[level][i] = ranks[level][order[i]];
-    }
-    arranged_ = std::move(order);
-}
-
-std::vector<std::uint32_t> GridViewEngine::sortedPositions() const {
-    std::vector<bool> descending;
+    std::vector<Arrangement::SortKey> keys;
     for (const SortKey& key : sortKeys_)
-        descending.push_back(key.descending);
-    return sortPositions(std::uint32_t(records_.size()), descending,
-                         [&](std::uint32_t position, std::size_t key) {
-                             return source_.cell(records_[position], sortKeys_[key].column);
-                         });
+        keys.push_back({key.column, key.descending});
+    arrangement_.make(source_, records_, keys, grouping_);
 }
 
 std::vector<CellText> GridViewEngine::distinctValues(int column) const {
@@ -300,20 +244,6 @@ std::vector<CellText> GridViewEngine::distinctValues(int column) const {
     for (std::uint32_t index = 0; index < table.size(); ++index)
         values[rankOf[index]] = table.value(index);
     return values;
-}
-
-void GridViewEngine::rankGroupValues(int column, std::vector<std::uint32_t>& ranks,
-                                     std::vector<std::uint64_t>& valueHashes) const {
-    DistinctValueTable table;
-    ranks.resize(records_.size());
-    for (std::size_t i = 0; i < records_.size(); ++i)
-        ranks[i] = table.add(source_.cell(records_[i], column));
-    const std::vector<std::uint32_t> rankOf = table.ranks();
-    valueHashes.resize(table.size());
-    for (std::uint32_t index = 0; index < table.size(); ++index)
-        valueHashes[rankOf[index]] = table.hash(index);
-    for (std::uint32_t& rank : ranks)
-        rank = rankOf[rank];
 }
 
 void GridViewEngine::refilter() {
@@ -347,26 +277,28 @@ void GridViewEngine::refilter() {
         }
     }
 
-    const bool dataSetOrder = arranged_.empty();
+    const std::vector<std::uint32_t>& arranged = arrangement_.positions();
+    const bool dataSetOrder = arranged.empty();
     filtered_.clear();
     std::size_t previous = 0; // the last record that passed
     bool anyPassed = false;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t position = dataSetOrder ? i : arranged_[i];
+        const std::size_t position = dataSetOrder ? i : arranged[i];
         if (!passes.empty() && !passes[position])
             continue;
         const RecordId record = records_[position];
         if (levels > 0) {
             std::size_t level = 0;
             if (anyPassed) {
-                while (level < levels && groupRanks_[level][i] == groupRanks_[level][previous])
+                while (level < levels &&
+                       arrangement_.rank(level, i) == arrangement_.rank(level, previous))
                     ++level;
             }
             for (; level < levels; ++level) {
                 groups.open(int(level), int(filtered_.size()), record,
-                            GroupPath::extendHash(level == 0 ? 0 : groups.pathHash(int(level) - 1),
-                                                  grouping_[level],
-                                                  rankValueHashes_[level][groupRanks_[level][i]]));
+                            GroupPath::extendHash(
+                                level == 0 ? 0 : groups.pathHash(int(level) - 1), grouping_[level],
+                                arrangement_.rankHash(level, arrangement_.rank(level, i))));
             }
             previous = i;
             anyPassed = true;

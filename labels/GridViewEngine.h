@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/CellText.h"
+#include "labels/Arrangement.h"
 #include "labels/ExpandedGroups.h"
 #include "labels/FilterPattern.h"
 #include "labels/GroupTree.h"
@@ -184,17 +185,9 @@ class GridViewEngine {
     bool passesFilter(RecordId record) const;
     void checkGroup(int group) const;
 
-    // The order of all records: by group values (one level after the other),
-    // then by the sort keys, then in data set order. Kept until the records,
-    // the sort keys, the grouping or a record's values change.
+    // Makes the arrangement again. It is kept until the records, the sort
+    // keys, the grouping or a record's values change.
     void arrange();
-    // Data set positions in sorted order.
-    std::vector<std::uint32_t> sortedPositions() const;
-    // Ranks each record's value in column (by data set position) among the
-    // distinct values (folded; NULL apart) in group order; valueHashes
-    // receives each rank's hash.
-    void rankGroupValues(int column, std::vector<std::uint32_t>& ranks,
-                         std::vector<std::uint64_t>& valueHashes) const;
 
     // Filters the arrangement into filtered_ and builds the groups.
     void refilter();
@@ -225,14 +218,7 @@ class GridViewEngine {
     std::vector<int> grouping_;
 
     bool arrangementStale_ = true;
-    // Data set positions in the order of the arrangement; empty while that is
-    // the data set order.
-    std::vector<std::uint32_t> arranged_;
-    // [level][index in the arrangement]: the rank of the record's value in
-    // that level's grouping column.
-    std::vector<std::vector<std::uint32_t>> groupRanks_;
-    // [level][rank]: DistinctValueTable::hashOf() of that value.
-    std::vector<std::vector<std::uint64_t>> rankValueHashes_;
+    Arrangement arrangement_;
 
     std::vector<RecordId> filtered_;
     GroupTree tree_;
