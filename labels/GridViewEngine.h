@@ -165,6 +165,12 @@ class GridViewEngine {
     QString positionText() const;
 
   private:
+    // The engine is the front of its parts and keeps them in step: the order
+    // of the records (Arrangement), the groups over the filtered records
+    // (GroupTree), the expanded states by value path (ExpandedGroups) and the
+    // rows shown (ViewRows). The current row is its own, as it moves with
+    // all of them.
+    //
     // Which row is current, kept by what it shows rather than by its view
     // row, which changes as groups expand and collapse.
     struct Current {
