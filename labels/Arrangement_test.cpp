@@ -3,6 +3,7 @@
 #include "labels/TestRecordSource.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <vector>
 
 using namespace wtarvel;
@@ -29,6 +30,11 @@ struct Case {
     std::vector<std::uint32_t> positions;
     std::vector<std::vector<std::uint32_t>> ranks; // [level][index]
 };
+
+// Failures name the case rather than dump its bytes.
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class ArrangementTest : public testing::TestWithParam<Case> {};
 

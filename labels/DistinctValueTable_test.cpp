@@ -3,6 +3,7 @@
 #include <cctype>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ struct Case {
     std::vector<std::uint32_t> indexes; // what add() returns for each
     std::vector<std::uint32_t> ranks;   // by index
 };
+
+// Failures name the case rather than dump its bytes.
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class DistinctValueTableTest : public testing::TestWithParam<Case> {};
 

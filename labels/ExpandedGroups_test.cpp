@@ -1,6 +1,7 @@
 #include "labels/ExpandedGroups.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ struct Case {
     std::vector<Step> steps;
     std::vector<std::string> expanded; // of a1, a2, b1
 };
+
+// Failures name the case rather than dump its bytes.
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class ExpandedGroupsTest : public testing::TestWithParam<Case> {};
 

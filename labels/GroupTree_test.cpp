@@ -1,6 +1,7 @@
 #include "labels/GroupTree.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,11 @@ struct BuildCase {
     std::vector<std::string> groups;
     int topLevelCount;
 };
+
+// Failures name the case rather than dump its bytes.
+void PrintTo(const BuildCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class GroupTreeBuildTest : public testing::TestWithParam<BuildCase> {};
 

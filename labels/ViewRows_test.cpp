@@ -1,6 +1,7 @@
 #include "labels/ViewRows.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ struct Case {
     std::vector<std::string> rows; // "G<group>" or the record
     std::vector<int> groupRows;
 };
+
+// Failures name the case rather than dump its bytes.
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class ViewRowsTest : public testing::TestWithParam<Case> {};
 
