@@ -1,177 +1,14 @@
 #include "labels/GridViewEngine.h"
 
-#include "labels/RomanianText.h"
+#include "labels/DistinctValueTable.h"
+#include "labels/GroupPath.h"
 
 #include <algorithm>
-#include <cstring>
-#include <limits>
-#include <memory>
-#include <numeric>
 #include <stdexcept>
 
 namespace wtarvel {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-constexpr std::uint64_t NullValueHash = 0x9E3779B97F4A7C15u;
-constexpr std::uint32_t NoValue = std::numeric_limits<std::uint32_t>::max();
-
-// Sorts positions 0 .. count - 1 by the values valueOf(position, key) of
-// one or more keys (descending[key] for each), stably.
-//
-// Entries hold sixteen bytes of one key's sort key (RomanianText::sortKey)
-// as a 128-bit prefix, so that comparisons are of two integers. Sorted by
-// prefix, each run of equal prefixes is refined: by the next sixteen bytes
-// of the same keys, or by the next key once the keys ended. Texts with long
-// shared beginnings thus cost a few cheap passes over their run, never a
-// comparison of whole texts.
-//
-// The first HeldBytes bytes of a key's sort keys are made once, in position
-// order, when the key is first needed, so that refining only copies bytes
-// (one record's length and bytes side by side: one cache miss); beyond them
-// they are made from the texts again, from the start of the character that
-// the last prefix cut: the entries of a run share its first bytes, so making
-// them again changes nothing in their order. All of it is freed on return.
-template <typename ValueOf>
-std::vector<std::uint32_t> sortPositions(std::uint32_t count, const std::vector<bool>& descending,
-                                         ValueOf valueOf) {
-    using Prefix = RomanianText::SortPrefix;
-    constexpr std::size_t ChunkBytes = 16;
-    constexpr std::size_t HeldBytes = 3 * ChunkBytes;
-    struct HeldKey {
-        // Per record: the number of bytes, then the bytes.
-        std::unique_ptr<std::uint8_t[]> bytes;
-        std::vector<std::uint32_t> start; // by position
-        std::vector<std::uint32_t> rest;  // text offset where the held bytes end
-    };
-    struct Entry {
-        Prefix prefix;
-        std::uint32_t position;
-        std::uint32_t offset; // of the record's held bytes, then in its text
-    };
-    // Entries [begin, end) have the same values of the keys before key and
-    // the same first depth bytes of its sort key.
-    struct Range {
-        std::size_t begin, end, key, depth;
-    };
-
-    const std::size_t keyCount = descending.size();
-    std::vector<HeldKey> held(keyCount);
-    const auto heldKey = [&](std::size_t key) -> const HeldKey& {
-        HeldKey& h = held[key];
-        if (h.bytes)
-            return h;
-        // Left uninitialised: only what is written is ever touched. The
-        // padding lets every load copy sixteen bytes.
-        h.bytes.reset(new std::uint8_t[std::size_t(count) * (HeldBytes + 1) + ChunkBytes]);
-        h.start.resize(count);
-        h.rest.resize(count);
-        std::size_t used = 0;
-        for (std::uint32_t position = 0; position < count; ++position) {
-            const CellText value = valueOf(position, key);
-            RomanianText::SortKeyPosition at;
-            const std::size_t n =
-                value.isNull ? 0
-                             : RomanianText::sortKey(value.utf8, at, &h.bytes[used + 1], HeldBytes);
-            h.bytes[used] = std::uint8_t(n);
-            h.start[position] = std::uint32_t(used);
-            h.rest[position] = std::uint32_t(at.offset);
-            used += 1 + n;
-        }
-        std::memset(&h.bytes[used], 0, ChunkBytes);
-        return h;
-    };
-    const auto bigEndian = [](const std::uint8_t* bytes) {
-        std::uint64_t value = 0;
-        for (int i = 0; i < 8; ++i)
-            value = value << 8 | bytes[i];
-        return value;
-    };
-    const auto loadPrefix = [&](Entry& entry, std::size_t key, std::size_t depth) {
-        Prefix prefix;
-        if (depth < HeldBytes) {
-            const HeldKey& h = heldKey(key);
-            if (depth == 0)
-                entry.offset = h.start[entry.position];
-            const std::uint8_t* const bytes = &h.bytes[entry.offset];
-            if (bytes[0] > depth) {
-                const std::size_t n = std::min<std::size_t>(ChunkBytes, bytes[0] - depth);
-                std::uint8_t chunk[ChunkBytes];
-                std::memcpy(chunk, bytes + 1 + depth, ChunkBytes);
-                std::memset(chunk + n, 0, ChunkBytes - n);
-                prefix = {bigEndian(chunk), bigEndian(chunk + 8)};
-            }
-        } else {
-            RomanianText::SortKeyPosition at{depth == HeldBytes ? heldKey(key).rest[entry.position]
-                                                                : entry.offset};
-            prefix = RomanianText::sortPrefix(valueOf(entry.position, key).utf8, at);
-            entry.offset = std::uint32_t(at.offset);
-        }
-        entry.prefix = descending[key] ? ~prefix : prefix;
-    };
-
-    std::vector<Entry> entries(count);
-    for (std::uint32_t position = 0; position < count; ++position) {
-        entries[position].position = position;
-        loadPrefix(entries[position], 0, 0);
-    }
-    std::vector<Range> ranges{{0, count, 0, 0}};
-    const auto refineByKey = [&](std::size_t begin, std::size_t end, std::size_t key) {
-        if (end - begin < 2 || key >= keyCount)
-            return;
-        for (std::size_t i = begin; i < end; ++i)
-            loadPrefix(entries[i], key, 0);
-        ranges.push_back({begin, end, key, 0});
-    };
-    while (!ranges.empty()) {
-        const Range range = ranges.back();
-        ranges.pop_back();
-        const auto first = entries.begin() + std::ptrdiff_t(range.begin);
-        const auto last = entries.begin() + std::ptrdiff_t(range.end);
-        std::sort(first, last, [](const Entry& a, const Entry& b) {
-            return a.prefix != b.prefix ? a.prefix < b.prefix : a.position < b.position;
-        });
-        for (auto run = first; run != last;) {
-            auto end = run + 1;
-            while (end != last && end->prefix == run->prefix)
-                ++end;
-            const std::size_t begin = std::size_t(run - entries.begin());
-            const std::size_t stop = std::size_t(end - entries.begin());
-            const Prefix prefix = descending[range.key] ? ~run->prefix : run->prefix;
-            if (stop - begin < 2) {
-                // settled
-            } else if (range.depth == 0 && prefix == Prefix{}) {
-                // NULL and empty text: NULL first (last when descending),
-                // either part equal in this key.
-                const auto split = std::stable_partition(run, end, [&](const Entry& e) {
-                    return valueOf(e.position, range.key).isNull != descending[range.key];
-                });
-                const std::size_t middle = std::size_t(split - entries.begin());
-                refineByKey(begin, middle, range.key + 1);
-                refineByKey(middle, stop, range.key + 1);
-            } else if (prefix.endsKey()) {
-                refineByKey(begin, stop, range.key + 1);
-            } else {
-                for (auto entry = run; entry != end; ++entry)
-                    loadPrefix(*entry, range.key, range.depth + ChunkBytes);
-                ranges.push_back({begin, stop, range.key, range.depth + ChunkBytes});
-            }
-            run = end;
-        }
-    }
-    std::vector<std::uint32_t> positions(count);
-    for (std::uint32_t i = 0; i < count; ++i)
-        positions[i] = entries[i].position;
-    return positions;
-}
-
-void appendNumber(std::string& key, std::uint32_t number) {
-    key.append(reinterpret_cast<const char*>(&number), sizeof number);
-}
-
-} // namespace
 
 GridViewEngine::GridViewEngine(const RecordSource& source, int columnCount)
     : source_(source), columnCount_(std::max(columnCount, 0)), filters_(std::size_t(columnCount_)) {
@@ -187,7 +24,7 @@ void GridViewEngine::checkColumn(int column) const {
 }
 
 void GridViewEngine::checkGroup(int group) const {
-    if (group < 0 || group >= int(groups_.size()))
+    if (group < 0 || group >= tree_.size())
         throw std::out_of_range("GridViewEngine: no group " + std::to_string(group));
 }
 
@@ -244,17 +81,17 @@ void GridViewEngine::insertRecord(RecordId record, int viewRow) {
     const int rows = rowCount();
     viewRow = std::clamp(viewRow, 0, rows);
     int position = int(filtered_.size());
-    int leaf = groups_.empty() ? -1 : int(groups_.size()) - 1;
+    int leaf = tree_.size() - 1;
     if (viewRow < rows) {
         const Row target = row(viewRow);
         if (target.isGroup()) {
-            const Group& group = groups_[target.group];
-            leaf = lastLeafOf(target.group);
+            const Group& group = tree_[target.group];
+            leaf = tree_.lastLeafOf(target.group);
             position = group.firstRecord + group.recordCount;
         } else {
             position = positionOf(target.record);
             if (leaf >= 0)
-                leaf = leafOfPosition(position);
+                leaf = tree_.leafOfPosition(position);
         }
     }
 
@@ -265,30 +102,14 @@ void GridViewEngine::insertRecord(RecordId record, int viewRow) {
 
     if (!grouping_.empty() && leaf < 0) {
         // The first row of an empty view: groups of the record's own values.
-        for (int level = 0; level < int(grouping_.size()); ++level) {
-            Group group;
-            group.parent = level - 1;
-            group.level = level;
-            group.recordCount = 1;
-            groups_.push_back(group);
-            groupValueRecords_.push_back(record);
-            groupPathHashes_.push_back(groupPathHashFromValues(record, level));
-        }
-        linkGroups(groups_, topLevelGroupCount_);
-        firstLeaf_ = int(groups_.size()) - 1;
-        for (int group = 0; group < int(groups_.size()); ++group)
-            groups_[group].expanded = isRememberedExpanded(group);
+        std::vector<std::uint64_t> pathHashes;
+        for (int level = 0; level < int(grouping_.size()); ++level)
+            pathHashes.push_back(GroupPath::hash(source_, record, grouping_, level));
+        tree_ = GroupTree(record, pathHashes);
+        for (int group = 0; group < tree_.size(); ++group)
+            tree_.setExpanded(group, isRememberedExpanded(group));
     } else if (leaf >= 0) {
-        std::vector<int> chain;
-        for (int group = leaf; group >= 0; group = groups_[group].parent) {
-            ++groups_[group].recordCount;
-            chain.push_back(group);
-        }
-        for (int group = 0; group < int(groups_.size()); ++group) {
-            if (groups_[group].firstRecord >= position &&
-                std::find(chain.begin(), chain.end(), group) == chain.end())
-                ++groups_[group].firstRecord;
-        }
+        tree_.insertRecord(leaf, position);
     }
     invalidateIndexes();
     if (!current_)
@@ -301,42 +122,26 @@ void GridViewEngine::removeRecord(RecordId record) {
         return;
     const auto heldPosition = std::uint32_t(held - records_.begin());
     records_.erase(held);
-    if (!arrangementStale_ && !arranged_.empty()) {
-        const auto arranged = std::find(arranged_.begin(), arranged_.end(), heldPosition);
-        const auto index = arranged - arranged_.begin();
-        arranged_.erase(arranged);
-        for (std::vector<std::uint32_t>& ranks : groupRanks_)
-            ranks.erase(ranks.begin() + index);
-        for (std::uint32_t& position : arranged_) {
-            if (position > heldPosition)
-                --position;
-        }
-    }
+    if (!arrangementStale_)
+        arrangement_.erase(heldPosition);
 
     const int position = positionOf(record);
     if (position < 0)
         return;
     const bool wasCurrent = current_ && !current_->isGroup && current_->record == record;
     const int rowBefore = currentRow();
-    const int leaf = groups_.empty() ? -1 : leafOfPosition(position);
+    const int leaf = tree_.empty() ? -1 : tree_.leafOfPosition(position);
     filtered_.erase(filtered_.begin() + position);
 
     if (leaf >= 0) {
-        bool emptied = false;
-        for (int group = leaf; group >= 0; group = groups_[group].parent) {
-            Group& g = groups_[group];
-            if (--g.recordCount == 0)
-                emptied = true;
-            else if (groupValueRecords_[group] == record)
-                groupValueRecords_[group] = filtered_[g.firstRecord];
+        const std::vector<int> newIndex = tree_.removeRecord(leaf, position, record, filtered_);
+        if (!newIndex.empty() && current_ && current_->isGroup) {
+            const int group = newIndex[std::size_t(current_->group)];
+            if (group < 0)
+                current_.reset();
+            else
+                current_->group = group;
         }
-        // The groups around the record start at or before it.
-        for (Group& group : groups_) {
-            if (group.firstRecord > position)
-                --group.firstRecord;
-        }
-        if (emptied)
-            removeEmptyGroups();
     }
     invalidateIndexes();
     // The row that takes the removed one's place becomes current.
@@ -422,139 +227,23 @@ void GridViewEngine::applyAgain(bool rearrange) {
 }
 
 void GridViewEngine::arrange() {
-    arranged_ = {};
-    groupRanks_.clear();
-    rankValueHashes_.clear();
     arrangementStale_ = false;
-    if (sortKeys_.empty() && grouping_.empty())
-        return;
-
-    std::vector<std::uint32_t> order;
-    if (sortKeys_.empty()) {
-        order.resize(records_.size());
-        std::iota(order.begin(), order.end(), 0u);
-    } else {
-        order = sortedPositions();
-    }
-
-    // Stable counting sorts by group rank, the last level first, so that the
-    // first level decides and the sort order stays inside equal ranks.
-    const std::size_t levels = grouping_.size();
-    std::vector<std::vector<std::uint32_t>> ranks(levels); // by data set position
-    rankValueHashes_.resize(levels);
-    for (std::size_t level = 0; level < levels; ++level)
-        rankGroupValues(grouping_[level], ranks[level], rankValueHashes_[level]);
-    std::vector<std::uint32_t> sorted(order.size());
-    for (std::size_t level = levels; level-- > 0;) {
-        std::vector<std::uint32_t> next(rankValueHashes_[level].size() + 1, 0);
-        for (const std::uint32_t rank : ranks[level])
-            ++next[rank + 1];
-        std::partial_sum(next.begin(), next.end(), next.begin());
-        for (const std::uint32_t position : order)
-            sorted[next[ranks[level][position]]++] = position;
-        order.swap(sorted);
-    }
-    // Filtering reads the ranks in this order.
-    groupRanks_.resize(levels);
-    for (std::size_t level = 0; level < levels; ++level) {
-        groupRanks_[level].resize(order.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            groupRanks_[level][i] = ranks[level][order[i]];
-    }
-    arranged_ = std::move(order);
-}
-
-std::vector<std::uint32_t> GridViewEngine::sortedPositions() const {
-    std::vector<bool> descending;
+    std::vector<Arrangement::SortKey> keys;
     for (const SortKey& key : sortKeys_)
-        descending.push_back(key.descending);
-    return sortPositions(std::uint32_t(records_.size()), descending,
-                         [&](std::uint32_t position, std::size_t key) {
-                             return source_.cell(records_[position], sortKeys_[key].column);
-                         });
+        keys.push_back({key.column, key.descending});
+    arrangement_.make(source_, records_, keys, grouping_);
 }
 
 std::vector<CellText> GridViewEngine::distinctValues(int column) const {
     checkColumn(column);
-    std::vector<std::uint32_t> ranks;
-    std::vector<std::uint64_t> hashes;
-    rankGroupValues(column, ranks, hashes);
-    std::vector<CellText> values(hashes.size());
-    std::vector<bool> met(hashes.size());
-    for (std::size_t i = 0; i < records_.size(); ++i) {
-        if (!met[ranks[i]]) {
-            met[ranks[i]] = true;
-            values[ranks[i]] = source_.cell(records_[i], column);
-        }
-    }
+    DistinctValueTable table;
+    for (const RecordId record : records_)
+        table.add(source_.cell(record, column));
+    const std::vector<std::uint32_t> rankOf = table.ranks();
+    std::vector<CellText> values(table.size());
+    for (std::uint32_t index = 0; index < table.size(); ++index)
+        values[rankOf[index]] = table.value(index);
     return values;
-}
-
-void GridViewEngine::rankGroupValues(int column, std::vector<std::uint32_t>& ranks,
-                                     std::vector<std::uint64_t>& valueHashes) const {
-    // The distinct values, found through an open-addressing table of their
-    // folded hashes (bucket: value index + 1); NULL is a value of its own.
-    std::vector<CellText> values;
-    std::vector<std::uint64_t> hashes;
-    std::vector<std::uint32_t> buckets(64, 0);
-    std::uint32_t nullValue = NoValue;
-    const auto insertBucket = [&](std::uint64_t hash, std::uint32_t value) {
-        std::size_t bucket = hash & (buckets.size() - 1);
-        while (buckets[bucket] != 0)
-            bucket = (bucket + 1) & (buckets.size() - 1);
-        buckets[bucket] = value + 1;
-    };
-
-    ranks.resize(records_.size());
-    for (std::size_t i = 0; i < records_.size(); ++i) {
-        const CellText cell = source_.cell(records_[i], column);
-        if (cell.isNull) {
-            if (nullValue == NoValue) {
-                nullValue = std::uint32_t(values.size());
-                values.push_back(cell);
-                hashes.push_back(NullValueHash);
-            }
-            ranks[i] = nullValue;
-            continue;
-        }
-        const std::uint64_t hash = RomanianText::foldedHash(cell.utf8);
-        std::size_t bucket = hash & (buckets.size() - 1);
-        std::uint32_t value = NoValue;
-        for (; buckets[bucket] != 0; bucket = (bucket + 1) & (buckets.size() - 1)) {
-            const std::uint32_t candidate = buckets[bucket] - 1;
-            if (hashes[candidate] == hash && !values[candidate].isNull &&
-                RomanianText::equal(values[candidate].utf8, cell.utf8)) {
-                value = candidate;
-                break;
-            }
-        }
-        if (value == NoValue) {
-            value = std::uint32_t(values.size());
-            values.push_back(cell);
-            hashes.push_back(hash);
-            buckets[bucket] = value + 1;
-            if (2 * values.size() > buckets.size()) {
-                buckets.assign(2 * buckets.size(), 0);
-                for (std::uint32_t v = 0; v < values.size(); ++v) {
-                    if (v != nullValue)
-                        insertBucket(hashes[v], v);
-                }
-            }
-        }
-        ranks[i] = value;
-    }
-
-    const std::vector<std::uint32_t> order =
-        sortPositions(std::uint32_t(values.size()), {false},
-                      [&](std::uint32_t value, std::size_t) { return values[value]; });
-    std::vector<std::uint32_t> rankOf(values.size());
-    valueHashes.resize(values.size());
-    for (std::uint32_t rank = 0; rank < order.size(); ++rank) {
-        rankOf[order[rank]] = rank;
-        valueHashes[rank] = hashes[order[rank]];
-    }
-    for (std::uint32_t& rank : ranks)
-        rank = rankOf[rank];
 }
 
 void GridViewEngine::refilter() {
@@ -568,20 +257,9 @@ void GridViewEngine::refilter() {
             conditions.push_back({column, &*filter});
     }
 
-    // Groups are opened level by level as the records pass, each level's in
-    // view order; their indexes are made global below.
+    // Groups are opened level by level as the records pass.
     const std::size_t levels = grouping_.size();
-    std::vector<std::vector<Group>> levelGroups(levels);
-    std::vector<std::vector<RecordId>> levelValueRecords(levels);
-    std::vector<std::vector<std::uint64_t>> levelPathHashes(levels);
-    const auto closeGroups = [&](std::size_t fromLevel) {
-        for (std::size_t level = fromLevel; level < levels; ++level) {
-            if (!levelGroups[level].empty()) {
-                Group& group = levelGroups[level].back();
-                group.recordCount = int(filtered_.size()) - group.firstRecord;
-            }
-        }
-    };
+    GroupTree::Builder groups{int(levels)};
 
     // The conditions are tried in data set order, which reads the values
     // one after the other as they are held rather than all over memory in
@@ -599,145 +277,48 @@ void GridViewEngine::refilter() {
         }
     }
 
-    const bool dataSetOrder = arranged_.empty();
+    const std::vector<std::uint32_t>& arranged = arrangement_.positions();
+    const bool dataSetOrder = arranged.empty();
     filtered_.clear();
     std::size_t previous = 0; // the last record that passed
     bool anyPassed = false;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t position = dataSetOrder ? i : arranged_[i];
+        const std::size_t position = dataSetOrder ? i : arranged[i];
         if (!passes.empty() && !passes[position])
             continue;
         const RecordId record = records_[position];
         if (levels > 0) {
             std::size_t level = 0;
             if (anyPassed) {
-                while (level < levels && groupRanks_[level][i] == groupRanks_[level][previous])
+                while (level < levels &&
+                       arrangement_.rank(level, i) == arrangement_.rank(level, previous))
                     ++level;
-                closeGroups(level);
             }
             for (; level < levels; ++level) {
-                Group group;
-                group.level = int(level);
-                group.parent = level == 0 ? -1 : int(levelGroups[level - 1].size()) - 1;
-                group.firstRecord = int(filtered_.size());
-                levelGroups[level].push_back(group);
-                levelValueRecords[level].push_back(record);
-                levelPathHashes[level].push_back(extendPathHash(
-                    level == 0 ? 0 : levelPathHashes[level - 1].back(), grouping_[level],
-                    rankValueHashes_[level][groupRanks_[level][i]]));
+                groups.open(int(level), int(filtered_.size()), record,
+                            GroupPath::extendHash(
+                                level == 0 ? 0 : groups.pathHash(int(level) - 1), grouping_[level],
+                                arrangement_.rankHash(level, arrangement_.rank(level, i))));
             }
             previous = i;
             anyPassed = true;
         }
         filtered_.push_back(record);
     }
-    closeGroups(0);
-
-    groups_.clear();
-    groupValueRecords_.clear();
-    groupPathHashes_.clear();
-    int levelStart = 0;
-    for (std::size_t level = 0; level < levels; ++level) {
-        const int previousLevelStart = levelStart;
-        levelStart = int(groups_.size());
-        for (Group group : levelGroups[level]) {
-            if (group.parent >= 0)
-                group.parent += previousLevelStart;
-            groups_.push_back(group);
-        }
-        groupValueRecords_.insert(groupValueRecords_.end(), levelValueRecords[level].begin(),
-                                  levelValueRecords[level].end());
-        groupPathHashes_.insert(groupPathHashes_.end(), levelPathHashes[level].begin(),
-                                levelPathHashes[level].end());
-    }
-    firstLeaf_ = levelStart;
-    linkGroups(groups_, topLevelGroupCount_);
-    for (int group = 0; group < int(groups_.size()); ++group)
-        groups_[group].expanded = isRememberedExpanded(group);
+    tree_ = groups.finish(int(filtered_.size()));
+    for (int group = 0; group < tree_.size(); ++group)
+        tree_.setExpanded(group, isRememberedExpanded(group));
     invalidateIndexes();
-}
-
-void GridViewEngine::linkGroups(std::vector<Group>& groups, int& topLevelGroupCount) {
-    topLevelGroupCount = 0;
-    for (Group& group : groups) {
-        group.firstChild = -1;
-        group.childCount = 0;
-    }
-    for (int index = 0; index < int(groups.size()); ++index) {
-        Group& group = groups[index];
-        if (group.parent < 0) {
-            group.indexInParent = topLevelGroupCount++;
-            continue;
-        }
-        Group& parent = groups[group.parent];
-        if (parent.childCount == 0)
-            parent.firstChild = index;
-        group.indexInParent = parent.childCount++;
-    }
-    for (Group& group : groups) {
-        const int siblings =
-            group.parent < 0 ? topLevelGroupCount : groups[group.parent].childCount;
-        group.lastOfSiblings = group.indexInParent == siblings - 1;
-    }
-}
-
-void GridViewEngine::removeEmptyGroups() {
-    std::vector<int> newIndex(groups_.size(), -1);
-    std::vector<Group> groups;
-    std::vector<RecordId> valueRecords;
-    std::vector<std::uint64_t> pathHashes;
-    firstLeaf_ = -1;
-    // A parent comes before its children, so its new index is known.
-    for (std::size_t index = 0; index < groups_.size(); ++index) {
-        Group group = groups_[index];
-        if (group.recordCount == 0)
-            continue;
-        if (group.parent >= 0)
-            group.parent = newIndex[std::size_t(group.parent)];
-        newIndex[index] = int(groups.size());
-        if (firstLeaf_ < 0 && group.level == int(grouping_.size()) - 1)
-            firstLeaf_ = int(groups.size());
-        groups.push_back(group);
-        valueRecords.push_back(groupValueRecords_[index]);
-        pathHashes.push_back(groupPathHashes_[index]);
-    }
-    if (firstLeaf_ < 0)
-        firstLeaf_ = int(groups.size());
-    linkGroups(groups, topLevelGroupCount_);
-    groups_ = std::move(groups);
-    groupValueRecords_ = std::move(valueRecords);
-    groupPathHashes_ = std::move(pathHashes);
-    if (current_ && current_->isGroup) {
-        const int group = newIndex[std::size_t(current_->group)];
-        if (group < 0)
-            current_.reset();
-        else
-            current_->group = group;
-    }
-}
-
-int GridViewEngine::lastLeafOf(int group) const {
-    while (groups_[group].childCount > 0)
-        group = groups_[group].firstChild + groups_[group].childCount - 1;
-    return group;
-}
-
-int GridViewEngine::leafOfPosition(int position) const {
-    const auto leaves = groups_.begin() + firstLeaf_;
-    const auto after =
-        std::upper_bound(leaves, groups_.end(), position,
-                         [](int p, const Group& group) { return p < group.firstRecord; });
-    return int(after - groups_.begin()) - 1;
 }
 
 // ---- Groups
 
 const std::vector<GridViewEngine::Group>& GridViewEngine::groups() const {
-    return groups_;
+    return tree_.groups();
 }
 
 int GridViewEngine::topLevelGroupCount() const {
-    return topLevelGroupCount_;
+    return tree_.topLevelCount();
 }
 
 QString GridViewEngine::groupText(int group, const QString& columnCaption) const {
@@ -750,182 +331,58 @@ QString GridViewEngine::groupText(int group, const QString& columnCaption) const
 
 CellText GridViewEngine::groupValue(int group) const {
     checkGroup(group);
-    return source_.cell(groupValueRecords_[std::size_t(group)],
-                        grouping_[std::size_t(groups_[group].level)]);
+    return source_.cell(tree_.valueRecord(group), grouping_[std::size_t(tree_[group].level)]);
 }
 
 void GridViewEngine::setExpanded(int group, bool expanded) {
     checkGroup(group);
-    if (groups_[group].expanded == expanded)
+    if (tree_[group].expanded == expanded)
         return;
     expandGroup(group, expanded);
     settleCurrent();
 }
 
 void GridViewEngine::expandAll() {
-    expandedByDefault_ = true;
-    expandedExceptions_.clear();
-    for (Group& group : groups_)
-        group.expanded = true;
-    rowsValid_ = false;
+    expanded_.setAll(true);
+    tree_.setAllExpanded(true);
+    viewRows_.invalidateRows();
 }
 
 void GridViewEngine::collapseAll() {
-    expandedByDefault_ = false;
-    expandedExceptions_.clear();
-    for (Group& group : groups_)
-        group.expanded = false;
-    rowsValid_ = false;
+    expanded_.setAll(false);
+    tree_.setAllExpanded(false);
+    viewRows_.invalidateRows();
     settleCurrent();
 }
 
 void GridViewEngine::expandGroup(int group, bool expanded) {
-    groups_[group].expanded = expanded;
-    rememberExpanded(group, expanded);
-    rowsValid_ = false;
+    tree_.setExpanded(group, expanded);
+    expanded_.remember(tree_.pathHash(group), groupPathKey(group), expanded);
+    viewRows_.invalidateRows();
 }
 
-std::uint64_t GridViewEngine::valueHash(CellText value) {
-    return value.isNull ? NullValueHash : RomanianText::foldedHash(value.utf8);
-}
-
-std::uint64_t GridViewEngine::extendPathHash(std::uint64_t parentHash, int column,
-                                             std::uint64_t valueHash) {
-    std::uint64_t h =
-        parentHash ^ (valueHash + 0x9E3779B97F4A7C15u + (std::uint64_t(column) << 32));
-    h ^= h >> 30;
-    h *= 0xBF58476D1CE4E5B9u;
-    h ^= h >> 27;
-    h *= 0x94D049BB133111EBu;
-    h ^= h >> 31;
-    return h;
-}
-
-std::uint64_t GridViewEngine::groupPathHashFromValues(RecordId record, int level) const {
-    std::uint64_t hash = 0;
-    for (int l = 0; l <= level; ++l) {
-        const int column = grouping_[std::size_t(l)];
-        hash = extendPathHash(hash, column, valueHash(source_.cell(record, column)));
-    }
-    return hash;
-}
-
-// Level by level: the column, then "N" for NULL or "V", the folded value's
-// length and the folded value.
 std::string GridViewEngine::groupPathKey(int group) const {
-    const RecordId record = groupValueRecords_[std::size_t(group)];
-    std::string key;
-    std::string folded;
-    for (int level = 0; level <= groups_[group].level; ++level) {
-        const int column = grouping_[std::size_t(level)];
-        appendNumber(key, std::uint32_t(column));
-        const CellText value = source_.cell(record, column);
-        if (value.isNull) {
-            key += 'N';
-            continue;
-        }
-        folded.clear();
-        RomanianText::appendFolded(folded, value.utf8);
-        key += 'V';
-        appendNumber(key, std::uint32_t(folded.size()));
-        key += folded;
-    }
-    return key;
+    return GroupPath::key(source_, tree_.valueRecord(group), grouping_, tree_[group].level);
 }
 
 bool GridViewEngine::isRememberedExpanded(int group) const {
-    if (expandedExceptions_.empty())
-        return expandedByDefault_;
-    const auto [first, last] = expandedExceptions_.equal_range(groupPathHashes_[group]);
-    if (first == last)
-        return expandedByDefault_;
-    const std::string key = groupPathKey(group);
-    const bool isException =
-        std::any_of(first, last, [&](const auto& exception) { return exception.second == key; });
-    return isException != expandedByDefault_;
-}
-
-void GridViewEngine::rememberExpanded(int group, bool expanded) {
-    const std::uint64_t hash = groupPathHashes_[group];
-    const std::string key = groupPathKey(group);
-    auto [first, last] = expandedExceptions_.equal_range(hash);
-    const auto found =
-        std::find_if(first, last, [&](const auto& exception) { return exception.second == key; });
-    if (expanded == expandedByDefault_) {
-        if (found != last)
-            expandedExceptions_.erase(found);
-    } else if (found == last) {
-        expandedExceptions_.emplace(hash, key);
-    }
+    return expanded_.isExpanded(tree_.pathHash(group), [&] { return groupPathKey(group); });
 }
 
 // ---- View rows
 
 void GridViewEngine::invalidateIndexes() {
-    rowsValid_ = false;
-    positionsValid_ = false;
-}
-
-void GridViewEngine::ensureRows() const {
-    if (rowsValid_)
-        return;
-    visibleRows_.clear();
-    groupViewRows_.assign(groups_.size(), -1);
-    for (int group = 0; group < topLevelGroupCount_; ++group)
-        appendGroupRows(group);
-    rowsValid_ = true;
-}
-
-void GridViewEngine::appendGroupRows(int group) const {
-    const Group& g = groups_[group];
-    groupViewRows_[group] = int(visibleRows_.size());
-    visibleRows_.push_back({group, 0});
-    if (!g.expanded)
-        return;
-    if (g.childCount > 0) {
-        for (int child = g.firstChild; child < g.firstChild + g.childCount; ++child)
-            appendGroupRows(child);
-        return;
-    }
-    for (int position = g.firstRecord; position < g.firstRecord + g.recordCount; ++position)
-        visibleRows_.push_back({-1, filtered_[position]});
-}
-
-void GridViewEngine::ensurePositions() const {
-    if (positionsValid_)
-        return;
-    densePositions_.clear();
-    sparsePositions_.clear();
-    RecordId highest = 0;
-    for (const RecordId record : filtered_)
-        highest = std::max(highest, record);
-    // Records are numbered densely by the data set; a table indexed by them
-    // is the fast lookup unless the numbers are far apart.
-    if (!filtered_.empty() && highest <= 4 * filtered_.size() + 1024) {
-        densePositions_.assign(std::size_t(highest) + 1, -1);
-        for (std::size_t position = 0; position < filtered_.size(); ++position)
-            densePositions_[filtered_[position]] = int(position);
-    } else {
-        sparsePositions_.reserve(filtered_.size());
-        for (std::size_t position = 0; position < filtered_.size(); ++position)
-            sparsePositions_.emplace(filtered_[position], int(position));
-    }
-    positionsValid_ = true;
+    viewRows_.invalidate();
 }
 
 int GridViewEngine::positionOf(RecordId record) const {
-    ensurePositions();
-    if (!densePositions_.empty())
-        return record < densePositions_.size() ? densePositions_[record] : -1;
-    const auto found = sparsePositions_.find(record);
-    return found == sparsePositions_.end() ? -1 : found->second;
+    return viewRows_.positionOf(filtered_, record);
 }
 
 int GridViewEngine::rowCount() const {
     if (grouping_.empty())
         return int(filtered_.size());
-    ensureRows();
-    return int(visibleRows_.size());
+    return int(viewRows_.rows(tree_, filtered_).size());
 }
 
 GridViewEngine::Row GridViewEngine::row(int viewRow) const {
@@ -933,12 +390,12 @@ GridViewEngine::Row GridViewEngine::row(int viewRow) const {
         throw std::out_of_range("GridViewEngine: no view row " + std::to_string(viewRow));
     if (grouping_.empty())
         return {-1, filtered_[std::size_t(viewRow)]};
-    return visibleRows_[std::size_t(viewRow)];
+    return viewRows_.rows(tree_, filtered_)[std::size_t(viewRow)];
 }
 
 int GridViewEngine::level(int viewRow) const {
     const Row r = row(viewRow);
-    return r.isGroup() ? groups_[r.group].level : int(grouping_.size());
+    return r.isGroup() ? tree_[r.group].level : int(grouping_.size());
 }
 
 int GridViewEngine::filteredPosition(RecordId record) const {
@@ -947,24 +404,23 @@ int GridViewEngine::filteredPosition(RecordId record) const {
 
 int GridViewEngine::groupOfRecord(RecordId record) const {
     const int position = positionOf(record);
-    return position < 0 || grouping_.empty() ? -1 : leafOfPosition(position);
+    return position < 0 || grouping_.empty() ? -1 : tree_.leafOfPosition(position);
 }
 
 int GridViewEngine::viewRowOfRecord(RecordId record) const {
     const int position = positionOf(record);
     if (position < 0 || grouping_.empty())
         return position;
-    const int leaf = leafOfPosition(position);
+    const int leaf = tree_.leafOfPosition(position);
     const int groupRow = viewRowOfGroup(leaf);
-    if (groupRow < 0 || !groups_[leaf].expanded)
+    if (groupRow < 0 || !tree_[leaf].expanded)
         return -1;
-    return groupRow + 1 + position - groups_[leaf].firstRecord;
+    return groupRow + 1 + position - tree_[leaf].firstRecord;
 }
 
 int GridViewEngine::viewRowOfGroup(int group) const {
     checkGroup(group);
-    ensureRows();
-    return groupViewRows_[std::size_t(group)];
+    return viewRows_.groupRow(tree_, filtered_, group);
 }
 
 // ---- Current row
@@ -990,8 +446,8 @@ void GridViewEngine::setCurrentRecord(RecordId record) {
     if (position < 0)
         return;
     if (!grouping_.empty()) {
-        for (int group = leafOfPosition(position); group >= 0; group = groups_[group].parent) {
-            if (!groups_[group].expanded)
+        for (int group = tree_.leafOfPosition(position); group >= 0; group = tree_[group].parent) {
+            if (!tree_[group].expanded)
                 expandGroup(group, true);
         }
     }
@@ -1001,7 +457,7 @@ void GridViewEngine::setCurrentRecord(RecordId record) {
 QString GridViewEngine::positionText() const {
     int index = 0;
     if (current_) {
-        index = 1 + (current_->isGroup ? groups_[current_->group].firstRecord
+        index = 1 + (current_->isGroup ? tree_[current_->group].firstRecord
                                        : positionOf(current_->record));
     }
     return QString::number(index) + u" of "_s + QString::number(qsizetype(filtered_.size()));
@@ -1021,18 +477,18 @@ void GridViewEngine::settleCurrent() {
         return;
     int innermost;
     if (current_->isGroup) {
-        innermost = groups_[current_->group].parent;
+        innermost = tree_[current_->group].parent;
     } else {
         const int position = positionOf(current_->record);
         if (position < 0) {
             moveToFirstRow();
             return;
         }
-        innermost = leafOfPosition(position);
+        innermost = tree_.leafOfPosition(position);
     }
     int outermostCollapsed = -1;
-    for (int group = innermost; group >= 0; group = groups_[group].parent) {
-        if (!groups_[group].expanded)
+    for (int group = innermost; group >= 0; group = tree_[group].parent) {
+        if (!tree_[group].expanded)
             outermostCollapsed = group;
     }
     if (outermostCollapsed >= 0)
@@ -1043,8 +499,8 @@ GridViewEngine::CurrentMemory GridViewEngine::rememberCurrent() const {
     CurrentMemory memory;
     memory.current = current_;
     if (current_ && current_->isGroup) {
-        memory.groupLevel = groups_[current_->group].level;
-        memory.groupPathHash = groupPathHashes_[current_->group];
+        memory.groupLevel = tree_[current_->group].level;
+        memory.groupPathHash = tree_.pathHash(current_->group);
         memory.groupPathKey = groupPathKey(current_->group);
     }
     return memory;
@@ -1058,9 +514,9 @@ void GridViewEngine::restoreCurrent(const CurrentMemory& memory) {
         if (positionOf(memory.current->record) >= 0)
             current_ = memory.current;
     } else if (memory.current) {
-        for (int group = 0; group < int(groups_.size()); ++group) {
-            if (groups_[group].level == memory.groupLevel &&
-                groupPathHashes_[group] == memory.groupPathHash &&
+        for (int group = 0; group < tree_.size(); ++group) {
+            if (tree_[group].level == memory.groupLevel &&
+                tree_.pathHash(group) == memory.groupPathHash &&
                 groupPathKey(group) == memory.groupPathKey) {
                 current_ = Current{true, group, 0};
                 break;

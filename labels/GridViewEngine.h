@@ -1,14 +1,17 @@
 #pragma once
 
 #include "data/CellText.h"
+#include "labels/Arrangement.h"
+#include "labels/ExpandedGroups.h"
 #include "labels/FilterPattern.h"
+#include "labels/GroupTree.h"
 #include "labels/RecordSource.h"
+#include "labels/ViewRows.h"
 
 #include <QString>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace wtarvel {
@@ -30,27 +33,18 @@ class GridViewEngine {
         bool operator==(const SortKey&) const = default;
     };
 
-    // One row of the view: a group row or a data row.
-    struct Row {
-        int group = -1;      // the group row's group, -1 for a data row
-        RecordId record = 0; // the data row's record
-        bool isGroup() const { return group >= 0; }
-    };
+    // One row of the view: a group row or a data row. Fields: group (the
+    // group row's group, -1 for a data row), record (the data row's record);
+    // isGroup().
+    using Row = ViewRows::Row;
 
     // A group of the grouping tree. Level 0 groups by the first grouping
     // column. The records of a group are the contiguous range
     // [firstRecord, firstRecord + recordCount) of filteredRecords().
-    struct Group {
-        int parent = -1; // -1 at level 0
-        int level = 0;
-        int indexInParent = 0;
-        int firstChild = -1; // subgroups (not at the last level): contiguous
-        int childCount = 0;
-        int firstRecord = 0;
-        int recordCount = 0;
-        bool expanded = false;
-        bool lastOfSiblings = false;
-    };
+    // Fields: parent (-1 at level 0), level, indexInParent, firstChild and
+    // childCount (subgroups, not at the last level: contiguous), firstRecord,
+    // recordCount, expanded, lastOfSiblings.
+    using Group = GroupTree::Group;
 
     GridViewEngine(const RecordSource& source, int columnCount);
 
@@ -171,6 +165,12 @@ class GridViewEngine {
     QString positionText() const;
 
   private:
+    // The engine is the front of its parts and keeps them in step: the order
+    // of the records (Arrangement), the groups over the filtered records
+    // (GroupTree), the expanded states by value path (ExpandedGroups) and the
+    // rows shown (ViewRows). The current row is its own, as it moves with
+    // all of them.
+    //
     // Which row is current, kept by what it shows rather than by its view
     // row, which changes as groups expand and collapse.
     struct Current {
@@ -191,35 +191,17 @@ class GridViewEngine {
     bool passesFilter(RecordId record) const;
     void checkGroup(int group) const;
 
-    // The order of all records: by group values (one level after the other),
-    // then by the sort keys, then in data set order. Kept until the records,
-    // the sort keys, the grouping or a record's values change.
+    // Makes the arrangement again. It is kept until the records, the sort
+    // keys, the grouping or a record's values change.
     void arrange();
-    // Data set positions in sorted order.
-    std::vector<std::uint32_t> sortedPositions() const;
-    // Ranks each record's value in column (by data set position) among the
-    // distinct values (folded; NULL apart) in group order; valueHashes
-    // receives each rank's hash.
-    void rankGroupValues(int column, std::vector<std::uint32_t>& ranks,
-                         std::vector<std::uint64_t>& valueHashes) const;
 
     // Filters the arrangement into filtered_ and builds the groups.
     void refilter();
     void applyAgain(bool rearrange);
-    static void linkGroups(std::vector<Group>& groups, int& topLevelGroupCount);
-    void removeEmptyGroups();
-    int lastLeafOf(int group) const;
-    int leafOfPosition(int position) const;
 
-    // Expanded state, remembered by group value path: every group has the
-    // default state unless its path is among the exceptions.
+    // The group's GroupPath key.
     std::string groupPathKey(int group) const;
-    std::uint64_t groupPathHashFromValues(RecordId record, int level) const;
-    static std::uint64_t extendPathHash(std::uint64_t parentHash, int column,
-                                        std::uint64_t valueHash);
-    static std::uint64_t valueHash(CellText value);
     bool isRememberedExpanded(int group) const;
-    void rememberExpanded(int group, bool expanded);
     void expandGroup(int group, bool expanded);
 
     CurrentMemory rememberCurrent() const;
@@ -230,9 +212,6 @@ class GridViewEngine {
     void settleCurrent();
 
     void invalidateIndexes();
-    void ensureRows() const;
-    void appendGroupRows(int group) const;
-    void ensurePositions() const;
     // Position in filtered_, -1 when filtered out or not held.
     int positionOf(RecordId record) const;
 
@@ -245,38 +224,17 @@ class GridViewEngine {
     std::vector<int> grouping_;
 
     bool arrangementStale_ = true;
-    // Data set positions in the order of the arrangement; empty while that is
-    // the data set order.
-    std::vector<std::uint32_t> arranged_;
-    // [level][index in the arrangement]: the rank of the record's value in
-    // that level's grouping column.
-    std::vector<std::vector<std::uint32_t>> groupRanks_;
-    // [level][rank]: valueHash() of that value.
-    std::vector<std::vector<std::uint64_t>> rankValueHashes_;
+    Arrangement arrangement_;
 
     std::vector<RecordId> filtered_;
-    // Groups level by level (so that siblings are contiguous), each level in
-    // view order; the last level's groups ("leaves") hold the data rows.
-    std::vector<Group> groups_;
-    // Parallel to groups_: the record whose values the group shows, and the
-    // hash of the group's value path.
-    std::vector<RecordId> groupValueRecords_;
-    std::vector<std::uint64_t> groupPathHashes_;
-    int topLevelGroupCount_ = 0;
-    int firstLeaf_ = 0;
+    GroupTree tree_;
 
-    bool expandedByDefault_ = false;
-    std::unordered_multimap<std::uint64_t, std::string> expandedExceptions_;
+    ExpandedGroups expanded_;
 
     std::optional<Current> current_;
 
-    // Built on demand after changes.
-    mutable bool rowsValid_ = false;
-    mutable std::vector<Row> visibleRows_; // grouped only
-    mutable std::vector<int> groupViewRows_;
-    mutable bool positionsValid_ = false;
-    mutable std::vector<int> densePositions_; // by RecordId
-    mutable std::unordered_map<RecordId, int> sparsePositions_;
+    // Made on demand after changes; the rows are read when grouped only.
+    mutable ViewRows viewRows_;
 };
 
 } // namespace wtarvel
