@@ -65,11 +65,13 @@ void BatchedSelect::run() {
                             request_.parameters);
         const QString fetch =
             QStringLiteral("FETCH FORWARD %1 FROM wtarvel_batches").arg(request_.batchRows);
-        for (bool last = false; !last;) {
+        if (cancelled())
+            return;
+        // The next batch is asked for before this one is taken in.
+        connection_->executeRepeatedly(fetch, [&](PgResult batch) {
             if (cancelled())
-                return;
-            PgResult batch = transaction.execute(fetch, {});
-            last = batch.rowCount() < request_.batchRows;
+                return false;
+            const bool last = batch.rowCount() < request_.batchRows;
             deliver([&](Delivery& delivery) {
                 delivery.batches.push_back(std::move(batch));
                 if (last) {
@@ -78,7 +80,8 @@ void BatchedSelect::run() {
                     delivery.tableHasColumn = hasColumn;
                 }
             });
-        }
+            return !last;
+        });
     } catch (...) {
         deliver([error = std::current_exception()](Delivery& delivery) {
             delivery.finished = true;

@@ -231,6 +231,72 @@ PgResult Connection::execute(const QString& sql,
     throw DatabaseError(message, sqlState ? QString::fromLatin1(sqlState) : QString(), lost);
 }
 
+void Connection::executeRepeatedly(const QString& sql, const std::function<bool(PgResult)>& take) {
+    if (!isOpen())
+        throw DatabaseError(QStringLiteral("no connection to the server"), QString(), true);
+    PGconn* connection = connection_.get();
+    const QByteArray text = sql.toUtf8();
+    const auto failed = [&](const PGresult* result) {
+        const QString message =
+            clientMessage(result ? PQresultErrorMessage(result) : PQerrorMessage(connection));
+        const char* sqlState = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+        const bool lost = PQstatus(connection) != CONNECTION_OK;
+        return DatabaseError(message, sqlState ? QString::fromLatin1(sqlState) : QString(), lost);
+    };
+    if (PQenterPipelineMode(connection) != 1)
+        throw failed(nullptr);
+    // Each run is followed by a sync, so that a failed run ends at it.
+    int sent = 0;
+    const auto send = [&] {
+        if (PQsendQueryParams(connection, text.constData(), 0, nullptr, nullptr, nullptr, nullptr,
+                              0) != 1 ||
+            PQpipelineSync(connection) != 1)
+            throw failed(nullptr);
+        ++sent;
+    };
+    std::optional<DatabaseError> failure;
+    bool more = true;
+    send();
+    send();
+    while (sent > 0) {
+        PgResult result(PQgetResult(connection));
+        if (!result) {
+            if (PQstatus(connection) != CONNECTION_OK) {
+                const DatabaseError lost = failed(nullptr);
+                close();
+                throw lost;
+            }
+            continue; // the end of a run's results; its sync follows
+        }
+        switch (PQresultStatus(result.get())) {
+        case PGRES_PIPELINE_SYNC:
+            --sent;
+            break;
+        case PGRES_TUPLES_OK:
+        case PGRES_COMMAND_OK:
+            if (more && !failure) {
+                more = take(std::move(result));
+                if (more)
+                    send();
+            }
+            break;
+        case PGRES_PIPELINE_ABORTED: // after the failure already noted
+            break;
+        default:
+            if (!failure)
+                failure = failed(result.get());
+            more = false;
+            break;
+        }
+    }
+    PQexitPipelineMode(connection);
+    if (failure) {
+        if (failure->connectionLost())
+            close();
+        throw *failure;
+    }
+}
+
 void Connection::releaseUnlessHeld() {
     if (disconnectedMode_ && holds_ == 0)
         close();

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <libpq-fe.h>
 #include <memory>
 #include <optional>
@@ -95,6 +96,13 @@ class Connection {
     // SQLSTATE, and connectionLost() when the connection is gone afterwards
     // (also when it could not be made).
     PgResult execute(const QString& sql, const std::vector<std::optional<QString>>& parameters);
+    // Runs a statement without parameters again and again in the open
+    // session (a transaction's), handing each result to `take`, which
+    // returns whether to run it once more. The next run is always sent
+    // before a result is read (the client's pipeline mode), so that the
+    // server prepares the next result while the client takes in this one.
+    // Throws DatabaseError as execute() does, and when not open.
+    void executeRepeatedly(const QString& sql, const std::function<bool(PgResult)>& take);
 
     // Asks the server to stop what the open connection runs now. Made on
     // the thread that uses the connection, it may be sent from any other one

@@ -916,6 +916,26 @@ TEST_F(UpdatableQueryTest, BatchedSelectFetchesInBatchesWithTheTableFacts) {
     EXPECT_TRUE(dataErrorOf([&] {
                     std::rethrow_exception(failed.error);
                 }).starts_with("ERROR:  relation \"no_such_table\" does not exist\n"));
+
+    // A row that fails only when its batch is fetched: the batches before it
+    // arrive, then the error, and the session is still there.
+    BatchedSelect::Delivery midway = fetchInBatches(
+        connection, {QStringLiteral("select 10 / (5 - g) as q from generate_series(1, 9) g"),
+                     {},
+                     QStringLiteral("articol"),
+                     {},
+                     2});
+    std::vector<int> sizes;
+    for (const PgResult& batch : midway.batches)
+        sizes.push_back(batch.rowCount());
+    EXPECT_EQ(sizes, (std::vector<int>{2, 2}));
+    try {
+        std::rethrow_exception(midway.error);
+    } catch (const DatabaseError& e) {
+        EXPECT_STREQ(e.what(), "ERROR:  division by zero");
+        EXPECT_EQ(e.sqlState(), u"22012");
+        EXPECT_FALSE(e.connectionLost());
+    }
 }
 
 // Rows that arrive in batches become the records one batch after the other;
