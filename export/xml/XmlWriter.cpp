@@ -617,6 +617,11 @@ void XmlWriter::writeStartAttribute(std::u16string_view prefix, std::u16string_v
             if (nsId == NoNamespace) {
                 // An unbound prefix is dropped.
                 usedPrefix = u"";
+            } else if (usedPrefix != u"xml" &&
+                       (nsId == XmlNamespaceId || nsId == XmlnsNamespaceId)) {
+                // Checked first: a prefix made up for it would be bound to
+                // a namespace no other prefix may have.
+                throwReservedNamespace(namespaces_[nsId]);
             } else {
                 const int found = lookupNamespace(usedPrefix);
                 if (found >= 0 && static_cast<std::size_t>(found) >= elements_.back().bindingMark &&
@@ -624,9 +629,6 @@ void XmlWriter::writeStartAttribute(std::u16string_view prefix, std::u16string_v
                     // The prefix means something else in this start tag.
                     prefixScratch_ = generatePrefix();
                     usedPrefix = prefixScratch_;
-                } else if (usedPrefix != u"xml" &&
-                           (nsId == XmlNamespaceId || nsId == XmlnsNamespaceId)) {
-                    throwReservedNamespace(namespaces_[nsId]);
                 }
             }
         }

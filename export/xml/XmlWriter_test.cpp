@@ -715,6 +715,14 @@ TEST(XmlWriterTest, ErrorMessages) {
          },
          "The reserved namespace 'http://www.w3.org/XML/1998/namespace' cannot be bound to "
          "another prefix."},
+        {"attribute in the xml namespace under a prefix taken in the start tag",
+         [](XmlWriter& w) {
+             w.writeStartElement(u"r");
+             w.writeAttributeString(u"p", u"a", u"X", u"1");
+             w.writeAttributeString(u"p", u"b", u"http://www.w3.org/XML/1998/namespace", u"2");
+         },
+         "The reserved namespace 'http://www.w3.org/XML/1998/namespace' cannot be bound to "
+         "another prefix."},
         {"xmlns prefix on an element",
          [](XmlWriter& w) { w.writeStartElement(u"xmlns", u"r", u"X"); },
          "The prefix 'xmlns' is reserved."},
