@@ -222,13 +222,18 @@ PgResult Connection::execute(const QString& sql,
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK || status == PGRES_EMPTY_QUERY)
         return result;
-    const QString message = clientMessage(result ? PQresultErrorMessage(result.get())
-                                                 : PQerrorMessage(connection_.get()));
-    const char* sqlState = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
-    const bool lost = PQstatus(connection_.get()) != CONNECTION_OK;
-    if (lost)
+    const DatabaseError error = errorOf(result.get());
+    if (error.connectionLost())
         close(); // the next statement connects afresh
-    throw DatabaseError(message, sqlState ? QString::fromLatin1(sqlState) : QString(), lost);
+    throw error;
+}
+
+DatabaseError Connection::errorOf(const PGresult* result) const {
+    const QString message =
+        clientMessage(result ? PQresultErrorMessage(result) : PQerrorMessage(connection_.get()));
+    const char* sqlState = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const bool lost = PQstatus(connection_.get()) != CONNECTION_OK;
+    return DatabaseError(message, sqlState ? QString::fromLatin1(sqlState) : QString(), lost);
 }
 
 void Connection::executeRepeatedly(const QString& sql, const std::function<bool(PgResult)>& take) {
@@ -236,22 +241,15 @@ void Connection::executeRepeatedly(const QString& sql, const std::function<bool(
         throw DatabaseError(QStringLiteral("no connection to the server"), QString(), true);
     PGconn* connection = connection_.get();
     const QByteArray text = sql.toUtf8();
-    const auto failed = [&](const PGresult* result) {
-        const QString message =
-            clientMessage(result ? PQresultErrorMessage(result) : PQerrorMessage(connection));
-        const char* sqlState = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-        const bool lost = PQstatus(connection) != CONNECTION_OK;
-        return DatabaseError(message, sqlState ? QString::fromLatin1(sqlState) : QString(), lost);
-    };
     if (PQenterPipelineMode(connection) != 1)
-        throw failed(nullptr);
+        throw errorOf(nullptr);
     // Each run is followed by a sync, so that a failed run ends at it.
     int sent = 0;
     const auto send = [&] {
         if (PQsendQueryParams(connection, text.constData(), 0, nullptr, nullptr, nullptr, nullptr,
                               0) != 1 ||
             PQpipelineSync(connection) != 1)
-            throw failed(nullptr);
+            throw errorOf(nullptr);
         ++sent;
     };
     std::optional<DatabaseError> failure;
@@ -262,7 +260,7 @@ void Connection::executeRepeatedly(const QString& sql, const std::function<bool(
         PgResult result(PQgetResult(connection));
         if (!result) {
             if (PQstatus(connection) != CONNECTION_OK) {
-                const DatabaseError lost = failed(nullptr);
+                const DatabaseError lost = errorOf(nullptr);
                 close();
                 throw lost;
             }
@@ -284,7 +282,7 @@ void Connection::executeRepeatedly(const QString& sql, const std::function<bool(
             break;
         default:
             if (!failure)
-                failure = failed(result.get());
+                failure = errorOf(result.get());
             more = false;
             break;
         }

@@ -13,6 +13,7 @@
 
 namespace wtarvel {
 
+class DatabaseError;
 class Transaction;
 
 // One PostgreSQL connection with its settings. It is not connected when
@@ -139,6 +140,9 @@ class Connection {
     friend class Transaction; // compares sessions
     void checkPassFile(const QString& path) const;
     void releaseUnlessHeld();
+    // The client's or (with a result) the server's error, with its SQLSTATE
+    // and whether the connection is gone.
+    DatabaseError errorOf(const PGresult* result) const;
 
     struct Deleter {
         void operator()(PGconn* connection) const { PQfinish(connection); }
