@@ -484,6 +484,10 @@ void TfrmEticheteArticole::showLoading() {
                                          gridArticoleGroupBy, ButtonExportExcel})
         control->setEnabled(!waiting);
     cancelLoadKey_->setEnabled(waiting);
+    // The text box and the navigator wait too, and the panel shows the
+    // position again once the rows are in.
+    showMemo();
+    showRowState();
 }
 
 void TfrmEticheteArticole::closeEvent(QCloseEvent* event) {

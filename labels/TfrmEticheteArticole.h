@@ -93,7 +93,7 @@ class TfrmEticheteArticole : public QWidget {
     // The grid follows the list's current row and state, and the other way.
     void showCurrentRow();
     void showRowState();
-    // The controls that wait for a load, enabled or not.
+    // The controls that wait for a load, enabled or not, and the panel.
     void showLoading();
     void loadEnded(std::exception_ptr failure);
     void viewCurrentChanged(const QModelIndex& current);

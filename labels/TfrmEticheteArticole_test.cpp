@@ -108,6 +108,22 @@ TEST_F(ArticleWindowTest, CautaFillsTheGridAndTheFilterRowNarrowsIt) {
     EXPECT_TRUE(errors.empty());
 }
 
+// A load that comes in many deliveries ends with the window as a finished
+// list shows it, also when the current row stayed the same since the first
+// rows arrived: the panel's position, the navigator and a writable text box.
+TEST_F(ArticleWindowTest, ALoadInManyBatchesEndsWithThePanelAndTheTextBoxReady) {
+    execAsRole(database, "INSERT INTO articol (articol, um, discontinued) "
+                         "SELECT 'Z' || lpad(g::text, 4, '0'), 'buc', false "
+                         "FROM generate_series(1, 2000) g;");
+    window->model().setLoadBatchRows(8);
+    clickCauta();
+    EXPECT_EQ(info(), "1 of 2004");
+    EXPECT_FALSE(window->memoCategorie->isReadOnly());
+    EXPECT_TRUE(
+        window->gridArticoleNavigator->button(RecordNavigator::Button::Insert)->isEnabled());
+    EXPECT_TRUE(errors.empty());
+}
+
 // While the rows arrive the panel counts them and what must wait for them is
 // disabled; Escape, Cauta again or closing the window stops the load and the
 // list is back as it was, on the same row.
