@@ -92,6 +92,16 @@ void checkName(std::u16string_view name) {
                          "' cannot be bound to another prefix.");
 }
 
+// A namespace name as readers take it from an attribute value written as it
+// is: each tab, line feed or carriage return becomes a space.
+std::u16string asReadersSee(std::u16string_view uri) {
+    std::u16string seen(uri);
+    std::replace_if(
+        seen.begin(), seen.end(), [](char16_t c) { return c == u'\t' || c == u'\n' || c == u'\r'; },
+        u' ');
+    return seen;
+}
+
 std::u16string_view trimWhiteSpace(std::u16string_view text) {
     while (!text.empty() && XmlCharType::isWhiteSpace(text.front())) {
         text.remove_prefix(1);
@@ -358,18 +368,25 @@ void XmlWriter::addAttribute(std::u16string_view prefix, std::u16string_view loc
         key += local;
         return key;
     };
-    const auto namespaceKey = [](std::u16string_view local, int n) {
+    // Two namespaces that readers see as one make the same attribute name.
+    // (U+FFFF never occurs in a name.)
+    const auto namespaceKey = [this](std::u16string_view local, int n) {
         std::u16string key(local);
-        key += u':';
-        key += static_cast<char16_t>(static_cast<unsigned>(n) & 0xFFFF);
-        key += static_cast<char16_t>(static_cast<unsigned>(n) >> 16);
+        key += n == NoNamespace ? u"\uFFFF0" : u"\uFFFF1";
+        if (n != NoNamespace)
+            key += asReadersSee(namespaces_[static_cast<std::size_t>(n)]);
         return key;
+    };
+    const auto sameForReaders = [this](int a, int b) {
+        return a == b || (a != NoNamespace && b != NoNamespace &&
+                          asReadersSee(namespaces_[static_cast<std::size_t>(a)]) ==
+                              asReadersSee(namespaces_[static_cast<std::size_t>(b)]));
     };
 
     if (attributes_.size() < AttributeHashThreshold) {
         for (const AttributeName& other : attributes_) {
             if (other.localLength == localName.size() && attributeLocalName(other) == localName &&
-                (other.ns == ns || attributePrefix(other) == prefix)) {
+                (sameForReaders(other.ns, ns) || attributePrefix(other) == prefix)) {
                 throwDuplicateAttribute(prefix, localName);
             }
         }

@@ -723,6 +723,13 @@ TEST(XmlWriterTest, ErrorMessages) {
          },
          "The reserved namespace 'http://www.w3.org/XML/1998/namespace' cannot be bound to "
          "another prefix."},
+        {"two namespaces that readers see as one",
+         [](XmlWriter& w) {
+             w.writeStartElement(u"r");
+             w.writeAttributeString(u"a", u"x", u"urn:a\tb", u"1");
+             w.writeAttributeString(u"b", u"x", u"urn:a\nb", u"2");
+         },
+         "Duplicate attribute 'b:x'."},
         {"xmlns prefix on an element",
          [](XmlWriter& w) { w.writeStartElement(u"xmlns", u"r", u"X"); },
          "The prefix 'xmlns' is reserved."},
