@@ -168,17 +168,16 @@ ViewTimes viewTimes(int runs) {
     setUpConTez(conTez);
     ArticleList list(conTez);
     list.cauta();
-    GridViewEngine& view = list.view();
     ViewTimes times;
     for (int run = 0; run < runs; ++run) {
-        times.filter.push_back(secondsOf([&] { view.setFilter(0, QStringLiteral("%ab%")); }));
-        times.clearFilter.push_back(secondsOf([&] { view.setFilter(0, QString()); }));
-        times.sort.push_back(secondsOf([&] { view.setSortKeys({{1, false}}); }));
-        view.setSortKeys({});
-        times.group.push_back(secondsOf([&] { view.setGrouping({4}); }));
-        view.setGrouping({});
+        times.filter.push_back(secondsOf([&] { list.setFilter(0, QStringLiteral("%ab%")); }));
+        times.clearFilter.push_back(secondsOf([&] { list.setFilter(0, QString()); }));
+        times.sort.push_back(secondsOf([&] { list.setSortKeys({{1, false}}); }));
+        list.setSortKeys({});
+        times.group.push_back(secondsOf([&] { list.setGrouping({4}); }));
+        list.setGrouping({});
     }
-    list.setCurrentRow(view.rowCount() / 2);
+    list.setCurrentRow(list.view().rowCount() / 2);
     const std::optional<QString> original = list.dsArticole().value(*list.currentRecord(), 1);
     const auto postOnce = [&](int round) {
         list.setValue(1, original.value_or(QString()) + QStringLiteral(" #%1").arg(round));

@@ -112,12 +112,11 @@ int run(const QStringList& args, const CliContext& context) {
     for (int column = 0; column < list.columnCount(); ++column)
         if (list.columnName(column) != articleColumnNames().value(column))
             throw std::logic_error("the article list's columns are not the article table's");
-    GridViewEngine& view = list.view();
     for (const auto& [column, value] : request.filters)
-        view.setFilter(column, value);
-    view.setSortKeys(request.sortKeys);
-    view.setGrouping(request.grouping);
-    view.expandAll();
+        list.setFilter(column, value);
+    list.setSortKeys(request.sortKeys);
+    list.setGrouping(request.grouping);
+    list.expandAll();
 
     DesignedExportGrid grid = designedArticleGrid(list);
     const platform::SystemWorkbookEnvironment environment;

@@ -550,7 +550,7 @@ TEST_F(ExportArticlesCommandTest, TwoArticlesCallByCall) {
     conTez.setDisconnectedMode(true);
     ArticleList list(conTez);
     list.cauta();
-    list.view().setFilter(2, QStringLiteral("buc"));
+    list.setFilter(2, QStringLiteral("buc"));
 
     DesignedExportGrid grid = designedArticleGrid(list);
     RecordingExportProvider provider;

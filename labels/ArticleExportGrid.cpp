@@ -17,8 +17,9 @@ std::vector<EngineExportGrid::Column> articleExportColumns(const ArticleList& li
 }
 
 DesignedExportGrid designedArticleGrid(ArticleList& list) {
-    return DesignedExportGrid(list.view(), list.cells(), articleExportColumns(list),
-                              GridExportLooks(articleGridStyleSheet()));
+    return DesignedExportGrid(
+        list.view(), [&list] { list.expandAll(); }, list.cells(), articleExportColumns(list),
+        GridExportLooks(articleGridStyleSheet()));
 }
 
 } // namespace wtarvel

@@ -14,78 +14,74 @@ quintptr parentId(int group) {
 
 } // namespace
 
+class ArticleItemModel::ListEvents : public ArticleListObserver {
+  public:
+    explicit ListEvents(ArticleItemModel& model) : model_(model) {}
+
+    void rowsAboutToBeReset() override { model_.beginResetModel(); }
+    void rowsReset() override { model_.endResetModel(); }
+    void rowsAboutToBeAppended(int first, int count) override {
+        model_.beginInsertRows({}, first, first + count - 1);
+    }
+    void rowsAppended() override { model_.endInsertRows(); }
+    void recordChanged(RecordId record) override {
+        const QModelIndex first = model_.indexOfRecord(record);
+        if (first.isValid())
+            emit model_.dataChanged(first, first.siblingAtColumn(model_.columnCount() - 1),
+                                    {Qt::DisplayRole, Qt::EditRole});
+    }
+    void currentRowChanged() override { emit model_.currentRowChanged(); }
+    void editStateChanged() override { emit model_.editStateChanged(); }
+    void groupsExpansionChanged(int group) override {
+        emit model_.groupsExpansionChanged(model_.indexOfGroup(group));
+    }
+    void loadProgress(RecordId records) override {
+        emit model_.loadProgress(static_cast<int>(records));
+    }
+
+  private:
+    ArticleItemModel& model_;
+};
+
 ArticleItemModel::ArticleItemModel(ArticleList& list, QObject* parent)
-    : QAbstractItemModel(parent), list_(list) {
+    : QAbstractItemModel(parent), list_(list), listEvents_(std::make_unique<ListEvents>(*this)) {
+    list_.setObserver(listEvents_.get());
     showArrivalsTimer_.setSingleShot(true);
     showArrivalsTimer_.setInterval(showArrivalsEveryMs);
-    connect(&showArrivalsTimer_, &QTimer::timeout, this, &ArticleItemModel::showArrivals);
-}
-
-ArticleItemModel::Observed ArticleItemModel::observed() const {
-    const UpdatableQuery& query = list_.dsArticole();
-    return {list_.view().currentRow(), list_.currentRecord(), resets_, query.state(),
-            query.state() == UpdatableQuery::State::Browse ? RecordId{0} : query.editRecord()};
-}
-
-template <typename Operation> void ArticleItemModel::announcing(Operation&& operation) {
-    struct Announce {
-        ArticleItemModel& model;
-        Observed before;
-        ~Announce() {
-            const Observed after = model.observed();
-            if (after.currentRow != before.currentRow ||
-                after.currentRecord != before.currentRecord || after.resets != before.resets)
-                emit model.currentRowChanged();
-            if (after.state != before.state || after.editRecord != before.editRecord)
-                emit model.editStateChanged();
-        }
-    } announce{*this, observed()};
-    operation();
-}
-
-template <typename Change> void ArticleItemModel::rearrange(Change&& change) {
-    struct Reset {
-        ArticleItemModel& model;
-        ~Reset() {
-            model.endResetModel();
-            ++model.resets_;
-        }
-    };
-    beginResetModel();
-    Reset reset{*this};
-    change();
-}
-
-void ArticleItemModel::cauta() {
-    announcing([this] { rearrange([this] { list_.cauta(); }); });
+    connect(&showArrivalsTimer_, &QTimer::timeout, this, [this] { list_.showLoaded(); });
 }
 
 ArticleItemModel::~ArticleItemModel() {
+    list_.setObserver(nullptr); // nobody is told of a model going away
     if (!select_)
         return;
     select_.reset();
-    list_.abandonLoad(); // no signals: nobody is told of a model going away
+    list_.abandonLoad();
 }
 
 void ArticleItemModel::startLoad() {
     if (select_)
         return;
-    announcing([this] { rearrange([this] { list_.beginLoad(); }); });
-    BatchedSelect::Request request = list_.loadRequest();
-    request.batchRows = loadBatchRows_;
-    select_ = std::make_unique<BatchedSelect>(list_.connection(), std::move(request), [this] {
-        if (!takePosted_.exchange(true))
-            QMetaObject::invokeMethod(this, &ArticleItemModel::takeLoaded, Qt::QueuedConnection);
-    });
-    emit loadProgress(0);
+    list_.beginLoad();
+    try {
+        BatchedSelect::Request request = list_.loadRequest();
+        request.batchRows = loadBatchRows_;
+        select_ = std::make_unique<BatchedSelect>(list_.connection(), std::move(request), [this] {
+            if (!takePosted_.exchange(true))
+                QMetaObject::invokeMethod(this, &ArticleItemModel::takeLoaded,
+                                          Qt::QueuedConnection);
+        });
+    } catch (...) {
+        list_.abandonLoad();
+        throw;
+    }
+    emit loadStarted();
 }
 
 void ArticleItemModel::cancelLoad() {
     if (!select_)
         return;
-    select_.reset(); // stops the thread: nothing arrives after this
-    showArrivalsTimer_.stop();
-    announcing([this] { rearrange([this] { list_.abandonLoad(); }); });
+    endLoad([this] { list_.abandonLoad(); });
 }
 
 void ArticleItemModel::takeLoaded() {
@@ -106,137 +102,28 @@ void ArticleItemModel::takeLoaded() {
         // The first rows show at once, later ones a few times a second: the
         // view lays out all its rows again after each insert.
         if (list_.view().totalRecordCount() == 0)
-            showArrivals();
+            list_.showLoaded();
         else if (!showArrivalsTimer_.isActive())
             showArrivalsTimer_.start();
-        emit loadProgress(list_.dsArticole().recordCount());
         return;
     }
-    select_.reset();
+    endLoad([&] {
+        if (error)
+            list_.failLoad(error);
+        list_.endLoad(std::move(delivery.keyFields), delivery.tableHasColumn);
+    });
+}
+
+template <typename Ending> void ArticleItemModel::endLoad(Ending&& ending) {
+    select_.reset(); // stops the thread: nothing arrives after this
     showArrivalsTimer_.stop();
     std::exception_ptr failure;
-    announcing([&] {
-        if (error) {
-            rearrange([&] {
-                try {
-                    list_.failLoad(error);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            });
-            return;
-        }
-        showArrivals();
-        const GridViewEngine& view = list_.view();
-        if (view.sortKeys().empty() && view.grouping().empty())
-            list_.endLoad(std::move(delivery.keyFields), delivery.tableHasColumn); // in place
-        else
-            rearrange(
-                [&] { list_.endLoad(std::move(delivery.keyFields), delivery.tableHasColumn); });
-    });
-    emit loadEnded(failure);
-}
-
-void ArticleItemModel::showArrivals() {
-    GridViewEngine& view = list_.view();
-    const auto first = static_cast<RecordId>(view.totalRecordCount());
-    const auto end = static_cast<RecordId>(list_.dsArticole().recordCount());
-    if (first == end)
-        return;
-    const std::vector<RecordId> shown = view.arrivingRows(first, end);
-    const int row = rowCount();
-    announcing([&] {
-        if (!shown.empty())
-            beginInsertRows({}, row, row + static_cast<int>(shown.size()) - 1);
-        view.appendRecords(first, end, shown);
-        if (!shown.empty())
-            endInsertRows();
-    });
-}
-
-void ArticleItemModel::setFilter(int column, const QString& value) {
-    announcing([&] { rearrange([&] { list_.view().setFilter(column, value); }); });
-}
-
-void ArticleItemModel::setSortKeys(std::vector<GridViewEngine::SortKey> keys) {
-    announcing([&] { rearrange([&] { list_.view().setSortKeys(std::move(keys)); }); });
-}
-
-void ArticleItemModel::setGrouping(std::vector<int> columns) {
-    announcing([&] { rearrange([&] { list_.view().setGrouping(std::move(columns)); }); });
-}
-
-void ArticleItemModel::insert() {
-    announcing([&] { rearrange([this] { list_.insert(); }); });
-}
-
-void ArticleItemModel::deleteCurrent() {
-    announcing([&] { rearrange([this] { list_.deleteCurrent(); }); });
-}
-
-void ArticleItemModel::cancel() {
-    announcing([this] { cancelChange(); });
-}
-
-void ArticleItemModel::cancelChange() {
-    const UpdatableQuery& query = list_.dsArticole();
-    if (query.state() == UpdatableQuery::State::Insert) {
-        rearrange([this] { list_.cancel(); });
-        return;
+    try {
+        ending();
+    } catch (...) {
+        failure = std::current_exception();
     }
-    const bool editing = query.state() == UpdatableQuery::State::Edit;
-    const RecordId record = query.editRecord();
-    list_.cancel();
-    if (editing)
-        emitRecordChanged(record);
-}
-
-void ArticleItemModel::post() {
-    announcing([this] { postChange(); });
-}
-
-void ArticleItemModel::postChange() {
-    const RecordId record = list_.dsArticole().editRecord();
-    const bool pending = list_.dsArticole().state() != UpdatableQuery::State::Browse;
-    list_.post();
-    if (pending)
-        emitRecordChanged(record);
-}
-
-void ArticleItemModel::setCurrentRow(int viewRow) {
-    announcing([&] { list_.setCurrentRow(viewRow); });
-}
-
-void ArticleItemModel::setCurrentRecord(RecordId record) {
-    announcing([&] { moveToRecord(record); });
-}
-
-void ArticleItemModel::moveToRecord(RecordId record) {
-    const std::optional<RecordId> pending =
-        list_.dsArticole().state() != UpdatableQuery::State::Browse
-            ? std::optional(list_.dsArticole().editRecord())
-            : std::nullopt;
-    list_.setCurrentRecord(record);
-    if (pending && *pending != record)
-        emitRecordChanged(*pending); // posted on leaving it
-}
-
-void ArticleItemModel::setExpanded(int group, bool expanded) {
-    announcing([&] { list_.view().setExpanded(group, expanded); });
-}
-
-void ArticleItemModel::expandAll() {
-    announcing([this] { list_.view().expandAll(); });
-    emit groupsExpansionChanged();
-}
-
-void ArticleItemModel::collapseAll() {
-    announcing([this] { list_.view().collapseAll(); });
-    emit groupsExpansionChanged();
-}
-
-void ArticleItemModel::expansionChangedInEngine() {
-    emit groupsExpansionChanged();
+    emit loadEnded(failure);
 }
 
 bool ArticleItemModel::groupHasSubgroups(int group) const {
@@ -351,12 +238,9 @@ bool ArticleItemModel::setData(const QModelIndex& index, const QVariant& value, 
     // Called from the view's editor: an error goes to the error display
     // instead of unwinding through the view.
     platform::runHandler([&] {
-        announcing([&] {
-            moveToRecord(*record);
-            list_.setValue(index.column(), std::move(newValue));
-            done = true;
-            emitRecordChanged(*record);
-        });
+        list_.setCurrentRecord(*record);
+        list_.setValue(index.column(), std::move(newValue));
+        done = true;
     });
     return done;
 }
@@ -366,7 +250,8 @@ Qt::ItemFlags ArticleItemModel::flags(const QModelIndex& index) const {
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (groupAt(index) < 0)
-        flags |= select_ ? Qt::ItemNeverHasChildren : Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
+        flags |= list_.isLoading() ? Qt::ItemNeverHasChildren
+                                   : Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
     return flags;
 }
 
@@ -375,12 +260,6 @@ QVariant ArticleItemModel::headerData(int section, Qt::Orientation orientation, 
         section >= list_.columnCount())
         return {};
     return list_.columnName(section);
-}
-
-void ArticleItemModel::emitRecordChanged(RecordId record) {
-    const QModelIndex first = indexOfRecord(record);
-    if (first.isValid())
-        emit dataChanged(first, first.siblingAtColumn(columnCount() - 1));
 }
 
 } // namespace wtarvel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "labels/ArticleList.h"
+#include "labels/ArticleListObserver.h"
 
 #include <QAbstractItemModel>
 #include <QTimer>
@@ -13,13 +14,13 @@ namespace wtarvel {
 // The article list as a Qt item model for the grid: a flat list of records,
 // or, while the view is grouped, a tree of group rows (their text in every
 // column) with the records under the groups of the last level. Values are the
-// ones the grid shows, NULL as an empty text; edits go to the list's current
-// record. Changes that rearrange the rows reset the model.
+// ones the grid shows, NULL as an empty text; edits go to the list.
 //
-// Every change goes through the model, which tells its views what changed:
-// besides Qt's own signals, currentRowChanged() when the current row may be
-// another one (another record or group, or rows made anew) and
-// editStateChanged() when the record being edited or its state changed.
+// The model observes the list: whatever changes the list, the model tells its
+// views with Qt's signals (a reset where the rows were made anew, inserted
+// rows as a load brings them, dataChanged for a record changed in place) and
+// with its own: currentRowChanged(), editStateChanged(),
+// groupsExpansionChanged() and loadProgress().
 class ArticleItemModel : public QAbstractItemModel {
     Q_OBJECT
   public:
@@ -27,7 +28,7 @@ class ArticleItemModel : public QAbstractItemModel {
     // Stops a load; the list is left as it was before it.
     ~ArticleItemModel() override;
 
-    ArticleList& list() { return list_; }
+    const ArticleList& list() const { return list_; }
 
     // The record of a data row's index; nullopt for a group row.
     std::optional<RecordId> recordAt(const QModelIndex& index) const;
@@ -38,40 +39,19 @@ class ArticleItemModel : public QAbstractItemModel {
     QModelIndex indexOfRecord(RecordId record) const;
     QModelIndex indexOfGroup(int group) const;
 
-    // The list's operations, with the model's signals.
-    void cauta();
     // Cauta in the background: the rows arrive in batches while the event
     // loop runs, and each batch's rows are inserted as they come (see
-    // ArticleList::beginLoad); loadProgress() tells how many records have
-    // arrived, loadEnded() that the load is over: the list is complete, or
-    // (failure set) as it was before, the failure with the article list's
-    // messages. A failure to begin (a pending change that cannot be posted)
-    // throws and nothing starts. cancelLoad() stops the load and brings the
-    // list back as it was; so does destroying the model.
+    // ArticleList::beginLoad). loadStarted() and loadEnded() tell when it
+    // runs: it ended with the list complete, or (failure set) as it was
+    // before, the failure with the article list's messages; a cancelled load
+    // ends without a failure, the list as it was. A failure to begin (a
+    // pending change that cannot be posted) throws and nothing starts.
+    // Destroying the model cancels a load without a word.
     void startLoad();
     void cancelLoad();
     bool isLoading() const { return select_ != nullptr; }
     // How many rows a load fetches at a time: a power of two.
     void setLoadBatchRows(int rows) { loadBatchRows_ = rows; }
-    void setFilter(int column, const QString& value);
-    void setSortKeys(std::vector<GridViewEngine::SortKey> keys);
-    void setGrouping(std::vector<int> columns);
-    void insert();
-    void deleteCurrent();
-    void cancel();
-    void post();
-    // Moves the current row (see ArticleList::setCurrentRow), posting a
-    // pending change of another record first.
-    void setCurrentRow(int viewRow);
-    void setCurrentRecord(RecordId record);
-    // One group expanded or collapsed, as its view shows it already.
-    void setExpanded(int group, bool expanded);
-    // Every group expanded or collapsed; groupsExpansionChanged() tells the
-    // views. Changes made to the engine directly (the export expands every
-    // group) are told with expansionChangedInEngine().
-    void expandAll();
-    void collapseAll();
-    void expansionChangedInEngine();
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -87,44 +67,27 @@ class ArticleItemModel : public QAbstractItemModel {
   signals:
     void currentRowChanged();
     void editStateChanged();
-    void groupsExpansionChanged();
+    // A group expanded or collapsed (its index), or every group (invalid).
+    void groupsExpansionChanged(const QModelIndex& group);
+    void loadStarted();
     void loadProgress(int records);
     void loadEnded(std::exception_ptr failure);
 
   private:
-    // What the views hear of besides the rows, compared before and after an
-    // operation.
-    struct Observed {
-        int currentRow = -1;
-        std::optional<RecordId> currentRecord;
-        std::uint64_t resets = 0;
-        UpdatableQuery::State state = UpdatableQuery::State::Browse;
-        RecordId editRecord = 0;
-        bool operator==(const Observed&) const = default;
-    };
-    Observed observed() const;
-    // Runs an operation and then tells the views what changed, also when it
-    // fails half-way.
-    template <typename Operation> void announcing(Operation&& operation);
+    // What the list tells, turned into the model's signals.
+    class ListEvents;
 
-    void cancelChange();
-    void postChange();
-    void moveToRecord(RecordId record);
     // Takes what the load's thread has delivered; on the model's thread.
     void takeLoaded();
-    // The records arrived since the last call, to the view: inserted after
-    // the rows shown, or (sorted or grouped view) held until the load ends.
-    void showArrivals();
-    // Runs a change that may rearrange every row inside a model reset, also
-    // when it fails half-way (the rows may have changed before the error).
-    template <typename Change> void rearrange(Change&& change);
+    // Stops the load's thread, then ends the load in the list, and tells
+    // how it ended.
+    template <typename Ending> void endLoad(Ending&& ending);
     // The group whose children an index's children are: -1 for the root.
     int groupOfParent(const QModelIndex& parent) const;
     bool groupHasSubgroups(int group) const;
-    void emitRecordChanged(RecordId record);
 
     ArticleList& list_;
-    std::uint64_t resets_ = 0; // model resets so far
+    std::unique_ptr<ListEvents> listEvents_;
     std::unique_ptr<BatchedSelect> select_;
     int loadBatchRows_ = 16384;
     static constexpr int showArrivalsEveryMs = 250;

@@ -77,21 +77,112 @@ CellText ArticleList::cell(RecordId record, int column) const {
     return dsArticole_.cell(record, column);
 }
 
+ArticleList::Observed ArticleList::observed() const {
+    return {view_.currentRow(), currentRecord(), resets_, dsArticole_.state(),
+            dsArticole_.state() == UpdatableQuery::State::Browse ? RecordId{0}
+                                                                 : dsArticole_.editRecord()};
+}
+
+template <typename Operation> void ArticleList::announcing(Operation&& operation) {
+    if (announcing_ > 0 || !observer_)
+        return operation();
+    struct Announce {
+        ArticleList& list;
+        Observed before;
+        ~Announce() {
+            --list.announcing_;
+            const Observed after = list.observed();
+            if (after.currentRow != before.currentRow ||
+                after.currentRecord != before.currentRecord || after.resets != before.resets)
+                list.observer_->currentRowChanged();
+            if (after.state != before.state || after.editRecord != before.editRecord)
+                list.observer_->editStateChanged();
+        }
+    } announce{*this, observed()};
+    ++announcing_;
+    operation();
+}
+
+template <typename Change> void ArticleList::rearranging(Change&& change) {
+    if (rearranging_ > 0)
+        return change();
+    struct Reset {
+        ArticleList& list;
+        ~Reset() {
+            --list.rearranging_;
+            ++list.resets_;
+            if (list.observer_)
+                list.observer_->rowsReset();
+        }
+    };
+    if (observer_)
+        observer_->rowsAboutToBeReset();
+    ++rearranging_;
+    Reset reset{*this};
+    change();
+}
+
+void ArticleList::announceRecordChanged(RecordId record) {
+    // Rows being made anew are read again as a whole.
+    if (observer_ && rearranging_ == 0)
+        observer_->recordChanged(record);
+}
+
 void ArticleList::cauta() {
-    if (!dsArticole_.isOpen()) {
-        withArticleMessages([this] { dsArticole_.open(); });
-        view_.reset(dsArticole_.records());
+    announcing([this] {
+        rearranging([this] {
+            if (!dsArticole_.isOpen()) {
+                withArticleMessages([this] { dsArticole_.open(); });
+                view_.reset(dsArticole_.records());
+                return;
+            }
+            // Posted first, so that the key is the one the table now holds.
+            postUnless(std::nullopt);
+            const std::optional<RecordId> current = currentRecord();
+            const std::vector<std::optional<QString>> key =
+                current ? keyOf(*current) : std::vector<std::optional<QString>>();
+            withArticleMessages([this] { dsArticole_.refresh(); });
+            view_.reset(dsArticole_.records());
+            if (!key.empty())
+                restoreCurrent(key);
+        });
+    });
+}
+
+void ArticleList::setFilter(int column, const QString& value) {
+    announcing([&] { rearranging([&] { view_.setFilter(column, value); }); });
+}
+
+void ArticleList::setSortKeys(std::vector<GridViewEngine::SortKey> keys) {
+    announcing([&] { rearranging([&] { view_.setSortKeys(std::move(keys)); }); });
+}
+
+void ArticleList::setGrouping(std::vector<int> columns) {
+    announcing([&] { rearranging([&] { view_.setGrouping(std::move(columns)); }); });
+}
+
+template <typename Change> void ArticleList::changeExpansion(int group, Change&& change) {
+    // The groups are told of before the current row, which may have moved
+    // onto a group that closed around it.
+    announcing([&] {
+        change();
+        if (observer_)
+            observer_->groupsExpansionChanged(group);
+    });
+}
+
+void ArticleList::setExpanded(int group, bool expanded) {
+    if (view_.groups().at(static_cast<std::size_t>(group)).expanded == expanded)
         return;
-    }
-    // Posted first, so that the key is the one the table now holds.
-    postUnless(std::nullopt);
-    const std::optional<RecordId> current = currentRecord();
-    const std::vector<std::optional<QString>> key =
-        current ? keyOf(*current) : std::vector<std::optional<QString>>();
-    withArticleMessages([this] { dsArticole_.refresh(); });
-    view_.reset(dsArticole_.records());
-    if (!key.empty())
-        restoreCurrent(key);
+    changeExpansion(group, [&] { view_.setExpanded(group, expanded); });
+}
+
+void ArticleList::expandAll() {
+    changeExpansion(-1, [this] { view_.expandAll(); });
+}
+
+void ArticleList::collapseAll() {
+    changeExpansion(-1, [this] { view_.collapseAll(); });
 }
 
 BatchedSelect::Request ArticleList::loadRequest() const {
@@ -105,31 +196,69 @@ Connection& ArticleList::connection() const {
 }
 
 void ArticleList::beginLoad() {
-    postUnless(std::nullopt);
-    const std::optional<RecordId> current = currentRecord();
-    keyBeforeLoad_ = current ? keyOf(*current) : std::vector<std::optional<QString>>();
-    dsArticole_.beginFetch();
-    view_.reset({});
+    announcing([this] {
+        postUnless(std::nullopt);
+        const std::optional<RecordId> current = currentRecord();
+        keyBeforeLoad_ = current ? keyOf(*current) : std::vector<std::optional<QString>>();
+        rearranging([this] {
+            dsArticole_.beginFetch();
+            view_.reset({});
+        });
+    });
 }
 
-RecordId ArticleList::appendLoaded(PgResult batch) {
-    return dsArticole_.appendFetched(std::move(batch));
+void ArticleList::appendLoaded(PgResult batch) {
+    dsArticole_.appendFetched(std::move(batch));
+    if (observer_)
+        observer_->loadProgress(dsArticole_.recordCount());
+}
+
+void ArticleList::showLoaded() {
+    const auto first = static_cast<RecordId>(view_.totalRecordCount());
+    const auto end = static_cast<RecordId>(dsArticole_.recordCount());
+    if (first == end)
+        return;
+    const std::vector<RecordId> shown = view_.arrivingRows(first, end);
+    const int row = view_.rowCount();
+    announcing([&] {
+        if (shown.empty())
+            return view_.appendRecords(first, end, shown);
+        if (observer_)
+            observer_->rowsAboutToBeAppended(row, static_cast<int>(shown.size()));
+        view_.appendRecords(first, end, shown);
+        if (observer_)
+            observer_->rowsAppended();
+    });
 }
 
 void ArticleList::endLoad(QStringList keyFields, bool tableHasInsertedValueColumn) {
-    dsArticole_.endFetch(std::move(keyFields), tableHasInsertedValueColumn);
-    view_.appendEnded();
-    if (!keyBeforeLoad_.empty())
-        restoreCurrent(keyBeforeLoad_);
+    announcing([&] {
+        showLoaded();
+        const auto end = [&] {
+            dsArticole_.endFetch(std::move(keyFields), tableHasInsertedValueColumn);
+            view_.appendEnded();
+            if (!keyBeforeLoad_.empty())
+                restoreCurrent(keyBeforeLoad_);
+        };
+        // The rows of a view in query order are all shown already.
+        if (view_.sortKeys().empty() && view_.grouping().empty())
+            end();
+        else
+            rearranging(end);
+    });
 }
 
 void ArticleList::abandonLoad() {
     if (!isLoading())
         return;
-    dsArticole_.abandonFetch();
-    view_.reset(dsArticole_.records());
-    if (!keyBeforeLoad_.empty())
-        restoreCurrent(keyBeforeLoad_);
+    announcing([this] {
+        rearranging([this] {
+            dsArticole_.abandonFetch();
+            view_.reset(dsArticole_.records());
+            if (!keyBeforeLoad_.empty())
+                restoreCurrent(keyBeforeLoad_);
+        });
+    });
 }
 
 void ArticleList::failLoad(std::exception_ptr error) {
@@ -187,60 +316,89 @@ void ArticleList::setCurrentRow(int viewRow) {
     if (viewRow < 0 || viewRow >= count)
         throw std::out_of_range("view row out of range");
     const GridViewEngine::Row row = view_.row(viewRow);
-    postUnless(row.isGroup() ? std::nullopt : std::optional(row.record));
-    view_.setCurrentRow(viewRow);
+    announcing([&] {
+        postUnless(row.isGroup() ? std::nullopt : std::optional(row.record));
+        view_.setCurrentRow(viewRow);
+    });
 }
 
 void ArticleList::setCurrentRecord(RecordId record) {
-    postUnless(record);
-    view_.setCurrentRecord(record);
+    announcing([&] {
+        postUnless(record);
+        view_.setCurrentRecord(record);
+    });
 }
 
 void ArticleList::postUnless(std::optional<RecordId> record) {
     if (dsArticole_.state() != UpdatableQuery::State::Browse &&
         (!record || *record != dsArticole_.editRecord()))
-        post();
+        postChange();
 }
 
 void ArticleList::setValue(int column, std::optional<QString> value) {
     const std::optional<RecordId> record = currentRecord();
     if (!record)
         throw DataError(QStringLiteral("No record to edit"));
-    withArticleMessages([&] { dsArticole_.edit(*record); });
-    dsArticole_.setValue(column, std::move(value));
+    announcing([&] {
+        withArticleMessages([&] { dsArticole_.edit(*record); });
+        dsArticole_.setValue(column, std::move(value));
+        announceRecordChanged(*record);
+    });
 }
 
 void ArticleList::post() {
+    announcing([this] { postChange(); });
+}
+
+void ArticleList::postChange() {
     if (dsArticole_.state() == UpdatableQuery::State::Browse)
         return;
     const RecordId record = dsArticole_.editRecord();
     withArticleMessages([this] { dsArticole_.post(); });
     // Placed by its new values when the view is next arranged.
     view_.recordChanged(record);
+    announceRecordChanged(record);
 }
 
 void ArticleList::cancel() {
-    const bool inserting = dsArticole_.state() == UpdatableQuery::State::Insert;
-    const RecordId record = dsArticole_.editRecord();
-    dsArticole_.cancel();
-    if (inserting)
-        view_.removeRecord(record);
+    announcing([this] {
+        const UpdatableQuery::State state = dsArticole_.state();
+        const RecordId record = dsArticole_.editRecord();
+        if (state == UpdatableQuery::State::Insert) {
+            rearranging([&] {
+                dsArticole_.cancel();
+                view_.removeRecord(record);
+            });
+            return;
+        }
+        dsArticole_.cancel();
+        if (state == UpdatableQuery::State::Edit)
+            announceRecordChanged(record);
+    });
 }
 
 void ArticleList::insert() {
-    postUnless(std::nullopt);
-    const int current = view_.currentRow();
-    const RecordId record = dsArticole_.insert();
-    view_.insertRecord(record, current >= 0 ? current : view_.rowCount());
-    view_.setCurrentRecord(record);
+    announcing([this] {
+        postUnless(std::nullopt);
+        rearranging([this] {
+            const int current = view_.currentRow();
+            const RecordId record = dsArticole_.insert();
+            view_.insertRecord(record, current >= 0 ? current : view_.rowCount());
+            view_.setCurrentRecord(record);
+        });
+    });
 }
 
 void ArticleList::deleteCurrent() {
     const std::optional<RecordId> record = currentRecord();
     if (!record)
         return;
-    withArticleMessages([&] { dsArticole_.remove(*record); });
-    view_.removeRecord(*record);
+    announcing([&] {
+        rearranging([&] {
+            withArticleMessages([&] { dsArticole_.remove(*record); });
+            view_.removeRecord(*record);
+        });
+    });
 }
 
 } // namespace wtarvel

@@ -2,6 +2,7 @@
 
 #include "data/BatchedSelect.h"
 #include "data/UpdatableQuery.h"
+#include "labels/ArticleListObserver.h"
 #include "labels/GridViewEngine.h"
 #include "labels/RecordSource.h"
 
@@ -28,15 +29,20 @@ class Connection;
 // locked with "Articolele sunt blocate de alt utilizator. Incercati din nou."
 // (DatabaseError, SQLSTATE 55P03). An inserted article is written as not
 // discontinued, so that it stays listed.
+//
+// Every change goes through the list's operations, which tell the observer
+// what changed (see ArticleListObserver); the data set and the view are
+// read-only from outside.
 class ArticleList : private RecordSource {
   public:
     explicit ArticleList(Connection& conTez);
     ArticleList(const ArticleList&) = delete;
     ArticleList& operator=(const ArticleList&) = delete;
 
-    UpdatableQuery& dsArticole() { return dsArticole_; }
+    // One observer at a time; nullptr for none.
+    void setObserver(ArticleListObserver* observer) { observer_ = observer; }
+
     const UpdatableQuery& dsArticole() const { return dsArticole_; }
-    GridViewEngine& view() { return view_; }
     const GridViewEngine& view() const { return view_; }
 
     int columnCount() const { return dsArticole_.fieldCount(); }
@@ -69,20 +75,32 @@ class ArticleList : private RecordSource {
     // as it was.
     void cauta();
 
+    // The view's filter, sorting and grouping (see GridViewEngine).
+    void setFilter(int column, const QString& value);
+    void setSortKeys(std::vector<GridViewEngine::SortKey> keys);
+    void setGrouping(std::vector<int> columns);
+    // Groups expanded or collapsed (see GridViewEngine).
+    void setExpanded(int group, bool expanded);
+    void expandAll();
+    void collapseAll();
+
     // Cauta in the background, the rows fetched in batches by a
     // BatchedSelect made with loadRequest() on conTez's settings.
     // beginLoad() posts a pending change (a failed post throws and nothing
     // else happens) and empties the list; the view keeps its filter,
     // sorting, grouping and expanded groups. appendLoaded() adds a batch's
-    // rows to the data set and returns the first new record; the view takes
-    // them (GridViewEngine::appendRecords). endLoad() finds the current
-    // article again, as cauta() does. failLoad() and abandonLoad() bring the
-    // list back as it was before beginLoad(); failLoad() then throws the
-    // error with the article list's messages.
+    // rows to the data set; showLoaded() shows those that arrived since it
+    // last did, after the view's rows (a sorted or grouped view shows them
+    // when the load ends), which the caller may do less often than they
+    // arrive. endLoad() shows the rest and finds the current article again,
+    // as cauta() does. failLoad() and abandonLoad() bring the list back as it
+    // was before beginLoad(); failLoad() then throws the error with the
+    // article list's messages.
     BatchedSelect::Request loadRequest() const;
     Connection& connection() const;
     void beginLoad();
-    RecordId appendLoaded(PgResult batch);
+    void appendLoaded(PgResult batch);
+    void showLoaded();
     void endLoad(QStringList keyFields, bool tableHasInsertedValueColumn);
     void abandonLoad();
     [[noreturn]] void failLoad(std::exception_ptr error);
@@ -109,6 +127,29 @@ class ArticleList : private RecordSource {
     void deleteCurrent();
 
   private:
+    // What the observer hears of besides the rows, compared before and after
+    // an operation.
+    struct Observed {
+        int currentRow = -1;
+        std::optional<RecordId> currentRecord;
+        std::uint64_t resets = 0;
+        UpdatableQuery::State state = UpdatableQuery::State::Browse;
+        RecordId editRecord = 0;
+        bool operator==(const Observed&) const = default;
+    };
+    Observed observed() const;
+    // Runs an operation, then tells the observer of the current row and the
+    // edit state, also when it failed half-way. Operations inside another
+    // are told of with it.
+    template <typename Operation> void announcing(Operation&& operation);
+    // Runs a change that may rearrange every row between rowsAboutToBeReset()
+    // and rowsReset(), also when it fails half-way.
+    template <typename Change> void rearranging(Change&& change);
+    void announceRecordChanged(RecordId record);
+    // Expands or collapses a group (-1: every group) and tells so.
+    template <typename Change> void changeExpansion(int group, Change&& change);
+
+    void postChange();
     // Posts a pending change unless it is the record's.
     void postUnless(std::optional<RecordId> record);
     void restoreCurrent(const std::vector<std::optional<QString>>& key);
@@ -119,6 +160,11 @@ class ArticleList : private RecordSource {
     GridViewEngine view_;
     // The current article's key when a load began, to find it again.
     std::vector<std::optional<QString>> keyBeforeLoad_;
+
+    ArticleListObserver* observer_ = nullptr;
+    int announcing_ = 0;       // operations under way
+    int rearranging_ = 0;      // changes under way that make the rows anew
+    std::uint64_t resets_ = 0; // rows made anew so far
 };
 
 } // namespace wtarvel

@@ -131,8 +131,8 @@ TEST_F(ArticleListTest, CautaOpensThenRefreshesKeepingTheViewAndTheCurrentArticl
     EXPECT_EQ(shown(), (Rows{"Bere blonda", "Faina", "Sare", "apa plata", "Ăvădanie"}));
     EXPECT_EQ(list.view().positionText(), u"1 of 5");
 
-    list.view().setFilter(Um, QStringLiteral("KG"));
-    list.view().setSortKeys({{Articol, true}});
+    list.setFilter(Um, QStringLiteral("KG"));
+    list.setSortKeys({{Articol, true}});
     list.setCurrentRow(rowOf("Faina"));
     addArticle("Fasole", "Fasole", "kg", "", "Bacanie");
     list.cauta();
@@ -338,7 +338,7 @@ TEST_F(ArticleModelTest, ItemModelKeepsItsStructureThroughEveryChange) {
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
 
     EXPECT_EQ(model.rowCount(), 0);
-    model.cauta();
+    list.cauta();
     ASSERT_EQ(model.rowCount(), 5);
     EXPECT_EQ(model.headerData(GrupaArticol, Qt::Horizontal).toString(), u"grupa_articol");
     EXPECT_EQ(model.index(0, Categorie).data().toString(), u"Bere\nblonda");
@@ -348,10 +348,10 @@ TEST_F(ArticleModelTest, ItemModelKeepsItsStructureThroughEveryChange) {
     EXPECT_FALSE(nullCell.data(Qt::EditRole).isValid());
 
     // An "a" followed by something: every article but "Bere blonda".
-    model.setFilter(Articol, QStringLiteral("%a_%"));
+    list.setFilter(Articol, QStringLiteral("%a_%"));
     EXPECT_EQ(model.rowCount(), 4);
-    model.setSortKeys({{Categorie, false}});
-    model.setGrouping({GrupaArticol, Um});
+    list.setSortKeys({{Categorie, false}});
+    list.setGrouping({GrupaArticol, Um});
     // Groups: NULL first, then Bacanie and Bauturi; each with its units.
     ASSERT_EQ(model.rowCount(), 3);
     EXPECT_EQ(model.index(0, 0).data().toString(), u"grupa_articol : ");
@@ -379,18 +379,18 @@ TEST_F(ArticleModelTest, ItemModelKeepsItsStructureThroughEveryChange) {
     EXPECT_EQ(categorieInDatabase("apa plata"), "Apa");
     ASSERT_TRUE(model.setData(faina, QString()));
     EXPECT_EQ(categorieInDatabase("apa plata"), "Apa plata 2 l");
-    model.post();
+    list.post();
     EXPECT_EQ(categorieInDatabase("Faina"), "<null>");
 
-    model.insert();
-    model.cancel();
-    model.setGrouping({});
-    model.setFilter(Articol, QString());
+    list.insert();
+    list.cancel();
+    list.setGrouping({});
+    list.setFilter(Articol, QString());
     EXPECT_EQ(model.rowCount(), 5);
     list.setCurrentRow(0);
-    model.deleteCurrent();
+    list.deleteCurrent();
     EXPECT_EQ(model.rowCount(), 4);
-    model.cauta();
+    list.cauta();
     EXPECT_EQ(model.rowCount(), 4);
 }
 
@@ -457,13 +457,13 @@ TEST_F(ArticleModelTest, ItemModelThroughBackgroundLoads) {
     EXPECT_EQ(currentValue(list, Articol), "Sare");
 
     // Sorted: nothing shows until every row is in, then one arrangement.
-    model.setSortKeys({{Articol, true}});
+    list.setSortKeys({{Articol, true}});
     load();
     EXPECT_TRUE(inserted.empty());
     EXPECT_EQ(resets, 2);
     EXPECT_EQ(shown(), (Rows{"Zahar", "Sare", "Faina", "Bere blonda", "Ăvădanie", "apa plata"}));
     EXPECT_EQ(currentValue(list, Articol), "Sare");
-    model.setSortKeys({});
+    list.setSortKeys({});
 
     // While another connection keeps the articles locked the load waits.
     PgConnPtr other = pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
@@ -480,19 +480,23 @@ TEST_F(ArticleModelTest, ItemModelThroughBackgroundLoads) {
     };
     const Rows before = shown();
 
-    // Cancelled: the list returns as it was, and nothing ends later.
+    // Cancelled: the list returns as it was, the load ends at once without a
+    // failure, and nothing arrives later.
     lockArticles();
     const int endedBefore = ended;
+    failures.clear();
     model.startLoad();
     ASSERT_TRUE(loaderWaits());
     const auto start = std::chrono::steady_clock::now();
     model.cancelLoad();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_FALSE(model.isLoading());
+    EXPECT_EQ(ended, endedBefore + 1);
     EXPECT_EQ(shown(), before);
     EXPECT_EQ(currentValue(list, Articol), "Sare");
     QTest::qWait(100);
-    EXPECT_EQ(ended, endedBefore);
+    EXPECT_EQ(ended, endedBefore + 1);
+    EXPECT_TRUE(failures.empty());
     // So does a model that goes while it loads.
     {
         ArticleItemModel going(list);
@@ -527,10 +531,10 @@ TEST_F(ArticleModelTest, ItemModelThroughBackgroundLoads) {
     unlockArticles();
 }
 
-// What the model tells its views of each operation, in order: Qt's model
-// signals as the rows change, then whether the current row or the edit state
-// changed.
-TEST_F(ArticleModelTest, ItemModelAnnouncesEachChangeInOrder) {
+// What the list tells of each operation, in order, as the model passes it on
+// to its views: Qt's model signals as the rows change, then whether the
+// current row or the edit state changed.
+TEST_F(ArticleModelTest, ListAnnouncesEachChangeInOrder) {
     std::vector<std::string> heard;
     QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { heard.push_back("reset"); });
     QObject::connect(
@@ -553,30 +557,30 @@ TEST_F(ArticleModelTest, ItemModelAnnouncesEachChangeInOrder) {
         std::function<void()> operation;
         Heard heard;
     } cases[] = {
-        {"Cauta", [&] { model.cauta(); }, {"reset", "current"}},
-        {"moving", [&] { model.setCurrentRow(2); }, {"current"}},
-        {"moving to where it is", [&] { model.setCurrentRow(2); }, {}},
+        {"Cauta", [&] { list.cauta(); }, {"reset", "current"}},
+        {"moving", [&] { list.setCurrentRow(2); }, {"current"}},
+        {"moving to where it is", [&] { list.setCurrentRow(2); }, {}},
         {"an edit of the current row",
          [&] { model.setData(sare(), QStringLiteral("Sare fina")); },
          {"changed 2", "edit"}},
-        {"post", [&] { model.post(); }, {"changed 2", "edit"}},
-        {"post with nothing pending", [&] { model.post(); }, {}},
+        {"post", [&] { list.post(); }, {"changed 2", "edit"}},
+        {"post with nothing pending", [&] { list.post(); }, {}},
         {"an edit of another row",
          [&] { model.setData(model.index(0, Um), QStringLiteral("l")); },
-         {"changed 0", "current", "edit"}},
-        {"cancel", [&] { model.cancel(); }, {"changed 0", "edit"}},
-        {"insert", [&] { model.insert(); }, {"reset", "current", "edit"}},
-        {"cancelling the insert", [&] { model.cancel(); }, {"reset", "current", "edit"}},
-        {"filter", [&] { model.setFilter(Um, QStringLiteral("kg")); }, {"reset", "current"}},
+         {"current", "changed 0", "edit"}},
+        {"cancel", [&] { list.cancel(); }, {"changed 0", "edit"}},
+        {"insert", [&] { list.insert(); }, {"reset", "current", "edit"}},
+        {"cancelling the insert", [&] { list.cancel(); }, {"reset", "current", "edit"}},
+        {"filter", [&] { list.setFilter(Um, QStringLiteral("kg")); }, {"reset", "current"}},
         {"sort",
          [&] {
-             model.setSortKeys({{Articol, true}});
+             list.setSortKeys({{Articol, true}});
          },
          {"reset", "current"}},
-        {"group", [&] { model.setGrouping({Um}); }, {"reset", "current"}},
-        {"expand all", [&] { model.expandAll(); }, {"expansion"}},
-        {"ungroup", [&] { model.setGrouping({}); }, {"reset", "current"}},
-        {"delete", [&] { model.deleteCurrent(); }, {"reset", "current"}},
+        {"group", [&] { list.setGrouping({Um}); }, {"reset", "current"}},
+        {"expand all", [&] { list.expandAll(); }, {"expansion"}},
+        {"ungroup", [&] { list.setGrouping({}); }, {"reset", "current"}},
+        {"delete", [&] { list.deleteCurrent(); }, {"reset", "current"}},
     };
     for (const auto& c : cases) {
         heard.clear();

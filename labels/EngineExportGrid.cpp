@@ -20,11 +20,11 @@ std::u16string utf16(CellText text) {
 
 } // namespace
 
-EngineExportGrid::EngineExportGrid(GridViewEngine& view, const RecordSource& cells,
-                                   std::vector<Column> columns, std::vector<int> shownColumns,
-                                   GridExportLooks looks)
-    : view_(view), cells_(cells), columns_(std::move(columns)), shown_(std::move(shownColumns)),
-      looks_(std::move(looks)) {}
+EngineExportGrid::EngineExportGrid(const GridViewEngine& view, ExpandAll expandAll,
+                                   const RecordSource& cells, std::vector<Column> columns,
+                                   std::vector<int> shownColumns, GridExportLooks looks)
+    : view_(view), expandAll_(std::move(expandAll)), cells_(cells), columns_(std::move(columns)),
+      shown_(std::move(shownColumns)), looks_(std::move(looks)) {}
 
 std::vector<int> EngineExportGrid::ungroupedColumns(const GridViewEngine& view) {
     std::vector<int> shown;
@@ -63,8 +63,7 @@ GridSystemColors EngineExportGrid::systemColors() const {
 void EngineExportGrid::expandAllGroups() {
     if (view_.grouping().empty())
         return;
-    view_.expandAll();
-    groupsExpanded();
+    expandAll_();
 }
 
 int EngineExportGrid::rowCount() const {
@@ -131,9 +130,11 @@ const GridCellLook& EngineExportGrid::groupLook(int) const {
     return looks_.group();
 }
 
-DesignedExportGrid::DesignedExportGrid(GridViewEngine& view, const RecordSource& cells,
-                                       std::vector<Column> columns, GridExportLooks looks)
-    : EngineExportGrid(view, cells, std::move(columns), ungroupedColumns(view), std::move(looks)) {}
+DesignedExportGrid::DesignedExportGrid(const GridViewEngine& view, ExpandAll expandAll,
+                                       const RecordSource& cells, std::vector<Column> columns,
+                                       GridExportLooks looks)
+    : EngineExportGrid(view, std::move(expandAll), cells, std::move(columns),
+                       ungroupedColumns(view), std::move(looks)) {}
 
 PixelRect DesignedExportGrid::headerBounds(int column) const {
     int left = static_cast<int>(view().grouping().size()) * levelIndent();

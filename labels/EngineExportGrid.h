@@ -5,6 +5,7 @@
 #include "labels/GridViewEngine.h"
 #include "labels/RecordSource.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,15 @@ class EngineExportGrid : public ExportGridView {
         GridEditorKind editor = GridEditorKind::Mask;
     };
 
+    // How the engine's groups are all expanded, for the export: by whoever
+    // owns the engine, which may tell others.
+    using ExpandAll = std::function<void()>;
+
     // columns: every column of the source, by index. shownColumns: the
     // source columns the header shows, in display order.
-    EngineExportGrid(GridViewEngine& view, const RecordSource& cells, std::vector<Column> columns,
-                     std::vector<int> shownColumns, GridExportLooks looks);
+    EngineExportGrid(const GridViewEngine& view, ExpandAll expandAll, const RecordSource& cells,
+                     std::vector<Column> columns, std::vector<int> shownColumns,
+                     GridExportLooks looks);
 
     // The source columns of a view that are not grouped by, in order.
     static std::vector<int> ungroupedColumns(const GridViewEngine& view);
@@ -49,14 +55,12 @@ class EngineExportGrid : public ExportGridView {
   protected:
     const GridViewEngine& view() const { return view_; }
     int sourceColumn(int column) const;
-    // Told after expandAllGroups() changed the engine's rows (the window
-    // brings its model up to date).
-    virtual void groupsExpanded() {}
 
   private:
     CellText cell(int viewRow, int column) const;
 
-    GridViewEngine& view_;
+    const GridViewEngine& view_;
+    ExpandAll expandAll_;
     const RecordSource& cells_;
     std::vector<Column> columns_;
     std::vector<int> shown_;
@@ -69,8 +73,8 @@ class EngineExportGrid : public ExportGridView {
 // record indicator, no scrolling. Its state calls change nothing.
 class DesignedExportGrid : public EngineExportGrid {
   public:
-    DesignedExportGrid(GridViewEngine& view, const RecordSource& cells, std::vector<Column> columns,
-                       GridExportLooks looks);
+    DesignedExportGrid(const GridViewEngine& view, ExpandAll expandAll, const RecordSource& cells,
+                       std::vector<Column> columns, GridExportLooks looks);
 
     bool isEnabled() const override { return enabled_; }
     void setEnabled(bool enabled) override { enabled_ = enabled; }

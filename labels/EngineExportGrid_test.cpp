@@ -57,13 +57,14 @@ class DesignedGridTest : public ::testing::Test {
         view.reset(source.records());
     }
     DesignedExportGrid grid() {
-        return DesignedExportGrid(view, source,
-                                  {{u"articol"},
-                                   {u"categorie", GridEditorKind::Memo},
-                                   {u"um"},
-                                   {u"cod_bare"},
-                                   {u"grupa_articol"}},
-                                  GridExportLooks(articleGridStyleSheet()));
+        return DesignedExportGrid(
+            view, [this] { view.expandAll(); }, source,
+            {{u"articol"},
+             {u"categorie", GridEditorKind::Memo},
+             {u"um"},
+             {u"cod_bare"},
+             {u"grupa_articol"}},
+            GridExportLooks(articleGridStyleSheet()));
     }
     std::vector<std::string> calls() {
         DesignedExportGrid designed = grid();

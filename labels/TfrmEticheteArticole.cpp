@@ -332,12 +332,11 @@ void TfrmEticheteArticole::connectGrid() {
         showRowState();
     });
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] { showGrouping(); });
-    connect(&model_, &ArticleItemModel::groupsExpansionChanged, this, [this] {
-        showGrouping();
-        showCurrentRow();
-    });
+    connect(&model_, &ArticleItemModel::groupsExpansionChanged, this,
+            [this](const QModelIndex& group) { showExpansion(group); });
     connect(&model_, &ArticleItemModel::currentRowChanged, this, [this] { showCurrentRow(); });
     connect(&model_, &ArticleItemModel::editStateChanged, this, [this] { showRowState(); });
+    connect(&model_, &ArticleItemModel::loadStarted, this, [this] { showLoading(); });
     connect(&model_, &ArticleItemModel::loadProgress, this, [this] { showRowState(); });
     connect(&model_, &ArticleItemModel::loadEnded, this,
             handle([this](std::exception_ptr failure) { loadEnded(failure); }));
@@ -374,7 +373,7 @@ void TfrmEticheteArticole::connectGrid() {
     connect(header, &GridHeaderView::filterButtonClicked, this,
             handle([this](int column, const QPoint& at) { showFilterValues(column, at); }));
     connect(gridArticoleView->filterRow(), &FilterRow::filterEdited, this,
-            handle([this](int column, const QString& text) { model_.setFilter(column, text); }));
+            handle([this](int column, const QString& text) { list_.setFilter(column, text); }));
     connect(gridArticoleGroupBy, &GroupByBox::groupRequested, this,
             handle([this](int column, int level) {
                 setGrouping(groupingWith(list_.view().grouping(), column, level));
@@ -461,14 +460,10 @@ int TfrmEticheteArticole::memoMinimumHeight() const {
 }
 
 void TfrmEticheteArticole::ButtonCautaClick() {
-    if (model_.isLoading()) {
-        model_.cancelLoad();
-        showLoading();
-        return;
-    }
+    if (model_.isLoading())
+        return model_.cancelLoad();
     finishCellEditing(true);
     model_.startLoad();
-    showLoading();
 }
 
 void TfrmEticheteArticole::loadEnded(std::exception_ptr failure) {
@@ -492,7 +487,6 @@ void TfrmEticheteArticole::showLoading() {
 
 void TfrmEticheteArticole::closeEvent(QCloseEvent* event) {
     model_.cancelLoad();
-    showLoading();
     QWidget::closeEvent(event);
 }
 
@@ -514,7 +508,7 @@ void TfrmEticheteArticole::ButtonExportExcelClick() {
     const std::u16string name = chosen.toStdU16String();
     {
         const platform::WaitCursor wait;
-        WindowExportGrid grid(model_, *gridArticole, *gridArticoleView, gridStyleSheet_);
+        WindowExportGrid grid(list_, *gridArticole, *gridArticoleView, gridStyleSheet_);
         const platform::SystemWorkbookEnvironment environment;
         ExportProgressDialog progress(this, exportProgressTiming);
         const GridExportContext context{environment, platform::SaveFileStream::factory(),
@@ -543,7 +537,7 @@ QString TfrmEticheteArticole::showSaveDialog(const QString&) {
 
 void TfrmEticheteArticole::postPendingChange() {
     finishCellEditing(true);
-    model_.post();
+    list_.post();
 }
 
 // Ends a cell editor: its text goes to the record (commit) or is dropped.
@@ -561,8 +555,6 @@ void TfrmEticheteArticole::finishCellEditing(bool commit) {
 }
 
 void TfrmEticheteArticole::showCurrentRow() {
-    const bool wasSyncing = syncing_;
-    syncing_ = true;
     const GridViewEngine& view = list_.view();
     const std::optional<RecordId> record = list_.currentRecord();
     QModelIndex index;
@@ -583,7 +575,6 @@ void TfrmEticheteArticole::showCurrentRow() {
             index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         gridArticoleView->scrollTo(index);
     }
-    syncing_ = wasSyncing;
     showMemo();
     showRowState();
 }
@@ -600,9 +591,16 @@ void TfrmEticheteArticole::showMemo() {
         return;
     memoRecord_ = record;
     memoText_ = LabelText(text);
-    const bool wasSyncing = std::exchange(syncing_, true);
-    memoCategorie->setPlainText(memoText_.shown());
-    syncing_ = wasSyncing;
+    // Replaced in one edit block: the box tells of one change, to the text
+    // memoEdited() then finds unchanged (setPlainText() would tell of an
+    // empty box first). The operator's undo steps were for another text.
+    QTextCursor whole(memoCategorie->document());
+    whole.beginEditBlock();
+    whole.select(QTextCursor::Document);
+    whole.insertText(memoText_.shown());
+    whole.endEditBlock();
+    memoCategorie->document()->clearUndoRedoStacks();
+    memoCategorie->moveCursor(QTextCursor::Start);
 }
 
 void TfrmEticheteArticole::showRowState() {
@@ -633,7 +631,7 @@ void TfrmEticheteArticole::showRowState() {
 }
 
 void TfrmEticheteArticole::viewCurrentChanged(const QModelIndex& current) {
-    if (syncing_ || !current.isValid())
+    if (!current.isValid() || showsCurrentRow(current))
         return;
     // Moving on posts the pending change. When that fails the grid goes back
     // to the row being edited once the view has finished its move, and only
@@ -641,9 +639,9 @@ void TfrmEticheteArticole::viewCurrentChanged(const QModelIndex& current) {
     // select the row it was moving to after the grid went back.
     try {
         if (const std::optional<RecordId> record = model_.recordAt(current))
-            model_.setCurrentRecord(*record);
+            list_.setCurrentRecord(*record);
         else
-            model_.setCurrentRow(list_.view().viewRowOfGroup(model_.groupAt(current)));
+            list_.setCurrentRow(list_.view().viewRowOfGroup(model_.groupAt(current)));
     } catch (...) {
         QTimer::singleShot(0, this, [this, error = std::current_exception()] {
             showCurrentRow();
@@ -656,7 +654,7 @@ void TfrmEticheteArticole::viewCurrentChanged(const QModelIndex& current) {
 // The box's own text is never written back: its change is applied to the
 // label as stored (see LabelText).
 void TfrmEticheteArticole::memoEdited(int position) {
-    if (syncing_ || !memoRecord_)
+    if (!memoRecord_)
         return;
     if (!memoText_.apply(memoCategorie->document()->toRawText(), position))
         return;
@@ -668,7 +666,7 @@ void TfrmEticheteArticole::moveToRow(int viewRow) {
     if (count == 0)
         return;
     finishCellEditing(true);
-    model_.setCurrentRow(std::clamp(viewRow, 0, count - 1));
+    list_.setCurrentRow(std::clamp(viewRow, 0, count - 1));
 }
 
 void TfrmEticheteArticole::moveToNextCell() {
@@ -762,7 +760,7 @@ void TfrmEticheteArticole::navigatorClicked(RecordNavigator::Button button) {
         return moveToRow(list_.view().rowCount() - 1);
     case Button::Insert:
         finishCellEditing(true);
-        model_.insert();
+        list_.insert();
         gridArticoleView->edit(gridArticoleView->currentIndex().siblingAtColumn(Articol));
         return;
     case Button::Delete:
@@ -774,7 +772,7 @@ void TfrmEticheteArticole::navigatorClicked(RecordNavigator::Button button) {
         return postPendingChange();
     case Button::Cancel:
         finishCellEditing(false);
-        model_.cancel();
+        list_.cancel();
         return;
     case Button::Refresh:
         return ButtonCautaClick();
@@ -783,7 +781,7 @@ void TfrmEticheteArticole::navigatorClicked(RecordNavigator::Button button) {
         return showRowState();
     case Button::GotoBookmark:
         if (bookmark_ && list_.dsArticole().contains(*bookmark_))
-            model_.setCurrentRecord(*bookmark_);
+            list_.setCurrentRecord(*bookmark_);
         return;
     case Button::Filter: {
         // The filter row's cell of the current column takes the keyboard.
@@ -813,7 +811,7 @@ void TfrmEticheteArticole::deleteCurrent() {
     question.setDefaultButton(QMessageBox::No);
     if (question.exec() != QMessageBox::Yes)
         return;
-    model_.deleteCurrent();
+    list_.deleteCurrent();
 }
 
 void TfrmEticheteArticole::setSortKeys(std::vector<GridViewEngine::SortKey> keys) {
@@ -821,7 +819,7 @@ void TfrmEticheteArticole::setSortKeys(std::vector<GridViewEngine::SortKey> keys
     GridHeaderView::SortColumns marks;
     for (const GridViewEngine::SortKey& key : keys)
         marks.append({key.column, key.descending ? Qt::DescendingOrder : Qt::AscendingOrder});
-    model_.setSortKeys(std::move(keys));
+    list_.setSortKeys(std::move(keys));
     gridArticoleView->gridHeader()->setSortColumns(marks);
 }
 
@@ -848,14 +846,14 @@ void TfrmEticheteArticole::showColumnMenu(int column, const QPoint& at) {
             groupingWith(list_.view().grouping(), column, int(list_.view().grouping().size())));
     });
     add(QStringLiteral("Ungroup"), grouped, [this] { setGrouping({}); });
-    add(QStringLiteral("Expand all"), grouped, [this] { model_.expandAll(); });
-    add(QStringLiteral("Collapse all"), grouped, [this] { model_.collapseAll(); });
+    add(QStringLiteral("Expand all"), grouped, [this] { list_.expandAll(); });
+    add(QStringLiteral("Collapse all"), grouped, [this] { list_.collapseAll(); });
     menu.exec(at);
 }
 
 void TfrmEticheteArticole::setGrouping(std::vector<int> columns) {
     finishCellEditing(true);
-    model_.setGrouping(std::move(columns));
+    list_.setGrouping(std::move(columns));
 }
 
 // After the rows were rearranged, or groups expanded or collapsed: grouped
@@ -872,23 +870,42 @@ void TfrmEticheteArticole::showGrouping() {
             column, std::find(view.grouping().begin(), view.grouping().end(), column) !=
                         view.grouping().end());
     gridArticoleView->setRootIsDecorated(!view.grouping().empty());
-    const bool wasSyncing = syncing_;
-    syncing_ = true;
     for (int group = 0; group < int(view.groups().size()); ++group) {
         const QModelIndex index = model_.indexOfGroup(group);
         gridArticoleView->setFirstColumnSpanned(index.row(), index.parent(), true);
-        gridArticoleView->setExpanded(index, view.groups()[std::size_t(group)].expanded);
     }
-    syncing_ = wasSyncing;
+    showExpansion({});
+}
+
+// The tree opens and closes a group as the list has it (an invalid index:
+// every group). The tree's own signal of it comes back to syncExpanded(),
+// which then finds nothing to change.
+void TfrmEticheteArticole::showExpansion(const QModelIndex& group) {
+    const GridViewEngine& view = list_.view();
+    const auto show = [&](const QModelIndex& index) {
+        gridArticoleView->setExpanded(index,
+                                      view.groups()[std::size_t(model_.groupAt(index))].expanded);
+    };
+    if (group.isValid())
+        show(group);
+    else
+        for (int each = 0; each < int(view.groups().size()); ++each)
+            show(model_.indexOfGroup(each));
+    showRowState();
 }
 
 void TfrmEticheteArticole::syncExpanded(const QModelIndex& index, bool expanded) {
-    if (syncing_)
-        return;
     const int group = model_.groupAt(index);
     if (group >= 0)
-        model_.setExpanded(group, expanded);
-    showRowState();
+        list_.setExpanded(group, expanded);
+}
+
+bool TfrmEticheteArticole::showsCurrentRow(const QModelIndex& index) const {
+    const GridViewEngine& view = list_.view();
+    if (const std::optional<RecordId> record = model_.recordAt(index))
+        return record == list_.currentRecord();
+    return view.currentRow() >= 0 &&
+           view.viewRowOfGroup(model_.groupAt(index)) == view.currentRow();
 }
 
 // The column's values in a list to pick the filter from.
@@ -903,7 +920,7 @@ void TfrmEticheteArticole::showFilterValues(int column, const QPoint& at) {
 
 void TfrmEticheteArticole::setFilterText(int column, const QString& text) {
     gridArticoleView->filterRow()->setText(column, text);
-    model_.setFilter(column, text);
+    list_.setFilter(column, text);
 }
 
 } // namespace wtarvel

@@ -120,7 +120,10 @@ class TfrmEticheteArticole : public QWidget {
     void showColumnMenu(int column, const QPoint& at);
     void setGrouping(std::vector<int> columns);
     void showGrouping();
+    void showExpansion(const QModelIndex& group);
     void syncExpanded(const QModelIndex& index, bool expanded);
+    // Whether the grid's index shows the list's current row already.
+    bool showsCurrentRow(const QModelIndex& index) const;
     void deleteCurrent();
     int rowsPerPage() const;
     QString showSaveDialog(const QString& proposal);
@@ -135,9 +138,6 @@ class TfrmEticheteArticole : public QWidget {
     // The record and label the text box shows.
     std::optional<RecordId> memoRecord_;
     LabelText memoText_;
-    // Set while the grid is changed from here, so that its signals are not
-    // taken for the operator's.
-    bool syncing_ = false;
 };
 
 } // namespace wtarvel

@@ -1,7 +1,6 @@
 #include "labels/WindowExportGrid.h"
 
 #include "labels/ArticleExportGrid.h"
-#include "labels/ArticleItemModel.h"
 #include "labels/ArticleList.h"
 #include "labels/GridHeaderView.h"
 #include "labels/GridTreeView.h"
@@ -25,12 +24,12 @@ std::vector<int> shownSections(const QHeaderView& header) {
 
 } // namespace
 
-WindowExportGrid::WindowExportGrid(ArticleItemModel& model, QWidget& grid, GridTreeView& rows,
+WindowExportGrid::WindowExportGrid(ArticleList& list, QWidget& grid, GridTreeView& rows,
                                    const GridStyleSheet& styleSheet)
-    : EngineExportGrid(model.list().view(), model.list().cells(),
-                       articleExportColumns(model.list()), shownSections(*rows.header()),
-                       GridExportLooks(styleSheet)),
-      model_(model), grid_(grid), rows_(rows) {}
+    : EngineExportGrid(
+          list.view(), [&list] { list.expandAll(); }, list.cells(), articleExportColumns(list),
+          shownSections(*rows.header()), GridExportLooks(styleSheet)),
+      grid_(grid), rows_(rows) {}
 
 bool WindowExportGrid::isEnabled() const {
     // The grid's own state, whatever the window's.
@@ -92,10 +91,6 @@ int WindowExportGrid::groupRowHeight() const {
 
 int WindowExportGrid::levelIndent() const {
     return rows_.indentation();
-}
-
-void WindowExportGrid::groupsExpanded() {
-    model_.expansionChangedInEngine();
 }
 
 } // namespace wtarvel

@@ -6,7 +6,7 @@ class QWidget;
 
 namespace wtarvel {
 
-class ArticleItemModel;
+class ArticleList;
 class GridStyleSheet;
 class GridTreeView;
 
@@ -17,13 +17,14 @@ class GridTreeView;
 // tree's row height and indentation, and the grid widget's state. While
 // grouped, the first shown section starts after the indent area of one
 // level indent per grouping level, where the tree indents its rows. Rows,
-// values and looks come from the model's list and the style sheet. Made for
+// values and looks come from the list and the style sheet. Made for
 // one export; the widgets and the model must outlive it.
 class WindowExportGrid : public EngineExportGrid {
   public:
     // grid: the widget around the rows (group-by box, rows, navigator);
-    // rows: the tree view of the model inside it.
-    WindowExportGrid(ArticleItemModel& model, QWidget& grid, GridTreeView& rows,
+    // rows: the tree view of the list's model inside it, which hears of the
+    // groups the export expands.
+    WindowExportGrid(ArticleList& list, QWidget& grid, GridTreeView& rows,
                      const GridStyleSheet& styleSheet);
 
     bool isEnabled() const override;
@@ -39,12 +40,7 @@ class WindowExportGrid : public EngineExportGrid {
     int groupRowHeight() const override;
     int levelIndent() const override;
 
-  protected:
-    // The model tells its views of the groups the engine now has expanded.
-    void groupsExpanded() override;
-
   private:
-    ArticleItemModel& model_;
     QWidget& grid_;
     GridTreeView& rows_;
 };

@@ -141,8 +141,8 @@ class WindowExportTest : public ArticleWindowTest {
 
     // The window's grid exported to a recording target.
     Calls recordedCalls() {
-        WindowExportGrid grid(window->model(), *window->gridArticole, *window->gridArticoleView,
-                              styles);
+        WindowExportGrid grid(window->articleList(), *window->gridArticole,
+                              *window->gridArticoleView, styles);
         RecordingExportProvider target;
         exportGridTo(target, QString::fromStdString(sheetName).toStdU16String(), grid,
                      GridExportOptions{}, nullptr);
