@@ -1,0 +1,56 @@
+#include "data/RowBatch.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace wtarvel {
+
+RowBatch::RowBatch(const PgResult& result)
+    : rows_(result.rowCount()), columns_(result.columnCount()) {
+    for (int column = 0; column < columns_; ++column)
+        columnDefs_.push_back(
+            {result.columnName(column), result.columnType(column), result.columnTypmod(column)});
+
+    const PGresult* source = result.get();
+    const std::size_t cells = static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_);
+    ends_ = std::make_unique_for_overwrite<std::uint32_t[]>(cells + 1);
+    ends_[0] = 0;
+    // The sizes first: the text is copied once, into a block of its size.
+    std::size_t size = 0;
+    std::size_t cell = 0;
+    for (int row = 0; row < rows_; ++row)
+        for (int column = 0; column < columns_; ++column) {
+            size += static_cast<std::size_t>(PQgetlength(source, row, column));
+            if (size > EndMask)
+                throw std::runtime_error("RowBatch: the text of " + std::to_string(rows_) +
+                                         " rows exceeds 2 GiB; fetch fewer rows at a time");
+            std::uint32_t end = static_cast<std::uint32_t>(size);
+            if (PQgetisnull(source, row, column))
+                end |= NullBit;
+            ends_[++cell] = end;
+        }
+    text_ = std::make_unique_for_overwrite<char[]>(size);
+    cell = 0;
+    for (int row = 0; row < rows_; ++row)
+        for (int column = 0; column < columns_; ++column, ++cell) {
+            const std::uint32_t begin = ends_[cell] & EndMask;
+            const std::uint32_t end = ends_[cell + 1] & EndMask;
+            if (end != begin)
+                std::memcpy(text_.get() + begin, PQgetvalue(source, row, column), end - begin);
+        }
+}
+
+const QString& RowBatch::columnName(int column) const {
+    return columnDefs_.at(static_cast<std::size_t>(column)).name;
+}
+
+Oid RowBatch::columnType(int column) const {
+    return columnDefs_.at(static_cast<std::size_t>(column)).type;
+}
+
+int RowBatch::columnTypmod(int column) const {
+    return columnDefs_.at(static_cast<std::size_t>(column)).typmod;
+}
+
+} // namespace wtarvel
