@@ -112,7 +112,7 @@ void ArticleList::beginLoad() {
     view_.reset({});
 }
 
-RecordId ArticleList::appendLoaded(PgResult batch) {
+RecordId ArticleList::appendLoaded(RowBatch batch) {
     return dsArticole_.appendFetched(std::move(batch));
 }
 

@@ -82,7 +82,7 @@ class ArticleList : private RecordSource {
     BatchedSelect::Request loadRequest() const;
     Connection& connection() const;
     void beginLoad();
-    RecordId appendLoaded(PgResult batch);
+    RecordId appendLoaded(RowBatch batch);
     void endLoad(QStringList keyFields, bool tableHasInsertedValueColumn);
     void abandonLoad();
     [[noreturn]] void failLoad(std::exception_ptr error);
