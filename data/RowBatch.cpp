@@ -1,10 +1,36 @@
 #include "data/RowBatch.h"
 
+#include "platform/HugePages.h"
+
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 
 namespace wtarvel {
+
+namespace {
+
+constexpr std::size_t HugePageSize = std::size_t{2} << 20;
+
+} // namespace
+
+void RowBatch::BlockDeleter::operator()(void* block) const noexcept {
+    if (huge)
+        ::operator delete(block, std::align_val_t(HugePageSize));
+    else
+        ::operator delete(block);
+}
+
+template <class T>
+std::unique_ptr<T[], RowBatch::BlockDeleter> RowBatch::allocate(std::size_t count) {
+    const std::size_t bytes = count * sizeof(T);
+    if (bytes < HugePageSize)
+        return {static_cast<T*>(::operator new(bytes)), BlockDeleter{false}};
+    void* block = ::operator new(bytes, std::align_val_t(HugePageSize));
+    platform::adviseHugePages(block, bytes);
+    return {static_cast<T*>(block), BlockDeleter{true}};
+}
 
 RowBatch::RowBatch(const PgResult& result)
     : rows_(result.rowCount()), columns_(result.columnCount()) {
@@ -14,7 +40,7 @@ RowBatch::RowBatch(const PgResult& result)
 
     const PGresult* source = result.get();
     const std::size_t cells = static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_);
-    ends_ = std::make_unique_for_overwrite<std::uint32_t[]>(cells + 1);
+    ends_ = allocate<std::uint32_t>(cells + 1);
     ends_[0] = 0;
     // The sizes first: the text is copied once, into a block of its size.
     std::size_t size = 0;
@@ -30,7 +56,7 @@ RowBatch::RowBatch(const PgResult& result)
                 end |= NullBit;
             ends_[++cell] = end;
         }
-    text_ = std::make_unique_for_overwrite<char[]>(size);
+    text_ = allocate<char>(size);
     cell = 0;
     for (int row = 0; row < rows_; ++row)
         for (int column = 0; column < columns_; ++column, ++cell) {

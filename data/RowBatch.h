@@ -44,6 +44,18 @@ class RowBatch {
     static constexpr std::uint32_t NullBit = 0x80000000u;
     static constexpr std::uint32_t EndMask = ~NullBit;
 
+    // Frees a block of allocate().
+    struct BlockDeleter {
+        BlockDeleter() noexcept : huge(false) {}
+        explicit BlockDeleter(bool huge) noexcept : huge(huge) {}
+        void operator()(void* block) const noexcept;
+        bool huge;
+    };
+    // Room for count values, not initialised; a large block is backed by
+    // huge pages: touching a fresh 100 MiB 4 KiB at a time costs more than
+    // copying the text into it.
+    template <class T> static std::unique_ptr<T[], BlockDeleter> allocate(std::size_t count);
+
     struct Column {
         QString name;
         Oid type;
@@ -53,10 +65,10 @@ class RowBatch {
     int rows_ = 0;
     int columns_ = 0;
     std::vector<Column> columnDefs_;
-    std::unique_ptr<char[]> text_; // every value, row by row, no terminators
+    std::unique_ptr<char[], BlockDeleter> text_; // every value, row by row, no terminators
     // Where each cell's text ends, after a leading 0, so that a cell starts
     // where the one before ended; NullBit set for a NULL (whose text is empty).
-    std::unique_ptr<std::uint32_t[]> ends_;
+    std::unique_ptr<std::uint32_t[], BlockDeleter> ends_;
 };
 
 } // namespace wtarvel
