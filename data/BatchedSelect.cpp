@@ -72,8 +72,12 @@ void BatchedSelect::run() {
             if (cancelled())
                 return false;
             const bool last = batch.rowCount() < request_.batchRows;
+            // Compacted here, not on the thread that takes it; the result
+            // goes before the rows are handed over.
+            RowBatch rows(batch);
+            batch = PgResult();
             deliver([&](Delivery& delivery) {
-                delivery.batches.push_back(std::move(batch));
+                delivery.batches.push_back(std::move(rows));
                 if (last) {
                     delivery.finished = true;
                     delivery.keyFields = std::move(key);

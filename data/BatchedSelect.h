@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/Connection.h"
-#include "data/PgResult.h"
+#include "data/RowBatch.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,7 +19,8 @@ namespace wtarvel {
 // a cursor fetched in batches: the first rows arrive while the server still
 // sends the rest, and the thread that started it stays free. In the same
 // transaction it reads the table's primary key and whether the table has a
-// column. Nothing is written.
+// column. Nothing is written. Each batch is compacted (RowBatch) on that
+// thread, and its result freed, before it is handed over.
 //
 // What has arrived is taken by take(); `arrived` is called on the worker
 // thread each time there is more to take, and never after cancel() or the
@@ -34,7 +35,7 @@ class BatchedSelect {
         int batchRows = 16384; // a power of two (see FetchedRows)
     };
     struct Delivery {
-        std::vector<PgResult> batches; // each with the select's columns
+        std::vector<RowBatch> batches; // each with the select's columns
         bool finished = false;         // every row has arrived, or error
         std::exception_ptr error;      // the reason it ended early
         QStringList keyFields;         // when finished without error

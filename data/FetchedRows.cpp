@@ -5,7 +5,7 @@
 
 namespace wtarvel {
 
-void FetchedRows::append(PgResult batch) {
+void FetchedRows::append(RowBatch batch) {
     const auto rows = static_cast<RecordId>(batch.rowCount());
     if (!batches_.empty()) {
         const auto firstRows = static_cast<RecordId>(batches_.front().rowCount());

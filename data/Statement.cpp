@@ -91,7 +91,7 @@ PgResult Statement::execute() const {
     return result;
 }
 
-std::vector<int> Statement::fieldColumns(const PgResult& result) const {
+template <class Result> std::vector<int> Statement::checkedColumns(const Result& result) const {
     std::vector<int> columns;
     for (const std::unique_ptr<Field>& field : fields_) {
         const QString& name = field->columnName();
@@ -110,6 +110,14 @@ std::vector<int> Statement::fieldColumns(const PgResult& result) const {
         columns.push_back(column);
     }
     return columns;
+}
+
+std::vector<int> Statement::fieldColumns(const PgResult& result) const {
+    return checkedColumns(result);
+}
+
+std::vector<int> Statement::fieldColumns(const RowBatch& rows) const {
+    return checkedColumns(rows);
 }
 
 void Statement::open() {

@@ -2,6 +2,7 @@
 
 #include "data/Field.h"
 #include "data/PgResult.h"
+#include "data/RowBatch.h"
 #include "data/TableDef.h"
 
 #include <QString>
@@ -82,11 +83,14 @@ class Statement {
     // Each declared field's column in a result of this query, after the
     // checks of open().
     std::vector<int> fieldColumns(const PgResult& result) const;
+    std::vector<int> fieldColumns(const RowBatch& rows) const;
     // Runs the query with the checks of open() and returns its rows, which
     // the statement does not hold: it stays as it was.
     PgResult execute() const;
 
   private:
+    // The checks of open() on either kind of rows, which name their columns alike.
+    template <class Result> std::vector<int> checkedColumns(const Result& result) const;
     friend class Field;
     // Runs the query and checks the fields; fills `columns` with each field's
     // result column.

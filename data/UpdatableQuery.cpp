@@ -75,13 +75,13 @@ void UpdatableQuery::open() {
         return;
     QStringList key;
     bool writesInsertedValue = false;
-    PgResult rows;
+    RowBatch rows;
     {
         // One session for the select and the catalog: disconnected mode
         // would connect for each. Nothing is written; it is rolled back as it
         // goes.
         Transaction transaction(statement_.connection());
-        rows = statement_.execute();
+        rows = RowBatch(statement_.execute());
         key = readPrimaryKey(transaction, tableName_);
         writesInsertedValue =
             insertedValue_ && tableHasColumn(transaction, tableName_, insertedValue_->column);
@@ -112,7 +112,7 @@ void UpdatableQuery::takeTableFacts(QStringList key, bool tableHasInsertedValueC
 void UpdatableQuery::refresh() {
     requireOpen();
     post();
-    holdFetchedRows(statement_.execute());
+    holdFetchedRows(RowBatch(statement_.execute()));
 }
 
 void UpdatableQuery::close() {
@@ -127,7 +127,7 @@ bool UpdatableQuery::isOpen() const {
     return open_;
 }
 
-void UpdatableQuery::holdFetchedRows(PgResult rows) {
+void UpdatableQuery::holdFetchedRows(RowBatch rows) {
     std::vector<int> columns = statement_.fieldColumns(rows);
     const auto count = static_cast<RecordId>(rows.rowCount());
     std::vector<RecordId> records(count);
@@ -182,7 +182,7 @@ void UpdatableQuery::beginFetch() {
     open_ = true;
 }
 
-RecordId UpdatableQuery::appendFetched(PgResult batch) {
+RecordId UpdatableQuery::appendFetched(RowBatch batch) {
     if (!putAside_)
         throw std::logic_error("UpdatableQuery: no fetch is running");
     if (fetched_.empty())
@@ -234,7 +234,7 @@ CellText UpdatableQuery::fetchedCell(RecordId record, int field) const {
 
 CellText UpdatableQuery::cell(RecordId record, int field) const {
     // The hot path of filtering and sorting: a fetched row that nobody
-    // changed is read straight from the result.
+    // changed is read straight from the fetched rows.
     if (record < fetched_.count() && rowFlags_[record] == 0)
         return fetchedCell(record, field);
     return heldCell(record, field);

@@ -87,11 +87,11 @@ class UpdatableQuery {
     // drops what was put aside; abandonFetch() brings that back: the query
     // is as it was before beginFetch().
     void beginFetch();
-    RecordId appendFetched(PgResult batch);
+    RecordId appendFetched(RowBatch batch);
     void endFetch(QStringList keyFields, bool tableHasInsertedValueColumn);
     void abandonFetch();
     bool isFetching() const;
-    // The rows as received, which cell() reads in place.
+    // The rows as received, compacted, which cell() reads in place.
     const FetchedRows& fetchedRows() const { return fetched_; }
 
     // Every record in data set order: the fetched rows in the server's order,
@@ -145,7 +145,7 @@ class UpdatableQuery {
     using Values = std::vector<std::optional<std::string>>;
     using Parameters = std::vector<std::optional<QString>>;
     // Bits of rowFlags_. A fetched row with neither is read straight from
-    // the result.
+    // the fetched rows.
     enum RowFlag : std::uint8_t { HasOverlay = 1, BeingEdited = 2 };
 
     CellText fetchedCell(RecordId record, int field) const;
@@ -167,7 +167,7 @@ class UpdatableQuery {
     // Whether the key finds the row read, in the write's transaction.
     bool keyFindsRow(Transaction& transaction, const Values& original) const;
     // Takes a run's rows as the records, numbered afresh.
-    void holdFetchedRows(PgResult rows);
+    void holdFetchedRows(RowBatch rows);
     // The key and the inserted value's column, as read from the catalog.
     void takeTableFacts(QStringList keyFields, bool tableHasInsertedValueColumn);
     void endChange();
@@ -198,7 +198,7 @@ class UpdatableQuery {
     std::vector<int> identifyingFields_;
     std::vector<int> resultColumns_; // each field's column in the statement's result
 
-    // Fetched rows stay in the results received; only posted edits and
+    // Fetched rows stay as received (compacted); only posted edits and
     // posted inserts are held apart, in the overlay.
     FetchedRows fetched_;
     std::vector<std::uint8_t> rowFlags_; // one per fetched row

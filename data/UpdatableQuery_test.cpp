@@ -822,13 +822,13 @@ TEST_F(UpdatableQueryTest, LostConnectionDuringAWriteKeepsTheEditAndTheNextWrite
     EXPECT_FALSE(connection.isOpen()); // released again after the write
 }
 
-TEST_F(UpdatableQueryTest, CellOfAFetchedRowIsAViewIntoTheResult) {
+TEST_F(UpdatableQueryTest, CellOfAFetchedRowIsAViewIntoTheFetchedRows) {
     addArticle("a", {{"categorie", "''"}});
     dsArticole.open();
-    const PGresult* result = dsArticole.fetchedRows().first().get();
     const CellText articol = dsArticole.cell(0, Articol);
-    EXPECT_EQ(articol.utf8.data(), PQgetvalue(result, 0, 0)); // no copy
-    EXPECT_FALSE(dsArticole.cell(0, Categorie).isNull);       // empty text, not NULL
+    EXPECT_EQ(articol.utf8, "a");
+    EXPECT_EQ(articol.utf8.data(), dsArticole.fetchedRows().cell(0, 0).utf8.data()); // no copy
+    EXPECT_FALSE(dsArticole.cell(0, Categorie).isNull); // empty text, not NULL
     EXPECT_TRUE(dsArticole.cell(0, Categorie).utf8.empty());
     EXPECT_TRUE(dsArticole.cell(0, CodBare).isNull);
 }
@@ -853,7 +853,7 @@ BatchedSelect::Delivery fetchInBatches(const Connection& settingsOf,
         more = false;
         lock.unlock();
         BatchedSelect::Delivery delivery = select.take();
-        for (PgResult& batch : delivery.batches)
+        for (RowBatch& batch : delivery.batches)
             all.batches.push_back(std::move(batch));
         all.finished = delivery.finished;
         all.error = delivery.error;
@@ -895,10 +895,10 @@ TEST_F(UpdatableQueryTest, BatchedSelectFetchesInBatchesWithTheTableFacts) {
         EXPECT_FALSE(delivery.error) << c.rows;
         std::vector<int> sizes;
         std::vector<std::string> values;
-        for (const PgResult& batch : delivery.batches) {
+        for (const RowBatch& batch : delivery.batches) {
             sizes.push_back(batch.rowCount());
             for (int row = 0; row < batch.rowCount(); ++row)
-                values.push_back(batch.text(row, 0).toStdString());
+                values.emplace_back(batch.cell(row, 0).utf8);
         }
         EXPECT_EQ(sizes, c.batchSizes) << c.rows;
         std::vector<std::string> expected;
@@ -926,7 +926,7 @@ TEST_F(UpdatableQueryTest, BatchedSelectFetchesInBatchesWithTheTableFacts) {
                      {},
                      2});
     std::vector<int> sizes;
-    for (const PgResult& batch : midway.batches)
+    for (const RowBatch& batch : midway.batches)
         sizes.push_back(batch.rowCount());
     EXPECT_EQ(sizes, (std::vector<int>{2, 2}));
     try {
@@ -963,7 +963,7 @@ TEST_F(UpdatableQueryTest, FetchInBatchesEndsOrLeavesTheRecordsAsTheyWere) {
         EXPECT_TRUE(dsArticole.isFetching());
         EXPECT_EQ(dsArticole.recordCount(), 0);
         RecordId expectedFirst = 0;
-        for (PgResult& batch : delivery.batches) {
+        for (RowBatch& batch : delivery.batches) {
             const int rows = batch.rowCount();
             EXPECT_EQ(dsArticole.appendFetched(std::move(batch)), expectedFirst);
             expectedFirst += static_cast<RecordId>(rows);

@@ -92,7 +92,7 @@ void ArticleItemModel::takeLoaded() {
     std::exception_ptr error = delivery.error;
     if (!error) {
         try {
-            for (PgResult& batch : delivery.batches)
+            for (RowBatch& batch : delivery.batches)
                 list_.appendLoaded(std::move(batch));
         } catch (...) { // rows that do not fit the fields
             error = std::current_exception();

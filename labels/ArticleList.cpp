@@ -207,7 +207,7 @@ void ArticleList::beginLoad() {
     });
 }
 
-void ArticleList::appendLoaded(PgResult batch) {
+void ArticleList::appendLoaded(RowBatch batch) {
     dsArticole_.appendFetched(std::move(batch));
     if (observer_)
         observer_->loadProgress(dsArticole_.recordCount());

@@ -99,7 +99,7 @@ class ArticleList : private RecordSource {
     BatchedSelect::Request loadRequest() const;
     Connection& connection() const;
     void beginLoad();
-    void appendLoaded(PgResult batch);
+    void appendLoaded(RowBatch batch);
     void showLoaded();
     void endLoad(QStringList keyFields, bool tableHasInsertedValueColumn);
     void abandonLoad();

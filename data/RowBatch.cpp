@@ -1,0 +1,82 @@
+#include "data/RowBatch.h"
+
+#include "platform/HugePages.h"
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+namespace wtarvel {
+
+namespace {
+
+constexpr std::size_t HugePageSize = std::size_t{2} << 20;
+
+} // namespace
+
+void RowBatch::BlockDeleter::operator()(void* block) const noexcept {
+    if (huge)
+        ::operator delete(block, std::align_val_t(HugePageSize));
+    else
+        ::operator delete(block);
+}
+
+template <class T>
+std::unique_ptr<T[], RowBatch::BlockDeleter> RowBatch::allocate(std::size_t count) {
+    const std::size_t bytes = count * sizeof(T);
+    if (bytes < HugePageSize)
+        return {static_cast<T*>(::operator new(bytes)), BlockDeleter{false}};
+    void* block = ::operator new(bytes, std::align_val_t(HugePageSize));
+    platform::adviseHugePages(block, bytes);
+    return {static_cast<T*>(block), BlockDeleter{true}};
+}
+
+RowBatch::RowBatch(const PgResult& result)
+    : rows_(result.rowCount()), columns_(result.columnCount()) {
+    for (int column = 0; column < columns_; ++column)
+        columnDefs_.push_back(
+            {result.columnName(column), result.columnType(column), result.columnTypmod(column)});
+
+    const PGresult* source = result.get();
+    const std::size_t cells = static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_);
+    ends_ = allocate<std::uint32_t>(cells + 1);
+    ends_[0] = 0;
+    // The sizes first: the text is copied once, into a block of its size.
+    std::size_t size = 0;
+    std::size_t cell = 0;
+    for (int row = 0; row < rows_; ++row)
+        for (int column = 0; column < columns_; ++column) {
+            size += static_cast<std::size_t>(PQgetlength(source, row, column));
+            if (size > EndMask)
+                throw std::runtime_error("RowBatch: the text of " + std::to_string(rows_) +
+                                         " rows exceeds 2 GiB; fetch fewer rows at a time");
+            std::uint32_t end = static_cast<std::uint32_t>(size);
+            if (PQgetisnull(source, row, column))
+                end |= NullBit;
+            ends_[++cell] = end;
+        }
+    text_ = allocate<char>(size);
+    cell = 0;
+    for (int row = 0; row < rows_; ++row)
+        for (int column = 0; column < columns_; ++column, ++cell) {
+            const std::uint32_t begin = ends_[cell] & EndMask;
+            const std::uint32_t end = ends_[cell + 1] & EndMask;
+            if (end != begin)
+                std::memcpy(text_.get() + begin, PQgetvalue(source, row, column), end - begin);
+        }
+}
+
+const QString& RowBatch::columnName(int column) const {
+    return columnDefs_.at(static_cast<std::size_t>(column)).name;
+}
+
+Oid RowBatch::columnType(int column) const {
+    return columnDefs_.at(static_cast<std::size_t>(column)).type;
+}
+
+int RowBatch::columnTypmod(int column) const {
+    return columnDefs_.at(static_cast<std::size_t>(column)).typmod;
+}
+
+} // namespace wtarvel

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "data/CellText.h"
+#include "data/PgResult.h"
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace wtarvel {
+
+// The rows of one result, copied into one block of text with a 32-bit end
+// per cell, so that a million rows cost little more than their text: a
+// result spends 16 bytes, a terminator and alignment on every value. The
+// columns' names and types stay, for the field checks.
+class RowBatch {
+  public:
+    RowBatch() = default;
+    // Throws std::runtime_error when the result's text does not fit 32-bit
+    // offsets (2 GiB less a byte; the top bit marks NULL).
+    explicit RowBatch(const PgResult& result);
+
+    int rowCount() const { return rows_; }
+    int columnCount() const { return columns_; }
+    const QString& columnName(int column) const;
+    Oid columnType(int column) const;
+    int columnTypmod(int column) const;
+
+    // NULL as CellText{}; the view lives as long as the batch.
+    CellText cell(int row, int column) const {
+        const std::size_t index =
+            static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+            static_cast<std::size_t>(column);
+        const std::uint32_t begin = ends_[index] & EndMask;
+        const std::uint32_t end = ends_[index + 1];
+        if (end & NullBit)
+            return CellText{};
+        return CellText{std::string_view(text_.get() + begin, end - begin), false};
+    }
+
+  private:
+    static constexpr std::uint32_t NullBit = 0x80000000u;
+    static constexpr std::uint32_t EndMask = ~NullBit;
+
+    // Frees a block of allocate().
+    struct BlockDeleter {
+        BlockDeleter() noexcept : huge(false) {}
+        explicit BlockDeleter(bool huge) noexcept : huge(huge) {}
+        void operator()(void* block) const noexcept;
+        bool huge;
+    };
+    // Room for count values, not initialised; a large block is backed by
+    // huge pages: touching a fresh 100 MiB 4 KiB at a time costs more than
+    // copying the text into it.
+    template <class T> static std::unique_ptr<T[], BlockDeleter> allocate(std::size_t count);
+
+    struct Column {
+        QString name;
+        Oid type;
+        int typmod;
+    };
+
+    int rows_ = 0;
+    int columns_ = 0;
+    std::vector<Column> columnDefs_;
+    std::unique_ptr<char[], BlockDeleter> text_; // every value, row by row, no terminators
+    // Where each cell's text ends, after a leading 0, so that a cell starts
+    // where the one before ended; NullBit set for a NULL (whose text is empty).
+    std::unique_ptr<std::uint32_t[], BlockDeleter> ends_;
+};
+
+} // namespace wtarvel
