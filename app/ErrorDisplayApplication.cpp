@@ -8,15 +8,13 @@
 
 namespace wtarvel {
 
-namespace {
-
 void showCriticalBox(const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    // Messages quote file names and database values: never markup.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec(); // focus goes back to the widget that had it when the box closes
 }
-
-} // namespace
 
 ErrorDisplayApplication::ErrorDisplayApplication(int& argc, char** argv)
     : QApplication(argc, argv), applicationKey_(applicationNameFromPath(

@@ -6,6 +6,10 @@
 
 namespace wtarvel {
 
+// The error box: an application-modal critical message box with the text as
+// it is (plain text) and an OK button; returns when it is closed.
+void showCriticalBox(const QString& caption, const QString& text);
+
 // The application object. Every error that leaves an event handler ends that
 // handler and is shown in an application-modal error box; the event loop then
 // goes on. Handlers never catch their own errors: they run through

@@ -42,8 +42,10 @@ QLabel* versionLabel(QWidget* parent, int top) {
     return label;
 }
 
+// For the company's and the operator's names: plain text, never markup.
 QLabel* boldLabel(QWidget* parent, int left, int top) {
     auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -301,6 +302,29 @@ TEST_F(AppWindowTest, EticheteArticoleTwiceShowsOneWindow) {
     windows->frmEticheteArticole().close();
     QTest::mouseClick(windows->frmMenuTarvel().ButtonEticheteArt, Qt::LeftButton);
     EXPECT_TRUE(windows->frmEticheteArticole().isVisible());
+}
+
+// Messages quote file names and database values: the error box shows them as
+// they are, never as markup.
+TEST(ErrorBox, ShowsTheMessageAsPlainText) {
+    const QString text = QStringLiteral("Cannot create file \"/tmp/a<i>b</i>.xlsx\".");
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            if (!box || !box->isVisible())
+                continue;
+            if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                shown = label->text();
+                format = label->textFormat();
+            }
+            box->accept();
+        }
+    });
+    showCriticalBox(QStringLiteral("wtarvel"), text);
+    EXPECT_EQ(shown, text);
+    EXPECT_EQ(format, Qt::PlainText);
 }
 
 } // namespace
