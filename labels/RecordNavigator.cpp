@@ -44,7 +44,9 @@ RecordNavigator::RecordNavigator(QWidget* parent) : QWidget(parent) {
     }
     info_ = new QLabel(this);
     info_->setObjectName("NavigatorInfo");
-    info_->setAccessibleName(QStringLiteral("Record position"));
+    // No accessible name of its own: a screen reader reads the text
+    // ("1 of 4"), which a name would hide.
+    info_->setTextFormat(Qt::PlainText);
     info_->setMargin(3);
     layout->addWidget(info_);
     layout->addStretch();

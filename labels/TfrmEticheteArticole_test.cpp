@@ -15,6 +15,7 @@
 #include "platform/EventHandler.h"
 #include "platform/SystemColors.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -106,6 +107,21 @@ TEST_F(ArticleWindowTest, CautaFillsTheGridAndTheFilterRowNarrowsIt) {
     QTest::keyClick(filter, Qt::Key_Delete);
     EXPECT_EQ(shown().size(), 4u);
     EXPECT_TRUE(errors.empty());
+}
+
+// A screen reader reads the navigator's panel as it reads: its text is its
+// accessible name.
+TEST_F(ArticleWindowTest, TheNavigatorPanelReadsAsItShows) {
+    auto* panel =
+        window->gridArticoleNavigator->findChild<QLabel*>(QStringLiteral("NavigatorInfo"));
+    ASSERT_NE(panel, nullptr);
+    const auto readOut = [&] {
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(panel);
+        return spoken ? spoken->text(QAccessible::Name).toStdString() : std::string("(none)");
+    };
+    EXPECT_EQ(readOut(), "0 of 0");
+    clickCauta();
+    EXPECT_EQ(readOut(), "1 of 4");
 }
 
 // A load that comes in many deliveries ends with the window as a finished
