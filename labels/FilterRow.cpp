@@ -121,6 +121,13 @@ void FilterRow::placeEditors() {
                           height());
         edit->show();
     }
+    // Tab goes from editor to editor as the columns stand, also after moves.
+    for (int visual = 0; visual + 1 < header_->count(); ++visual) {
+        QLineEdit* from = editor(header_->logicalIndex(visual));
+        QLineEdit* to = editor(header_->logicalIndex(visual + 1));
+        if (from && to)
+            setTabOrder(from, to);
+    }
 }
 
 } // namespace wtarvel

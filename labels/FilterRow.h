@@ -11,9 +11,9 @@ class QLineEdit;
 namespace wtarvel {
 
 // The filter row of a grid: one line edit per column of a header, kept over
-// its column through resizing, moving, hiding and horizontal scrolling. What
-// is typed is reported at once; Escape clears an editor, reported as typed.
-// The editors' background is the row's palette's Base colour.
+// its column through resizing, moving, hiding and horizontal scrolling, and
+// in the columns' order for Tab. What is typed is reported at once; Escape clears an editor,
+// reported as typed. The editors' background is the row's palette's Base colour.
 class FilterRow : public QWidget {
     Q_OBJECT
   public:

@@ -3,9 +3,11 @@
 #include "labels/FilterRow.h"
 #include "labels/GridHeaderView.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <vector>
 
 namespace wtarvel {
 
@@ -25,6 +27,24 @@ class GridTreeView::IndicatorColumn : public QWidget {
     }
 
   protected:
+    // A click beside a row makes that row current, in the current column.
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton)
+            return QWidget::mousePressEvent(event);
+        const int y = mapTo(view_, event->position().toPoint()).y() - view_->viewport()->y();
+        const int column = view_->shownColumn(0);
+        if (column < 0)
+            return;
+        const QHeaderView* header = view_->header();
+        const QModelIndex at =
+            view_->indexAt(QPoint(header->sectionViewportPosition(column) + 1, y));
+        if (!at.isValid())
+            return;
+        const QModelIndex current = view_->currentIndex();
+        view_->setFocus(Qt::MouseFocusReason);
+        view_->setCurrentIndex(current.isValid() ? at.siblingAtColumn(current.column()) : at);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), view_->indicatorColor());
@@ -154,9 +174,15 @@ QModelIndex GridTreeView::moveCursor(CursorAction action, Qt::KeyboardModifiers 
     return column < 0 ? current : current.siblingAtColumn(column);
 }
 
+void GridTreeView::setGridLineColor(const QColor& color) {
+    gridLineColor_ = color;
+    viewport()->update();
+}
+
 void GridTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const {
     QTreeView::drawRow(painter, option, index);
+    drawGridLines(painter, option.rect, isFirstColumnSpanned(index.row(), index.parent()));
     const QModelIndex current = currentIndex();
     if (!current.isValid() || current.row() != index.row() || current.parent() != index.parent())
         return;
@@ -170,6 +196,30 @@ void GridTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option
     painter->setBrush(Qt::NoBrush);
     painter->drawRect(cell.adjusted(0, 0, -1, -1));
     painter->drawRect(cell.adjusted(1, 1, -2, -2));
+    painter->restore();
+}
+
+// A line under the row and one right of each shown cell; a row spanned
+// across the columns (a group row) has no lines between its cells.
+void GridTreeView::drawGridLines(QPainter* painter, const QRect& row, bool spanned) const {
+    int right = -1;
+    std::vector<int> cellRights;
+    for (int visual = 0; visual < header_->count(); ++visual) {
+        const int column = header_->logicalIndex(visual);
+        if (header_->isSectionHidden(column))
+            continue;
+        right = header_->sectionViewportPosition(column) + header_->sectionSize(column) - 1;
+        cellRights.push_back(right);
+    }
+    if (right < 0)
+        return;
+    painter->save();
+    painter->setPen(QPen(gridLineColor_, 1));
+    painter->drawLine(row.left(), row.bottom(), right, row.bottom());
+    if (spanned)
+        cellRights = {right};
+    for (const int x : cellRights)
+        painter->drawLine(x, row.top(), x, row.bottom());
     painter->restore();
 }
 

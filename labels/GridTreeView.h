@@ -14,7 +14,9 @@ class GridHeaderView;
 // inside it the current cell keeps a frame, also while another widget has
 // the keyboard. Left and Right move cell by cell in the order shown, Home
 // and End to the row's first and last cell, Ctrl+Home and Ctrl+End to the
-// first and last row; Up, Down, Page Up and Page Down keep the column.
+// first and last row; Up, Down, Page Up and Page Down keep the column. Grid
+// lines separate the cells; a click in the indicator column makes its row
+// current.
 class GridTreeView : public QTreeView {
     Q_OBJECT
   public:
@@ -30,6 +32,8 @@ class GridTreeView : public QTreeView {
     // The indicator column's background.
     void setIndicatorColor(const QColor& color);
     QColor indicatorColor() const { return indicatorColor_; }
+    // The lines between the cells, across and down.
+    void setGridLineColor(const QColor& color);
     // The indicator column's width in pixels.
     static int indicatorWidth();
     // The view's height that shows this many rows, with room for the
@@ -53,6 +57,7 @@ class GridTreeView : public QTreeView {
     // The current row's band in the indicator column's coordinates (empty
     // without a visible current row).
     QRect indicatorRowRect() const;
+    void drawGridLines(QPainter* painter, const QRect& row, bool spanned) const;
     // The base's layout, then the filter row and the indicator column taken
     // out of the rows' area.
     void placeAroundRows();
@@ -61,6 +66,7 @@ class GridTreeView : public QTreeView {
     FilterRow* filterRow_;
     IndicatorColumn* indicator_;
     QColor indicatorColor_ = Qt::lightGray;
+    QColor gridLineColor_ = Qt::gray;
     RowState rowState_ = RowState::Browse;
     bool placing_ = false; // inside updateGeometries()
 };

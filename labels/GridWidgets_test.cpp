@@ -574,6 +574,62 @@ TEST_F(GridWidgetsTest, TheIndicatorMarksTheCurrentRowInEachState) {
     EXPECT_NE(marks[0], marks[2]);
 }
 
+// Lines separate the cells across and down, in the grid line colour; a row
+// spanned across the columns has none between its cells.
+TEST_F(GridWidgetsTest, GridLinesSeparateTheCells) {
+    const QColor line(200, 0, 0);
+    view->setGridLineColor(line);
+    view->setFirstColumnSpanned(2, QModelIndex(), true);
+    settle();
+    const QImage image = view->viewport()->grab().toImage();
+    const auto pixel = [&](int x, int y) {
+        return image.pixelColor(x * image.width() / view->viewport()->width(),
+                                y * image.height() / view->viewport()->height());
+    };
+    for (const int row : {0, 2}) {
+        SCOPED_TRACE(row);
+        const QRect first = view->visualRect(model.index(row, 1));
+        const int firstRight = header()->sectionViewportPosition(1) + header()->sectionSize(1) - 1;
+        EXPECT_EQ(pixel(first.center().x(), first.bottom()), line);
+        EXPECT_EQ(pixel(firstRight, first.center().y()) == line, row != 2);
+        EXPECT_NE(pixel(first.center().x() - 20, first.center().y()), line);
+    }
+}
+
+// A click beside a row, in the indicator column, makes that row current and
+// keeps the current column.
+TEST_F(GridWidgetsTest, AClickInTheIndicatorColumnMakesItsRowCurrent) {
+    auto* indicator = view->findChild<QWidget*>("indicator");
+    ASSERT_NE(indicator, nullptr);
+    view->setCurrentIndex(model.index(1, 2));
+    const QRect row = view->visualRect(model.index(5, 0));
+    const QPoint inView = view->viewport()->mapTo(view.get(), row.center());
+    QTest::mouseClick(indicator, Qt::LeftButton, {},
+                      QPoint(3, indicator->mapFrom(view.get(), inView).y()));
+    EXPECT_EQ(view->currentIndex(), model.index(5, 2));
+}
+
+// Tab goes through the filter editors in the columns' order as they stand,
+// also after a column was moved.
+TEST_F(GridWidgetsTest, TabThroughTheFilterEditorsFollowsTheColumnsAsMoved) {
+    header()->moveSection(3, 0);
+    header()->moveSection(4, 2);
+    settle();
+    std::vector<int> order;
+    QWidget* editor = view->filterRow()->editor(header()->logicalIndex(0));
+    for (int visual = 0; visual < header()->count(); ++visual) {
+        const auto* filter = view->filterRow();
+        for (int column = 0; column < captions.size(); ++column)
+            if (filter->editor(column) == editor)
+                order.push_back(column);
+        editor = editor->nextInFocusChain();
+    }
+    std::vector<int> shown;
+    for (int visual = 0; visual < header()->count(); ++visual)
+        shown.push_back(header()->logicalIndex(visual));
+    EXPECT_EQ(order, shown);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
