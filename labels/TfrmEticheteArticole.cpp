@@ -67,8 +67,11 @@ QColor lookColor(const GridStyleSheet& sheet, GridStyleSlot slot) {
     return lookColor(sheet.look(slot).color.value_or(0xFFFFFF));
 }
 
+// Plain text: the last export's label shows a file name, which may hold
+// what Qt's automatic format would take for markup.
 QLabel* label(const QString& text, int left, int top, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->move(left, top);
     label->adjustSize();
     return label;
@@ -229,6 +232,7 @@ TfrmEticheteArticole::TfrmEticheteArticole(Connection& conTez, const GridStyleSh
     SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
     SaveDialog1->setDefaultSuffix(QString());
     chooseExportFile = [this](const QString& proposal) { return showSaveDialog(proposal); };
+    confirmReplace = [this](const QString& path) { return askToReplace(path); };
     openExportedFile = &platform::openWithAssociatedProgram;
     today = &QDate::currentDate;
 
@@ -281,6 +285,8 @@ void TfrmEticheteArticole::buildGrid(const GridStyleSheet& sheet) {
                      lookColor(sheet.look(GridStyleSlot::Selection).textColor.value_or(0xFFFFFF)));
     gridArticoleView->setPalette(palette);
     gridArticoleView->setIndicatorColor(lookColor(sheet, GridStyleSlot::Indicator));
+    const QColor gridLine = lookColor(platform::colorValue(platform::SystemColor::BtnShadow));
+    gridArticoleView->setGridLineColor(gridLine);
     QPalette filterBox = gridArticoleView->filterRow()->palette();
     filterBox.setColor(QPalette::Base, lookColor(sheet, GridStyleSlot::FilterBox));
     gridArticoleView->filterRow()->setPalette(filterBox);
@@ -289,7 +295,6 @@ void TfrmEticheteArticole::buildGrid(const GridStyleSheet& sheet) {
     gridArticoleGroupBy->setPalette(groupByBox);
     const QColor headerColor = lookColor(sheet, GridStyleSlot::Header);
     const QColor headerText = lookColor(sheet.look(GridStyleSlot::Header).textColor.value_or(0));
-    const QColor gridLine = lookColor(platform::colorValue(platform::SystemColor::BtnShadow));
     header->setStyleSheet(
         QStringLiteral("QHeaderView::section { background-color: %1; color: %2; "
                        "font-weight: bold; border: 1px solid %3; padding-left: 3px; }")
@@ -492,8 +497,8 @@ void TfrmEticheteArticole::closeEvent(QCloseEvent* event) {
 
 void TfrmEticheteArticole::ButtonExportExcelClick() {
     list_.requireRecords();
-    const QString proposal =
-        exportProposal(platform::commonAppDataFolder(), platform::shortDateText(today()));
+    const QString proposal = exportProposal(platform::commonAppDataFolder(), platform::homeFolder(),
+                                            platform::shortDateText(today()));
     // The dialog opens in the proposal's folder, which a data folder of the
     // XDG rules may not be yet; they have it made when a file goes there.
     const QString folder = QFileInfo(proposal).absolutePath();
@@ -504,8 +509,13 @@ void TfrmEticheteArticole::ButtonExportExcelClick() {
     const QString chosen = chooseExportFile(proposal);
     if (chosen.isEmpty())
         return;
-
     const std::u16string name = chosen.toStdU16String();
+    const QString written = QString::fromStdU16String(writtenFileName(name, u"xlsx"));
+    // The dialog asked about the name it was given; a file of another name
+    // is replaced only when the operator says so.
+    if (written != chosen && QFileInfo::exists(written) && !confirmReplace(written))
+        return;
+
     {
         const platform::WaitCursor wait;
         WindowExportGrid grid(list_, *gridArticole, *gridArticoleView, gridStyleSheet_);
@@ -519,7 +529,7 @@ void TfrmEticheteArticole::ButtonExportExcelClick() {
             return; // the operator's choice: nothing written, nothing said
         }
     }
-    LabelPathSave->setText(QString::fromStdU16String(writtenFileName(name, u"xlsx")));
+    LabelPathSave->setText(written);
     LabelPathSave->adjustSize();
     openExportedFile(LabelPathSave->text());
 }
@@ -527,6 +537,16 @@ void TfrmEticheteArticole::ButtonExportExcelClick() {
 void TfrmEticheteArticole::LabelPathSaveClick() {
     if (!LabelPathSave->text().isEmpty())
         openExportedFile(LabelPathSave->text());
+}
+
+bool TfrmEticheteArticole::askToReplace(const QString& path) {
+    QMessageBox question(QMessageBox::Question, QApplication::applicationName(),
+                         QStringLiteral("Fisierul \"%1\" exista deja. Il inlocuiti?")
+                             .arg(QDir::toNativeSeparators(path)),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setTextFormat(Qt::PlainText); // a file name is never markup
+    question.setDefaultButton(QMessageBox::No);
+    return question.exec() == QMessageBox::Yes;
 }
 
 QString TfrmEticheteArticole::showSaveDialog(const QString&) {

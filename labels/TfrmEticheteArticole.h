@@ -59,6 +59,9 @@ class TfrmEticheteArticole : public QWidget {
     // them. The chooser shows SaveDialog1, set up for the proposed name,
     // and returns the name confirmed (empty when cancelled).
     std::function<QString(const QString& proposal)> chooseExportFile;
+    // Asked when the file to be written is not the one confirmed (its
+    // extension replaced) and exists already: whether to replace it.
+    std::function<bool(const QString& path)> confirmReplace;
     std::function<void(const QString& path)> openExportedFile;
     std::function<QDate()> today;
     ExportProgressDialog::Timing exportProgressTiming;
@@ -127,6 +130,7 @@ class TfrmEticheteArticole : public QWidget {
     void deleteCurrent();
     int rowsPerPage() const;
     QString showSaveDialog(const QString& proposal);
+    bool askToReplace(const QString& path);
     QShortcut* cancelLoadKey_ = nullptr;
     // The current cell's column, kept while the rows are made anew.
     int currentColumn_ = 0;

@@ -108,6 +108,10 @@ class WindowExportTest : public ArticleWindowTest {
             return chosen;
         };
         window->openExportedFile = [this](const QString& path) { opened.push_back(path); };
+        window->confirmReplace = [this](const QString& path) {
+            replaceAsked.push_back(path);
+            return replaceAnswer;
+        };
     }
 
     void TearDown() override {
@@ -191,6 +195,9 @@ class WindowExportTest : public ArticleWindowTest {
     QString chosen; // what the dialog confirms; empty: cancelled
     std::vector<QString> proposals;
     std::vector<QString> opened;
+    // The overwrite question: the files asked about, and the answer.
+    std::vector<QString> replaceAsked;
+    bool replaceAnswer = false;
 };
 
 } // namespace
@@ -449,6 +456,63 @@ TEST_F(WindowExportTest, TheWorkbookIsWrittenUnderTheConfirmedNameWithItsExtensi
     opened.clear();
     QTest::mouseClick(window->LabelPathSave, Qt::LeftButton);
     EXPECT_EQ(opened, std::vector<QString>{window->LabelPathSave->text()});
+}
+
+// A file of another name than the one confirmed (the extension replaced)
+// that exists already is replaced only when the operator says Yes; No writes
+// nothing and leaves the label as it was. A confirmed name that exists is not
+// asked about again: the dialog's choice is the confirmation.
+TEST_F(WindowExportTest, ReplacingAFileTheOperatorDidNotConfirmIsAskedFirst) {
+    clickCauta();
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    const QString keep = inFolder(QStringLiteral("keep.xlsx"));
+    const struct {
+        const char* chosen;
+        bool answer;
+        bool asked;
+        bool replaced;
+    } cases[] = {
+        {"keep.txt", false, true, false},
+        {"keep.txt", true, true, true},
+        {"keep.xlsx", false, false, true},
+        {"new.txt", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.chosen) + (c.answer ? " Yes" : " No"));
+        QFile::remove(keep);
+        {
+            QFile old(keep);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("not a workbook");
+        }
+        window->LabelPathSave->setText(QStringLiteral("before"));
+        replaceAsked.clear();
+        opened.clear();
+        replaceAnswer = c.answer;
+        exportAs(inFolder(QString::fromUtf8(c.chosen)));
+        ASSERT_TRUE(errors.empty()) << errors.front();
+        EXPECT_EQ(replaceAsked, c.asked ? std::vector<QString>{keep} : std::vector<QString>{});
+        QFile file(keep);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll() != "not a workbook", c.replaced);
+        const bool written = c.replaced || !c.asked;
+        EXPECT_EQ(opened.size(), written ? 1u : 0u);
+        EXPECT_EQ(window->LabelPathSave->text() == u"before", !written);
+    }
+}
+
+// File names are shown as they are, never as markup: in the last export's
+// label and in a message that quotes one.
+TEST_F(WindowExportTest, FileNamesWithMarkupShowAsTheyAre) {
+    clickCauta();
+    const QString name = inFolder(QStringLiteral("a<i>b&lt;.xlsx"));
+    exportAs(name);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(window->LabelPathSave->text(), name);
+    EXPECT_EQ(window->LabelPathSave->textFormat(), Qt::PlainText);
+    // Shown whole: as wide as its text in the label's font.
+    EXPECT_GE(window->LabelPathSave->sizeHint().width(),
+              window->LabelPathSave->fontMetrics().horizontalAdvance(name));
 }
 
 TEST_F(WindowExportTest, AClickOnTheEmptyLabelOpensNothing) {
