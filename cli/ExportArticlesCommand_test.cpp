@@ -292,7 +292,8 @@ TEST_F(ExportArticlesCommandTest, FilterHidingEveryRowGivesTheHeader) {
 
 // Grouping: an indent column per level comes first (empty cells in the
 // group look, the header's left in the default look), the grouped columns
-// leave the sheet, every group row is expanded and merged across the data
+// leave the sheet (all but the last when every column is grouped, which
+// keeps a cell for the rows), every group row is expanded and merged across the data
 // columns with its "<caption> : <value>" text after a "-" cell in the
 // button-face colour, groups ordered by value with NULL first. Even and odd
 // looks go by the row's position in the view, group rows counted.
@@ -326,6 +327,23 @@ TEST_F(ExportArticlesCommandTest, Grouping) {
          {"default default header header header", "button group - - -", "group button group - -",
           "group group even even even", "group group odd odd odd"},
          "merged: B2:E2 C3:E3"},
+        {"by every column",
+         {"--filter", "grupa_articol=Vopsele", "--group", "grupa_articol", "--group", "um",
+          "--group", "cod_bare", "--group", "categorie", "--group", "articol"},
+         "dimensions=A1:F11",
+         {"<null>|<null>|<null>|<null>|<null>|articol",
+          "-|grupa_articol : Vopsele|<null>|<null>|<null>|<null>", "|-|um : l|<null>|<null>|<null>",
+          "||-|cod_bare : |<null>|<null>", "|||-|categorie : Diluant nitro|<null>",
+          "||||-|articol : Diluant", "|||||Diluant", "||-|cod_bare : 5940000000017|<null>|<null>",
+          "|||-|categorie : Vopsea lavabila|<null>", "||||-|articol : Vopsea alba",
+          "|||||Vopsea alba"},
+         {"default default default default default header", "button group - - - -",
+          "group button group - - -", "group group button group - -",
+          "group group group button group -", "group group group group button group",
+          "group group group group group odd", "group group button group - -",
+          "group group group button group -", "group group group group button group",
+          "group group group group group odd"},
+         "merged: B2:F2 C3:F3 D4:F4 D8:F8 E5:F5 E9:F9"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -26,13 +26,15 @@ EngineExportGrid::EngineExportGrid(const GridViewEngine& view, ExpandAll expandA
     : view_(view), expandAll_(std::move(expandAll)), cells_(cells), columns_(std::move(columns)),
       shown_(std::move(shownColumns)), looks_(std::move(looks)) {}
 
-std::vector<int> EngineExportGrid::ungroupedColumns(const GridViewEngine& view) {
+std::vector<int> EngineExportGrid::shownColumns(const GridViewEngine& view) {
     std::vector<int> shown;
     const std::vector<int>& grouping = view.grouping();
     for (int column = 0; column < view.columnCount(); ++column) {
         if (std::find(grouping.begin(), grouping.end(), column) == grouping.end())
             shown.push_back(column);
     }
+    if (shown.empty() && !grouping.empty())
+        shown.push_back(grouping.back());
     return shown;
 }
 
@@ -133,8 +135,8 @@ const GridCellLook& EngineExportGrid::groupLook(int) const {
 DesignedExportGrid::DesignedExportGrid(const GridViewEngine& view, ExpandAll expandAll,
                                        const RecordSource& cells, std::vector<Column> columns,
                                        GridExportLooks looks)
-    : EngineExportGrid(view, std::move(expandAll), cells, std::move(columns),
-                       ungroupedColumns(view), std::move(looks)) {}
+    : EngineExportGrid(view, std::move(expandAll), cells, std::move(columns), shownColumns(view),
+                       std::move(looks)) {}
 
 PixelRect DesignedExportGrid::headerBounds(int column) const {
     int left = static_cast<int>(view().grouping().size()) * levelIndent();

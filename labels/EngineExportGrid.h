@@ -32,8 +32,10 @@ class EngineExportGrid : public ExportGridView {
                      std::vector<Column> columns, std::vector<int> shownColumns,
                      GridExportLooks looks);
 
-    // The source columns of a view that are not grouped by, in order.
-    static std::vector<int> ungroupedColumns(const GridViewEngine& view);
+    // The source columns a grid shows for a view: those not grouped by, in
+    // order; when every column is grouped, the last grouping column, so that
+    // the rows keep a cell to show their text in.
+    static std::vector<int> shownColumns(const GridViewEngine& view);
 
     int columnCount() const override;
     std::u16string caption(int column) const override;

@@ -4,6 +4,7 @@
 #include "export/grid/ExportGridAsWorkbook.h"
 #include "labels/ArticleGridDesign.h"
 #include "labels/CharacterLimit.h"
+#include "labels/EngineExportGrid.h"
 #include "labels/ExportProposal.h"
 #include "labels/FilterRow.h"
 #include "labels/FilterValues.h"
@@ -885,10 +886,10 @@ void TfrmEticheteArticole::showGrouping() {
     for (const int column : view.grouping())
         grouped.append({column, list_.columnName(column)});
     gridArticoleGroupBy->setGrouping(grouped);
+    const std::vector<int> shown = EngineExportGrid::shownColumns(view);
     for (int column = 0; column < model_.columnCount(); ++column)
         gridArticoleView->header()->setSectionHidden(
-            column, std::find(view.grouping().begin(), view.grouping().end(), column) !=
-                        view.grouping().end());
+            column, std::find(shown.begin(), shown.end(), column) == shown.end());
     gridArticoleView->setRootIsDecorated(!view.grouping().empty());
     for (int group = 0; group < int(view.groups().size()); ++group) {
         const QModelIndex index = model_.indexOfGroup(group);

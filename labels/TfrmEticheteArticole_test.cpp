@@ -812,6 +812,25 @@ TEST_F(ArticleWindowTest, TheMenuKeySortsAndGroupsByTheCurrentColumn) {
 
 // Enter on a group row opens or closes it; "Expand all" keeps the current
 // row where the operator sees it.
+// Grouped by every column, the last grouping column stays in the grid, so
+// that the group rows have a cell to show their text in and the data rows a
+// value; the others leave the header as usual.
+TEST_F(ArticleWindowTest, GroupingByEveryColumnKeepsTheLastOneShown) {
+    clickCauta();
+    window->articleList().setGrouping({GrupaArticol, Um, CodBare, Categorie, Articol});
+    QHeaderView* header = window->gridArticoleView->header();
+    std::vector<int> shown;
+    for (int column = 0; column < header->count(); ++column)
+        if (!header->isSectionHidden(column))
+            shown.push_back(column);
+    EXPECT_EQ(shown, std::vector<int>{Articol});
+    const QModelIndex group = window->model().indexOfGroup(0);
+    ASSERT_TRUE(group.isValid());
+    EXPECT_GT(window->gridArticoleView->visualRect(group).width(), 0);
+    EXPECT_EQ(group.data().toString().toStdString().rfind("grupa_articol : ", 0), 0u);
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(ArticleWindowTest, EnterTogglesAGroupAndExpandAllKeepsTheCurrentRowInView) {
     for (int i = 0; i < 30; ++i)
         execAsRole(database, "INSERT INTO articol (articol, um, grupa_articol) VALUES ('Art " +
