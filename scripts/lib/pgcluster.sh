@@ -12,9 +12,13 @@
 PG_BIN=/usr/lib/postgresql/15/bin
 PG_SERVICE_USER=wtarvel-pg
 
+# Runs a command as the servers' user. As root it runs from /, which that user
+# can always enter (the caller's folder may be private to root, and psql and
+# pg_ctl warn that they "could not change directory" to it); paths given to
+# it are absolute.
 pg_as_owner() {
     if [ "$(id -u)" = 0 ]; then
-        runuser -u "$PG_SERVICE_USER" -- "$@"
+        (cd / && runuser -u "$PG_SERVICE_USER" -- "$@")
     else
         "$@"
     fi
