@@ -54,8 +54,9 @@ void GridViewEngine::appendRecords(RecordId first, RecordId end,
         arrangementStale_ = true;
         return;
     }
+    const std::size_t firstNew = filtered_.size();
     filtered_.insert(filtered_.end(), shown.begin(), shown.end());
-    invalidateIndexes();
+    viewRows_.appended(filtered_, firstNew);
     if (!current_)
         moveToFirstRow();
 }

@@ -28,6 +28,25 @@ void ViewRows::appendGroupRows(const GroupTree& tree, const std::vector<RecordId
         rows_.push_back({-1, filtered[std::size_t(position)]});
 }
 
+void ViewRows::appended(const std::vector<RecordId>& filtered, std::size_t firstNew) {
+    rowsValid_ = false;
+    if (!positionsValid_)
+        return;
+    for (std::size_t position = firstNew; position < filtered.size(); ++position) {
+        const RecordId record = filtered[position];
+        if (!sparsePositions_.empty()) {
+            sparsePositions_.emplace(record, int(position));
+        } else if (!densePositions_.empty() && record <= 4 * filtered.size() + 1024) {
+            if (record >= densePositions_.size())
+                densePositions_.resize(std::size_t(record) + 1, -1);
+            densePositions_[record] = int(position);
+        } else { // no index yet, or numbers too far apart for the table
+            positionsValid_ = false;
+            return;
+        }
+    }
+}
+
 void ViewRows::indexPositions(const std::vector<RecordId>& filtered) {
     densePositions_.clear();
     sparsePositions_.clear();

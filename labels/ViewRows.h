@@ -28,6 +28,10 @@ class ViewRows {
     }
     // Only groups' expanded states changed.
     void invalidateRows() { rowsValid_ = false; }
+    // Records were appended to filtered, from firstNew on: their positions
+    // are added to the index instead of making it anew (a load appends
+    // batch after batch to a long list).
+    void appended(const std::vector<RecordId>& filtered, std::size_t firstNew);
 
     // Group rows, and the data rows whose groups are all expanded. Inline,
     // as the grid asks for every row it paints.

@@ -88,4 +88,31 @@ TEST(ViewRows, FindsPositionsOfDenseAndSparseRecords) {
     }
 }
 
+// Appending keeps the index: the positions found afterwards are those of a
+// new index, whatever kind the index was and however far the new numbers lie.
+TEST(ViewRows, FindsPositionsOfAppendedRecords) {
+    struct Case {
+        const char* what;
+        std::vector<RecordId> before, appended;
+    } cases[] = {
+        {"dense, numbers that follow", {0, 1, 2}, {3, 4, 5, 6, 7}},
+        {"dense, past the table's end", {2, 0}, {100, 50}},
+        {"dense, numbers too far apart", {0, 1}, {4000000000u, 7}},
+        {"sparse", {5, 4000000000u}, {3, 4000000001u}},
+        {"nothing before", {}, {8, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<RecordId> records = c.before;
+        ViewRows rows;
+        rows.positionOf(records, 0); // the index is made before the append
+        records.insert(records.end(), c.appended.begin(), c.appended.end());
+        rows.appended(records, c.before.size());
+        for (std::size_t position = 0; position < records.size(); ++position)
+            EXPECT_EQ(rows.positionOf(records, records[position]), int(position));
+        EXPECT_EQ(rows.positionOf(records, 4000000002u), -1);
+        EXPECT_EQ(rows.positionOf(records, 99), -1);
+    }
+}
+
 } // namespace
