@@ -47,7 +47,6 @@ ArticleItemModel::ArticleItemModel(ArticleList& list, QObject* parent)
     : QAbstractItemModel(parent), list_(list), listEvents_(std::make_unique<ListEvents>(*this)) {
     list_.setObserver(listEvents_.get());
     showArrivalsTimer_.setSingleShot(true);
-    showArrivalsTimer_.setInterval(showArrivalsEveryMs);
     connect(&showArrivalsTimer_, &QTimer::timeout, this, [this] { list_.showLoaded(); });
 }
 
@@ -104,7 +103,8 @@ void ArticleItemModel::takeLoaded() {
         if (list_.view().totalRecordCount() == 0)
             list_.showLoaded();
         else if (!showArrivalsTimer_.isActive())
-            showArrivalsTimer_.start();
+            showArrivalsTimer_.start(showArrivalsEveryMs +
+                                     list_.view().rowCount() / rowsShownPerExtraMs);
         return;
     }
     endLoad([&] {

@@ -90,7 +90,12 @@ class ArticleItemModel : public QAbstractItemModel {
     std::unique_ptr<ListEvents> listEvents_;
     std::unique_ptr<BatchedSelect> select_;
     int loadBatchRows_ = 16384;
+    // The view lays out every row it holds again after an insert, so an
+    // insert costs in proportion to the rows shown. Inserts are spaced in
+    // the same proportion (at least 250 ms, 1 ms more per 1000 rows shown):
+    // their share of the event loop stays small however long the list grows.
     static constexpr int showArrivalsEveryMs = 250;
+    static constexpr int rowsShownPerExtraMs = 1000;
     QTimer showArrivalsTimer_;
     // Set while a call of takeLoaded() is on its way, so that batches that
     // arrive meanwhile do not queue calls of their own.
