@@ -51,10 +51,6 @@ const Statement& UpdatableQuery::statement() const {
     return statement_;
 }
 
-int UpdatableQuery::fieldCount() const {
-    return static_cast<int>(fields_.size());
-}
-
 const ColumnDef& UpdatableQuery::fieldDef(int field) const {
     return fields_.at(static_cast<std::size_t>(field));
 }
@@ -210,10 +206,6 @@ void UpdatableQuery::abandonFetch() {
         return;
     putHeldRows(std::move(*putAside_));
     putAside_.reset();
-}
-
-bool UpdatableQuery::isFetching() const {
-    return putAside_.has_value();
 }
 
 const std::vector<RecordId>& UpdatableQuery::records() const {

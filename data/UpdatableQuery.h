@@ -56,7 +56,7 @@ class UpdatableQuery {
     // The select, with its declared fields.
     const Statement& statement() const;
 
-    int fieldCount() const;
+    int fieldCount() const { return static_cast<int>(fields_.size()); }
     const ColumnDef& fieldDef(int field) const;
     // The field's full name: name() + column name ("dsArticolearticol").
     QString fieldName(int field) const;
@@ -90,7 +90,7 @@ class UpdatableQuery {
     RecordId appendFetched(RowBatch batch);
     void endFetch(QStringList keyFields, bool tableHasInsertedValueColumn);
     void abandonFetch();
-    bool isFetching() const;
+    bool isFetching() const { return putAside_.has_value(); }
     // The rows as received, compacted, which cell() reads in place.
     const FetchedRows& fetchedRows() const { return fetched_; }
 

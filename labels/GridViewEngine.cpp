@@ -161,10 +161,6 @@ void GridViewEngine::recordChanged(RecordId) {
         arrangementStale_ = true;
 }
 
-const std::vector<RecordId>& GridViewEngine::filteredRecords() const {
-    return filtered_;
-}
-
 int GridViewEngine::totalRecordCount() const {
     return int(records_.size());
 }
@@ -215,10 +211,6 @@ void GridViewEngine::setGrouping(std::vector<int> columns) {
     grouping_ = std::move(columns);
     applyAgain(true);
     restoreCurrent(memory);
-}
-
-const std::vector<int>& GridViewEngine::grouping() const {
-    return grouping_;
 }
 
 void GridViewEngine::applyAgain(bool rearrange) {

@@ -100,7 +100,7 @@ class GridViewEngine {
     // by their value ascending (Romanian order, NULL first) and start
     // collapsed; the records inside keep the sort order.
     void setGrouping(std::vector<int> columns);
-    const std::vector<int>& grouping() const;
+    const std::vector<int>& grouping() const { return grouping_; }
 
     // The distinct values of a column among all records, whatever the
     // filter, in group order (Romanian order, NULL first): of values equal
@@ -109,7 +109,7 @@ class GridViewEngine {
 
     // The records that pass the filter, in view order (grouped: group by
     // group), whatever is collapsed.
-    const std::vector<RecordId>& filteredRecords() const;
+    const std::vector<RecordId>& filteredRecords() const { return filtered_; }
     // All records held (the data set's), in data set order.
     int totalRecordCount() const;
 
