@@ -1,6 +1,7 @@
 #include "app/TfrmMenuTarvel.h"
 
 #include "data/TdmCon.h"
+#include "labels/DesignedFont.h"
 #include "labels/TfrmEticheteArticole.h"
 #include "platform/EventHandler.h"
 
@@ -58,7 +59,7 @@ QLabel* boldLabel(QWidget* parent, int left, int top) {
 TfrmMenuTarvel::TfrmMenuTarvel() {
     setObjectName("frmMenuTarvel");
     setWindowTitle("frmMenuTarvel");
-    setFont(QFont("Segoe UI", 9));
+    setFont(designedFont());
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor(240, 240, 240)); // button face
     setPalette(background);

@@ -3,10 +3,13 @@
 #include "app/ApplicationWindows.h"
 #include "app/ErrorDisplayApplication.h"
 #include "data/TableDefinitions.h"
+#include "labels/WidgetTestSupport.h"
 #include "login/LoginFile.h"
 #include "tests/support/PgQuery.h"
 #include "tests/support/SignInTestDatabases.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -124,6 +127,31 @@ TEST_F(AppWindowTest, StartsSignedOutWithOnlyTheMainWindowVisible) {
     EXPECT_FALSE(windows->frmLogin().isVisible());
     EXPECT_FALSE(windows->frmEticheteArticole().isVisible());
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(AppWindowTest, TheMenuCaptionsFitTheirDesignedPlacesInTheFontAtHand) {
+    start();
+    TfrmMenuTarvel& menu = windows->frmMenuTarvel();
+    struct Case {
+        const char* name;
+        QWidget* widget;
+        QString text;
+        int room;
+    };
+    const Case cases[] = {
+        {"Login", menu.ButtonLogin, menu.ButtonLogin->text(), captionRoom(*menu.ButtonLogin)},
+        {"Etichete Articole", menu.ButtonEticheteArt, menu.ButtonEticheteArt->text(),
+         captionRoom(*menu.ButtonEticheteArt)},
+        {"version", menu.Label1, menu.Label1->text(), 182}, // its designed width
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.text.isEmpty());
+        EXPECT_LE(QFontMetrics(c.widget->font()).horizontalAdvance(c.text), c.room);
+    }
+    // The menu and the article window draw with the same family.
+    EXPECT_EQ(QFontInfo(menu.font()).family(),
+              QFontInfo(windows->frmEticheteArticole().font()).family());
 }
 
 TEST_F(AppWindowTest, RememberedNamesPasswordAndEnterSignIn) {

@@ -92,6 +92,8 @@ void FilterRow::syncEditors() {
         connect(edit, &QLineEdit::textEdited, this, [this, logicalIndex](const QString& text) {
             emit filterEdited(logicalIndex, text);
         });
+        connect(edit, &QLineEdit::textChanged, this,
+                [this, logicalIndex] { emit textChanged(logicalIndex); });
         editors_.push_back(edit);
     }
     nameEditors();

@@ -32,6 +32,8 @@ class FilterRow : public QWidget {
 
   signals:
     void filterEdited(int logicalIndex, const QString& text);
+    // An editor's text changed, typed or set.
+    void textChanged(int logicalIndex);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -43,6 +43,7 @@ GridHeaderView::GridHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, pa
     // on every header look: the sort marks take its place.
     setSortIndicatorShown(false);
     setSectionResizeMode(QHeaderView::Interactive);
+    viewport()->setMouseTracking(true); // a narrow section's button shows under the pointer
     connect(this, &QHeaderView::sectionClicked, this, [this](int logicalIndex) {
         if (clickIsSort_)
             emit sortRequested(logicalIndex, clickModifiers_);
@@ -53,15 +54,72 @@ int GridHeaderView::filterButtonWidth() {
     return buttonWidth;
 }
 
-QRect GridHeaderView::filterButtonRect(int logicalIndex) const {
+QRect GridHeaderView::sectionRect(int logicalIndex) const {
     if (logicalIndex < 0 || logicalIndex >= count() || isSectionHidden(logicalIndex))
+        return {};
+    return QRect(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex),
+                 viewport()->height());
+}
+
+QRect GridHeaderView::filterButtonRect(int logicalIndex) const {
+    const QRect section = sectionRect(logicalIndex);
+    if (section.isNull() || stripOf(section, logicalIndex) == 0)
         return {};
     // Left of the resize grip, so that the section's right edge still resizes.
     const int grip = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this);
-    const int size = sectionSize(logicalIndex);
-    const int width = qMin(buttonWidth, qMax(0, size - grip));
-    const int right = sectionViewportPosition(logicalIndex) + size - grip;
+    const int width = qMin(buttonWidth, qMax(0, section.width() - grip));
+    const int right = section.left() + section.width() - grip;
     return QRect(right - width, 0, width, viewport()->height());
+}
+
+void GridHeaderView::setFilterState(std::function<bool(int logicalIndex)> isFiltered) {
+    isFiltered_ = std::move(isFiltered);
+    viewport()->update();
+}
+
+QRect GridHeaderView::captionRect(int logicalIndex) const {
+    const QRect section = sectionRect(logicalIndex);
+    if (section.isNull())
+        return {};
+    return captionIn(section, logicalIndex, stripOf(section, logicalIndex));
+}
+
+QRect GridHeaderView::labelIn(const QRect& section, int logicalIndex, int strip) const {
+    QStyleOptionHeaderV2 option;
+    initStyleOption(&option);
+    initStyleOptionForIndex(&option, logicalIndex);
+    option.rect = section.adjusted(0, 0, -strip, 0);
+    return style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
+}
+
+QRect GridHeaderView::captionIn(const QRect& section, int logicalIndex, int strip) const {
+    QRect caption = labelIn(section, logicalIndex, strip);
+    const QRect mark = sortMarkIn(section, logicalIndex, strip);
+    if (!mark.isEmpty())
+        caption.setRight(qMin(caption.right(), mark.left() - 1));
+    return caption;
+}
+
+int GridHeaderView::captionWidth(int logicalIndex) const {
+    const QString caption =
+        model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+    return QFontMetrics(boldFont()).horizontalAdvance(caption);
+}
+
+int GridHeaderView::stripOf(const QRect& section, int logicalIndex) const {
+    const int strip = buttonStrip(section.width());
+    if (logicalIndex == hoveredSection_ || (isFiltered_ && isFiltered_(logicalIndex)))
+        return strip;
+    // The button gives way to a caption it would leave no room for (a sort
+    // mark, shown while the column is sorted, takes its room either way).
+    return captionWidth(logicalIndex) <= labelIn(section, logicalIndex, strip).width() ? strip : 0;
+}
+
+void GridHeaderView::setHoveredSection(int logicalIndex) {
+    if (logicalIndex == hoveredSection_)
+        return;
+    hoveredSection_ = logicalIndex;
+    viewport()->update();
 }
 
 int GridHeaderView::naturalHeight() const {
@@ -103,35 +161,39 @@ QString GridHeaderView::sortMarkText(int logicalIndex) const {
     return {};
 }
 
-int GridHeaderView::sortMarkWidth(const QString& text) const {
-    // Captions are often bold; the mark is measured as if it were too.
+QFont GridHeaderView::boldFont() const {
+    // Captions are often bold; they and the mark are measured as if they
+    // were.
     QFont bold = font();
     bold.setBold(true);
-    return QFontMetrics(bold).horizontalAdvance(text) + 2 * sortMarkPadding;
+    return bold;
 }
 
-QRect GridHeaderView::sortMarkIn(const QRect& section, int logicalIndex) const {
+int GridHeaderView::sortMarkWidth(const QString& text) const {
+    return QFontMetrics(boldFont()).horizontalAdvance(text) + 2 * sortMarkPadding;
+}
+
+QRect GridHeaderView::sortMarkIn(const QRect& section, int logicalIndex, int strip) const {
     const QString text = sortMarkText(logicalIndex);
     if (text.isEmpty())
         return {};
-    const int right = section.right() + 1 - buttonStrip(section.width());
+    const int right = section.right() + 1 - strip;
     const int width = qMin(sortMarkWidth(text), right - section.left());
     return QRect(right - width, section.top(), width, section.height());
 }
 
 QRect GridHeaderView::sortMarkRect(int logicalIndex) const {
-    if (logicalIndex < 0 || logicalIndex >= count() || isSectionHidden(logicalIndex))
+    const QRect section = sectionRect(logicalIndex);
+    if (section.isNull())
         return {};
-    return sortMarkIn(QRect(sectionViewportPosition(logicalIndex), 0, sectionSize(logicalIndex),
-                            viewport()->height()),
-                      logicalIndex);
+    return sortMarkIn(section, logicalIndex, stripOf(section, logicalIndex));
 }
 
 void GridHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     if (!rect.isValid())
         return;
-    const int strip = buttonStrip(rect.width());
-    const QRect mark = sortMarkIn(rect, logicalIndex);
+    const int strip = stripOf(rect, logicalIndex);
+    const QRect mark = sortMarkIn(rect, logicalIndex, strip);
 
     // The section as the base draws it, left of the button, with the caption
     // kept clear of the sort mark. The mark is drawn as a label of its own,
@@ -156,6 +218,10 @@ void GridHeaderView::paintSection(QPainter* painter, const QRect& rect, int logi
         label.textAlignment = Qt::AlignCenter;
         label.textElideMode = Qt::ElideNone;
         style()->drawControl(QStyle::CE_HeaderLabel, &label, painter, this);
+    }
+    if (strip == 0) {
+        painter->restore();
+        return;
     }
 
     QStyleOptionHeader button;
@@ -185,6 +251,7 @@ int GridHeaderView::filterButtonAt(const QPoint& pos) const {
 void GridHeaderView::mousePressEvent(QMouseEvent* event) {
     pressedSection_ = -1;
     ownPress_ = false;
+    setHoveredSection(logicalIndexAt(event->position().toPoint()));
     if (event->button() == Qt::LeftButton) {
         const QPoint pos = event->position().toPoint();
         const int button = filterButtonAt(pos);
@@ -203,6 +270,8 @@ void GridHeaderView::mousePressEvent(QMouseEvent* event) {
 }
 
 void GridHeaderView::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() == Qt::NoButton)
+        setHoveredSection(logicalIndexAt(event->position().toPoint()));
     if (ownPress_) {
         event->accept();
         return;
@@ -274,6 +343,12 @@ void GridHeaderView::startColumnDrag() {
 void GridHeaderView::contextMenuEvent(QContextMenuEvent* event) {
     emit contextMenuRequested(logicalIndexAt(event->pos()), event->globalPos());
     event->accept();
+}
+
+bool GridHeaderView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Leave)
+        setHoveredSection(-1);
+    return QHeaderView::viewportEvent(event);
 }
 
 } // namespace wtarvel

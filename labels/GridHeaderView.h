@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHeaderView>
+#include <functional>
 
 class QMimeData;
 
@@ -12,7 +13,10 @@ class GridTreeView;
 // filter button at the right end of every section, a sort mark left of it on
 // every sorted section, and a section that can be dragged out of the header
 // (onto the group-by box) as well as moved within it. The header shows the
-// sort it is given; clicks and the context menu only ask for one.
+// sort it is given; clicks and the context menu only ask for one. Where the
+// button would leave too little room for the caption (a narrow column), it
+// shows only while the pointer is over its section or while its column is
+// filtered, and the caption has the whole section otherwise.
 class GridHeaderView : public QHeaderView {
     Q_OBJECT
   public:
@@ -26,9 +30,16 @@ class GridHeaderView : public QHeaderView {
     explicit GridHeaderView(QWidget* parent = nullptr);
 
     // The filter button of a section in viewport coordinates (empty for a
-    // hidden section or one outside the header).
+    // hidden section, one outside the header, or while the button is not
+    // shown).
     QRect filterButtonRect(int logicalIndex) const;
     static int filterButtonWidth();
+    // Whether a column is filtered now (false for every column unless set):
+    // the filter button of a narrow section shows while it is.
+    void setFilterState(std::function<bool(int logicalIndex)> isFiltered);
+    // Where a section's caption is drawn, in viewport coordinates, as things
+    // stand (button shown or not, sort mark); empty for a hidden section.
+    QRect captionRect(int logicalIndex) const;
 
     // The sort shown, key by key: every sorted section shows an up (ascending)
     // or down (descending) triangle in the captions' colour, followed by its
@@ -60,6 +71,7 @@ class GridHeaderView : public QHeaderView {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
   private:
     // The grid view keeps room under the header for its filter row.
@@ -67,10 +79,20 @@ class GridHeaderView : public QHeaderView {
     int naturalHeight() const;
 
     int filterButtonAt(const QPoint& pos) const;
+    void setHoveredSection(int logicalIndex);
     // Right to left in a section: the resize grip and the filter button (the
-    // strip), the sort mark, the caption.
+    // strip, none while the button is not shown), the sort mark, the caption.
     int buttonStrip(int sectionWidth) const;
-    QRect sortMarkIn(const QRect& section, int logicalIndex) const;
+    int stripOf(const QRect& section, int logicalIndex) const;
+    QRect sortMarkIn(const QRect& section, int logicalIndex, int strip) const;
+    // The label's place in a section with a strip of this width at its
+    // right, and the caption's: the label's left of a sort mark.
+    QRect labelIn(const QRect& section, int logicalIndex, int strip) const;
+    QRect captionIn(const QRect& section, int logicalIndex, int strip) const;
+    int captionWidth(int logicalIndex) const;
+    QFont boldFont() const;
+    // A shown section in viewport coordinates (null for a hidden one).
+    QRect sectionRect(int logicalIndex) const;
     QString sortMarkText(int logicalIndex) const;
     int sortMarkWidth(const QString& text) const;
     void releaseToBase(QMouseEvent* event);
@@ -83,6 +105,8 @@ class GridHeaderView : public QHeaderView {
     bool clickIsSort_ = true;
     Qt::KeyboardModifiers clickModifiers_; // held at the release the base takes for a click
     SortColumns sortColumns_;
+    int hoveredSection_ = -1; // under the pointer
+    std::function<bool(int)> isFiltered_;
 };
 
 } // namespace wtarvel

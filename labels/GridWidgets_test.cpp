@@ -254,6 +254,82 @@ std::vector<int> inkRows(const QImage& image, const QRect& mark, const QColor& i
     return rows;
 }
 
+// The caption's width as the header measures it (bold, as the grid's
+// captions are drawn).
+int boldCaptionWidth(const GridHeaderView& header, const QString& caption) {
+    QFont bold = header.font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(caption);
+}
+
+TEST_F(GridWidgetsTest, ANarrowSectionShowsItsFilterButtonUnderThePointerOrWhileFiltered) {
+    constexpr int narrow = 2, wide = 1;
+    view->setColumnWidth(narrow, 36); // the um column's designed width
+    settle();
+    ASSERT_FALSE(header()->filterButtonRect(wide).isEmpty());
+    const int captionWidth = boldCaptionWidth(*header(), captions[narrow]);
+    FilterRow* row = view->filterRow();
+    const QPoint outside(header()->sectionViewportPosition(wide) + 5, 5);
+    // Clear of the resize handle at the section's left edge and of the button.
+    const QPoint over(header()->sectionViewportPosition(narrow) + 10, 5);
+    const auto leave = [this] {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(headerViewport(), &leave);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> step;
+        bool shown;
+    };
+    const std::vector<Case> cases = {
+        {"as the grid starts", [] {}, false},
+        {"pointer over another section",
+         [&] { sendMouse(QEvent::MouseMove, outside, Qt::NoButton, Qt::NoButton); }, false},
+        {"pointer over the section",
+         [&] { sendMouse(QEvent::MouseMove, over, Qt::NoButton, Qt::NoButton); }, true},
+        {"pointer gone from the header", leave, false},
+        {"a filter typed", [&] { QTest::keyClicks(row->editor(narrow), "buc"); }, true},
+        {"the pointer passing by",
+         [&] {
+             sendMouse(QEvent::MouseMove, over, Qt::NoButton, Qt::NoButton);
+             leave();
+         },
+         true},
+        {"the filter cleared with Escape",
+         [&] { QTest::keyClick(row->editor(narrow), Qt::Key_Escape); }, false},
+        {"a value picked from the list", [&] { row->setText(narrow, "kg"); }, true},
+        {"the picked value cleared", [&] { row->setText(narrow, QString()); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.step();
+        settle();
+        const QRect button = header()->filterButtonRect(narrow);
+        EXPECT_EQ(!button.isEmpty(), c.shown);
+        // The other sections keep their buttons whatever happens here.
+        EXPECT_FALSE(header()->filterButtonRect(wide).isEmpty());
+        if (!c.shown) {
+            EXPECT_LE(captionWidth, header()->captionRect(narrow).width());
+        }
+    }
+
+    // Shown under the pointer, the button works as everywhere: it opens the
+    // filter list, and a click beside it still sorts.
+    sendMouse(QEvent::MouseMove, over, Qt::NoButton, Qt::NoButton);
+    const QRect button = header()->filterButtonRect(narrow);
+    ASSERT_FALSE(button.isEmpty());
+    QSignalSpy filters(header(), &GridHeaderView::filterButtonClicked);
+    QSignalSpy sorts(header(), &GridHeaderView::sortRequested);
+    QTest::mouseClick(headerViewport(), Qt::LeftButton, Qt::NoModifier, button.center());
+    ASSERT_EQ(filters.count(), 1);
+    EXPECT_EQ(filters.first().at(0).toInt(), narrow);
+    EXPECT_EQ(sorts.count(), 0);
+    QTest::mouseClick(headerViewport(), Qt::LeftButton, Qt::NoModifier, over);
+    ASSERT_EQ(sorts.count(), 1);
+    EXPECT_EQ(sorts.first().at(0).toInt(), narrow);
+    EXPECT_EQ(filters.count(), 1);
+}
+
 TEST_F(GridWidgetsTest, EverySortedSectionShowsItsDirectionLeftOfTheFilterButton) {
     enum Mark { None, Up, Down };
     struct Case {
@@ -270,6 +346,9 @@ TEST_F(GridWidgetsTest, EverySortedSectionShowsItsDirectionLeftOfTheFilterButton
          {Up, None, None, Down, Down}},
     };
     header()->moveSection(4, 0); // the marks follow their sections
+    // Wide enough for every caption beside its button: the buttons show.
+    for (int column = 0; column < captions.size(); ++column)
+        view->setColumnWidth(column, 140);
     const QColor ink = header()->palette().color(QPalette::ButtonText);
     int singleMarkWidth = 0;
     for (const Case& c : cases) {
@@ -350,6 +429,8 @@ TEST_F(GridWidgetsTest, TheContextMenuIsAskedForTheSectionUnderThePointer) {
     header()->moveSection(2, 0);
     for (int logicalIndex = 0; logicalIndex < header()->count(); ++logicalIndex)
         header()->resizeSection(logicalIndex, 80); // the last ends before the header does
+    // The pointer over section 1, whose button may show only then.
+    sendMouse(QEvent::MouseMove, sectionMiddle(1), Qt::NoButton, Qt::NoButton);
     settle();
     struct Case {
         const char* name;

@@ -4,6 +4,7 @@
 #include "export/grid/ExportGridAsWorkbook.h"
 #include "labels/ArticleGridDesign.h"
 #include "labels/CharacterLimit.h"
+#include "labels/DesignedFont.h"
 #include "labels/EngineExportGrid.h"
 #include "labels/ExportProposal.h"
 #include "labels/FilterRow.h"
@@ -179,7 +180,7 @@ TfrmEticheteArticole::TfrmEticheteArticole(Connection& conTez, const GridStyleSh
     : QWidget(parent), gridStyleSheet_(gridStyleSheet), list_(conTez), model_(list_) {
     setObjectName("frmEticheteArticole");
     setWindowTitle("frmEticheteArticole");
-    setFont(QFont("Segoe UI", 9));
+    setFont(designedFont());
 
     Label1 = label(QStringLiteral("Etichete articole"), 8, 8, this);
     Label1->setObjectName("Label1");

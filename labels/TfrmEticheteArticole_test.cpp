@@ -5,6 +5,7 @@
 #include "data/Connection.h"
 #include "data/GridStyleSheet.h"
 #include "data/TableDefinitions.h"
+#include "labels/ArticleGridDesign.h"
 #include "labels/ArticleWindowFixture.h"
 #include "labels/FilterRow.h"
 #include "labels/FilterValuesPopup.h"
@@ -20,6 +21,8 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QEventLoop>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -88,6 +91,50 @@ TEST_F(ArticleWindowTest, LayoutAsDesignedAndAnchoredOnResize) {
     EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 4),
               (std::vector<std::string>{"ButtonCauta", "gridArticole", "memoCategorie",
                                         "ButtonExportExcel"}));
+}
+
+TEST_F(ArticleWindowTest, EveryCaptionFitsItsDesignedPlaceInTheFontAtHand) {
+    // The designed family, or where it is missing the fallback chosen for
+    // its widths, never whatever the system would pick.
+    const QString family = QFontInfo(window->font()).family();
+    EXPECT_TRUE(family == QString::fromStdU16String(std::u16string(articleGridDesign::fontName)) ||
+                family ==
+                    QString::fromStdU16String(std::u16string(articleGridDesign::fallbackFontName)))
+        << family.toStdString();
+
+    struct Case {
+        std::string name;
+        QFont font;
+        QString text;
+        int room;
+    };
+    std::vector<Case> cases = {
+        {"Cauta", window->ButtonCauta->font(), window->ButtonCauta->text(),
+         test::captionRoom(*window->ButtonCauta)},
+        {"Export Excel", window->ButtonExportExcel->font(), window->ButtonExportExcel->text(),
+         test::captionRoom(*window->ButtonExportExcel)},
+        // The heading ends before Cauta; the last export's caption before
+        // the file name's designed place.
+        {"heading", window->Label1->font(), window->Label1->text(),
+         window->ButtonCauta->x() - window->Label1->x()},
+        {"last export", window->Label6->font(), window->Label6->text(), 472 - window->Label6->x()},
+    };
+    // The header's captions at the designed column widths, beside their
+    // filter buttons where there is room for them, or alone.
+    GridHeaderView* header = window->gridArticoleView->gridHeader();
+    QFont bold = header->font();
+    bold.setBold(true);
+    for (int column = 0; column < header->count(); ++column) {
+        ASSERT_EQ(header->sectionSize(column), articleGridDesign::columnWidth(column));
+        const QString caption = window->model().headerData(column, Qt::Horizontal).toString();
+        cases.push_back({"header " + caption.toStdString(), bold, caption,
+                         header->captionRect(column).width()});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.text.isEmpty());
+        EXPECT_LE(QFontMetrics(c.font).horizontalAdvance(c.text), c.room);
+    }
 }
 
 TEST_F(ArticleWindowTest, CautaFillsTheGridAndTheFilterRowNarrowsIt) {

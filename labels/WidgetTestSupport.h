@@ -5,7 +5,10 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 
 namespace wtarvel::test {
@@ -29,6 +32,17 @@ inline QStringList rowTexts(const QAbstractItemModel& model) {
     for (int row = 0; row < model.rowCount(); ++row)
         texts.append(model.index(row, 0).data().toString());
     return texts;
+}
+
+// The width a push button gives its caption: its size less the style's
+// frame, as the style lays out the text it draws.
+inline int captionRoom(const QPushButton& button) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    if (button.autoDefault() || button.isDefault())
+        option.features |= QStyleOptionButton::AutoDefaultButton;
+    return button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button).width();
 }
 
 } // namespace wtarvel::test

@@ -9,7 +9,7 @@ WTARVEL_PACKAGES=(
     qt6-base-dev libpq-dev zlib1g-dev libssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     postgresql-15 openssl python3 python3-openpyxl
-    fonts-dejavu-core util-linux
+    fonts-dejavu-core fonts-lato util-linux
 )
 # What scripts/fuzz needs beyond: clang with libFuzzer and the sanitizers.
 WTARVEL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
