@@ -2,6 +2,7 @@
 
 #include "data/TableCatalog.h"
 #include "data/Transaction.h"
+#include "platform/ThreadPriority.h"
 
 namespace wtarvel {
 
@@ -46,6 +47,9 @@ void BatchedSelect::deliver(const std::function<void(Delivery&)>& add) {
 }
 
 void BatchedSelect::run() {
+    // The window's thread takes in and shows what this one fetches: when
+    // both want a processor, the window comes first.
+    platform::lowerCurrentThreadPriority();
     try {
         connection_->open();
         {
