@@ -14,11 +14,6 @@ inline constexpr int rowHeight = 19;
 inline constexpr int levelIndent = 20;
 inline constexpr std::u16string_view fontName = u"Segoe UI";
 inline constexpr int fontSize = 9; // points
-// What the windows draw with where the designed family is not installed
-// (Linux): of the free families at hand, the one whose widths come nearest
-// to the designed one's without exceeding them, so that every caption keeps
-// the room it was given (Debian: fonts-lato).
-inline constexpr std::u16string_view fallbackFontName = u"Lato";
 
 // A designed width for the first five columns, the sheet's default (85)
 // for any further one.

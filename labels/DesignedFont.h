@@ -4,10 +4,9 @@
 
 namespace wtarvel {
 
-// The windows' font as designed (articleGridDesign's family and size).
-// Where that family is not installed, Qt draws it with the designed
-// fallback: the call registers the substitution for the whole program, so
-// that every widget asking for the family gets the same.
+// The windows' font as designed (articleGridDesign's family and size), with
+// the fallback where that family is not installed (platform::
+// designedFamilyFont).
 QFont designedFont();
 
 } // namespace wtarvel

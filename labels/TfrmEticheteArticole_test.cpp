@@ -14,6 +14,7 @@
 #include "labels/GroupByBox.h"
 #include "labels/TfrmEticheteArticole.h"
 #include "platform/EventHandler.h"
+#include "platform/FontFallback.h"
 #include "platform/SystemColors.h"
 
 #include <QAccessible>
@@ -98,8 +99,7 @@ TEST_F(ArticleWindowTest, EveryCaptionFitsItsDesignedPlaceInTheFontAtHand) {
     // its widths, never whatever the system would pick.
     const QString family = QFontInfo(window->font()).family();
     EXPECT_TRUE(family == QString::fromStdU16String(std::u16string(articleGridDesign::fontName)) ||
-                family ==
-                    QString::fromStdU16String(std::u16string(articleGridDesign::fallbackFontName)))
+                family == platform::fallbackFontFamily)
         << family.toStdString();
 
     struct Case {

@@ -2,6 +2,7 @@
 
 #include "login/SignIn.h"
 #include "platform/EventHandler.h"
+#include "platform/FontFallback.h"
 #include "platform/WaitCursor.h"
 
 #include <QKeyEvent>
@@ -27,7 +28,7 @@ class AsteriskPasswordStyle : public QProxyStyle {
 };
 
 QFont tahoma(int pixelHeight) {
-    QFont font("Tahoma");
+    QFont font = platform::designedFamilyFont(QStringLiteral("Tahoma"));
     font.setPixelSize(pixelHeight);
     return font;
 }
