@@ -36,6 +36,21 @@ QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// Ends the program's event loop with 1 after a while, unless it ended
+// before: the timer goes with the scope, so that it cannot end a loop of a
+// later test.
+class ExitAfter {
+  public:
+    explicit ExitAfter(int ms) {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [] { QApplication::exit(1); });
+        timer_.start(ms);
+    }
+
+  private:
+    QTimer timer_;
+};
+
 class AppWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -154,6 +169,21 @@ TEST_F(AppWindowTest, TheMenuCaptionsFitTheirDesignedPlacesInTheFontAtHand) {
               QFontInfo(windows->frmEticheteArticole().font()).family());
 }
 
+TEST_F(AppWindowTest, TheLoginCaptionsEndBeforeTheirBoxes) {
+    start();
+    pressLogin([&](TfrmLogin& dialog) {
+        const std::pair<QLabel*, QLineEdit*> rows[] = {{dialog.Label1, dialog.Edit1},
+                                                       {dialog.Label2, dialog.Edit2},
+                                                       {dialog.Label3, dialog.Edit3}};
+        for (const auto& [caption, box] : rows) {
+            SCOPED_TRACE(caption->text().toStdString());
+            const int textRight =
+                caption->x() + QFontMetrics(caption->font()).horizontalAdvance(caption->text());
+            EXPECT_LT(textRight, box->x());
+        }
+    });
+}
+
 TEST_F(AppWindowTest, RememberedNamesPasswordAndEnterSignIn) {
     LoginFile::set(loginFile, q(sample::shaCompany), q(sample::shaUser));
     start();
@@ -257,7 +287,7 @@ TEST_F(AppWindowTest, ClosingTheMainWindowEndsTheProgramWhileTheArticleWindowIsO
     // The program's event loop ends (0) when the main window closes; a loop
     // still running after a while is ended with 1.
     QTimer::singleShot(0, [&] { windows->frmMenuTarvel().close(); });
-    QTimer::singleShot(3000, [] { QApplication::exit(1); });
+    const ExitAfter giveUp(3000);
     EXPECT_EQ(QApplication::exec(), 0);
 }
 
@@ -281,7 +311,7 @@ TEST_F(AppWindowTest, EndingTheProgramPostsAPendingChangeFirst) {
     // which returns 0 when the program ends and is ended with 1 otherwise.
     const auto closeMainWindow = [&] {
         QTimer::singleShot(0, [&] { windows->frmMenuTarvel().close(); });
-        QTimer::singleShot(3000, [] { QApplication::exit(1); });
+        const ExitAfter giveUp(3000);
         return QApplication::exec();
     };
     // A change the server refuses: shown, and the program goes on with it.
