@@ -29,6 +29,16 @@ endforeach()
 add_custom_target(wtarvel_package_files ALL DEPENDS ${compressed_outputs})
 
 install(TARGETS wTarvel wtarvel-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped installation (the package's) also drops the compilers' notes,
+# as Debian's own packages do.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program wTarvel wtarvel-cli)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()")
 install(FILES ${WTARVEL_PACKAGING}/wtarvel.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${WTARVEL_PACKAGING}/wtarvel.svg
@@ -48,14 +58,14 @@ set(CPACK_PACKAGE_NAME wtarvel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${WTARVEL_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "article labels of the Tez stock-keeping product family")
+# CPack puts the summary on the Description line and indents these lines.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "article labels of the Tez stock-keeping product family
- An operator signs in with a company, a user name and a password; the tool
- finds the company's PostgreSQL database through a central registry, lists
- the company's articles in a grid that can be filtered, sorted, grouped and
- edited, writes every correction back at once and exports the grid to an
- XLSX workbook. wtarvel-cli runs the same code without a window, for
- scheduled exports and scripts.")
+    "An operator signs in with a company, a user name and a password; the tool
+finds the company's PostgreSQL database through a central registry, lists
+the company's articles in a grid that can be filtered, sorted, grouped and
+edited, writes every correction back at once and exports the grid to an
+XLSX workbook. wtarvel-cli runs the same code without a window, for
+scheduled exports and scripts.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${WTARVEL_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
