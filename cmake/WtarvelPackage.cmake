@@ -57,7 +57,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME wtarvel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${WTARVEL_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "article labels of the Tez stock-keeping product family")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "article labels: list, correct and export a company's articles")
 # CPack puts the summary on the Description line and indents these lines.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "An operator signs in with a company, a user name and a password; the tool
