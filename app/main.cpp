@@ -14,7 +14,7 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<ApplicationWindows> windows;
     try {
         windows = std::make_unique<ApplicationWindows>(
-            Settings::load(Settings::defaultFilePath()), application.applicationKey(),
+            Settings::loadDefault(), application.applicationKey(),
             LoginFile::pathIn(platform::roamingAppDataFolder()));
     } catch (...) {
         // Without its windows the tool cannot run: show why and end.

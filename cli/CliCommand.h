@@ -45,7 +45,7 @@ class CliArgs {
 QString takeConfigOption(QStringList& args);
 
 struct CliContext {
-    QString configFile; // --config FILE, empty for the default place
+    QString configFile; // --config FILE; empty: the user's file over the machine's
 };
 
 // A subcommand: prints results on stdout, throws on a reported error (exit 1)

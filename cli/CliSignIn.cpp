@@ -74,8 +74,9 @@ std::unique_ptr<TdmCon> signInFromCommandLine(const CliArgs& parsed, const CliCo
                                   : LoginFile::pathIn(platform::roamingAppDataFolder());
     const QString applicationName = parsed.option(u"--app-name"_s, u"wtarvel"_s);
 
-    auto dmCon = std::make_unique<TdmCon>(Settings::load(
-        context.configFile.isEmpty() ? Settings::defaultFilePath() : context.configFile));
+    auto dmCon =
+        std::make_unique<TdmCon>(context.configFile.isEmpty() ? Settings::loadDefault()
+                                                              : Settings::load(context.configFile));
     LoginTable dsLogin;
     loadRememberedLogin(dsLogin, loginFile);
     const QString password = readPassword();
