@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 namespace wtarvel {
 class TdmCon;
@@ -11,10 +12,13 @@ namespace wtarvel::cli {
 
 class CliArgs;
 struct CliContext;
+struct CliHelpLine;
 
 // The options of the subcommands that sign in as the login dialog does:
 // --company TEXT --user TEXT [--login-file FILE] [--app-name NAME].
 QStringList signInOptions();
+// Their help, one line each.
+std::vector<CliHelpLine> signInOptionHelp();
 // --company and --user must be given (a UsageError otherwise).
 void requireSignInOptions(const CliArgs& parsed);
 
