@@ -15,4 +15,8 @@ QString applicationNameFromPath(const QString& programPath) {
     return name;
 }
 
+QString programVersion() {
+    return QStringLiteral(WTARVEL_VERSION);
+}
+
 } // namespace wtarvel

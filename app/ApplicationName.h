@@ -10,4 +10,8 @@ namespace wtarvel {
 // the caption of every error box and the key of the enablement checks.
 QString applicationNameFromPath(const QString& programPath);
 
+// The version of the program and of the command-line tool, the project's
+// own ("2025.04.15").
+QString programVersion();
+
 } // namespace wtarvel

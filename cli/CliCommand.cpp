@@ -1,5 +1,6 @@
 #include "cli/CliCommand.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <stdexcept>
@@ -41,6 +42,26 @@ QStringList CliArgs::values(const QString& name) const {
     return it == options_.end() ? QStringList() : it->second;
 }
 
+namespace {
+
+// The options that take no value.
+bool isFlag(const QString& arg) {
+    return arg == QLatin1String("--help") || arg == QLatin1String("--version");
+}
+
+// Lines of two columns, the terms padded to one width.
+QString table(const std::vector<CliHelpLine>& lines) {
+    qsizetype width = 0;
+    for (const CliHelpLine& line : lines)
+        width = std::max(width, line.term.size());
+    QString text;
+    for (const CliHelpLine& line : lines)
+        text += QStringLiteral("  ") + line.term.leftJustified(width + 2) + line.text + u'\n';
+    return text;
+}
+
+} // namespace
+
 QString takeConfigOption(QStringList& args) {
     const QString config = QStringLiteral("--config");
     QString file;
@@ -54,13 +75,57 @@ QString takeConfigOption(QStringList& args) {
             }
             file = args[i + 1];
             args.remove(i, 2);
+        } else if (isFlag(arg)) {
+            ++i;
         } else if (arg.startsWith(QLatin1String("--")) && arg != QLatin1String("--")) {
-            i += 2; // every option takes a value, which stays the option's
+            i += 2; // every other option takes a value, which stays the option's
         } else {
             ++i;
         }
     }
     return file;
+}
+
+bool asksForHelp(const QStringList& args) {
+    qsizetype i = 0;
+    while (i < args.size()) {
+        const QString& arg = args[i];
+        if (arg == QLatin1String("--help"))
+            return true;
+        if (isFlag(arg))
+            ++i;
+        else if (arg.startsWith(QLatin1String("--")) && arg != QLatin1String("--"))
+            i += 2;
+        else
+            ++i;
+    }
+    return false;
+}
+
+QString programHelp() {
+    std::vector<CliHelpLine> commands;
+    for (const CliCommand& command : cliCommands())
+        commands.push_back({command.name, command.summary});
+    std::sort(commands.begin(), commands.end(),
+              [](const CliHelpLine& a, const CliHelpLine& b) { return a.term < b.term; });
+    return QStringLiteral("usage: wtarvel-cli [--config FILE] COMMAND ARGS...\n"
+                          "       wtarvel-cli COMMAND --help\n"
+                          "       wtarvel-cli --help | --version\n"
+                          "\n"
+                          "commands:\n") +
+           table(commands) + QStringLiteral("\noptions:\n") +
+           table({{QStringLiteral("--config FILE"),
+                   QStringLiteral("the settings file, instead of the user's over the machine's")},
+                  {QStringLiteral("--help"), QStringLiteral("this help, or a command's")},
+                  {QStringLiteral("--version"), QStringLiteral("the program's version")}});
+}
+
+QString commandHelp(const CliCommand& command) {
+    QString text =
+        QStringLiteral("usage: wtarvel-cli ") + command.usage + u'\n' + command.summary + u'\n';
+    if (!command.arguments.empty())
+        text += QStringLiteral("\narguments:\n") + table(command.arguments);
+    return text;
 }
 
 std::vector<CliCommand>& cliCommands() {

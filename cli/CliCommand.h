@@ -44,15 +44,31 @@ class CliArgs {
 // "--config" without a value is taken out too and raises a UsageError.
 QString takeConfigOption(QStringList& args);
 
+// Whether "--help" stands among the options of a command line (never where
+// it is the value of another option).
+bool asksForHelp(const QStringList& args);
+
 struct CliContext {
-    QString configFile; // --config FILE, empty for the default place
+    QString configFile; // --config FILE; empty: the user's file over the machine's
+};
+
+// One line of a subcommand's help: an argument or option as written, and
+// what it is.
+struct CliHelpLine {
+    QString term;
+    QString text;
 };
 
 // A subcommand: prints results on stdout, throws on a reported error (exit 1)
-// or UsageError (exit 2), returns the exit code otherwise.
+// or UsageError (exit 2), returns the exit code otherwise. `usage` is the
+// command line without the program's name; `summary` says in one line what
+// it does; `arguments` are its arguments and options, one line each, for
+// "COMMAND --help".
 struct CliCommand {
     QString name;
     QString usage;
+    QString summary;
+    std::vector<CliHelpLine> arguments;
     std::function<int(const QStringList& args, const CliContext& context)> run;
 };
 
@@ -64,6 +80,12 @@ void printLine(const QString& line);
 // Writes what stdout still holds; raises as printLine does. A result is
 // written only once this has succeeded.
 void flushStandardOutput();
+
+// The help texts, each line ending in '\n'. The program's: its usage and
+// every subcommand with its summary; a subcommand's: its usage, its
+// summary and its arguments.
+QString programHelp();
+QString commandHelp(const CliCommand& command);
 
 // Each subcommand's source file registers itself with one of these.
 struct CliCommandRegistration {

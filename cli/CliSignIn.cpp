@@ -56,8 +56,20 @@ void loadRememberedLogin(LoginTable& dsLogin, const QString& path) {
 
 } // namespace
 
+std::vector<CliHelpLine> signInOptionHelp() {
+    return {
+        {u"--company TEXT"_s, u"the company, as typed in the login dialog"_s},
+        {u"--user TEXT"_s, u"the user name, as typed in the login dialog"_s},
+        {u"--login-file FILE"_s,
+         u"the remembered-login file (default: TezVorsk.json in the roaming folder)"_s},
+        {u"--app-name NAME"_s, u"the application name the sign-in checks (default: wtarvel)"_s}};
+}
+
 QStringList signInOptions() {
-    return {u"--company"_s, u"--user"_s, u"--login-file"_s, u"--app-name"_s};
+    QStringList options;
+    for (const CliHelpLine& line : signInOptionHelp())
+        options << line.term.section(u' ', 0, 0);
+    return options;
 }
 
 void requireSignInOptions(const CliArgs& parsed) {
@@ -74,8 +86,9 @@ std::unique_ptr<TdmCon> signInFromCommandLine(const CliArgs& parsed, const CliCo
                                   : LoginFile::pathIn(platform::roamingAppDataFolder());
     const QString applicationName = parsed.option(u"--app-name"_s, u"wtarvel"_s);
 
-    auto dmCon = std::make_unique<TdmCon>(Settings::load(
-        context.configFile.isEmpty() ? Settings::defaultFilePath() : context.configFile));
+    auto dmCon =
+        std::make_unique<TdmCon>(context.configFile.isEmpty() ? Settings::loadDefault()
+                                                              : Settings::load(context.configFile));
     LoginTable dsLogin;
     loadRememberedLogin(dsLogin, loginFile);
     const QString password = readPassword();

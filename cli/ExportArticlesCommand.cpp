@@ -127,11 +127,26 @@ int run(const QStringList& args, const CliContext& context) {
     return 0;
 }
 
+std::vector<CliHelpLine> exportHelp() {
+    std::vector<CliHelpLine> lines = signInOptionHelp();
+    lines.insert(
+        lines.end(),
+        {{u"--filter COLUMN=VALUE"_s,
+          u"a filter-row condition; % and _ are wildcards (repeatable)"_s},
+         {u"--sort COLUMN[:desc]"_s,
+          u"sorts by the column, ascending unless :desc (repeatable, in order)"_s},
+         {u"--group COLUMN"_s, u"groups by the column, every group expanded (repeatable)"_s},
+         {u"OUT"_s, u"the workbook written, its extension made .xlsx"_s}});
+    return lines;
+}
+
 const CliCommandRegistration registration{
     CliCommand{u"export-articles"_s,
                u"export-articles --company TEXT --user TEXT [--login-file FILE] [--app-name NAME] "
                u"[--filter COLUMN=VALUE]... [--sort COLUMN[:desc]]... [--group COLUMN]... OUT"_s,
-               run}};
+               u"\"Export Excel\" without the window: signs in as sign-in does, runs Cauta and "
+               u"writes the article grid to OUT"_s,
+               exportHelp(), run}};
 
 } // namespace
 

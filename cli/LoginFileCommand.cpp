@@ -50,7 +50,13 @@ int run(const QStringList& args, const CliContext&) {
 
 const CliCommandRegistration registration{CliCommand{
     u"login-file"_s,
-    u"login-file show FILE | login-file set FILE [--company TEXT] [--username TEXT]"_s, run}};
+    u"login-file show FILE | login-file set FILE [--company TEXT] [--username TEXT]"_s,
+    u"shows or sets the remembered-login file as the login dialog reads and writes it"_s,
+    {{u"show FILE"_s, u"prints the company and the user name remembered in FILE"_s},
+     {u"set FILE"_s, u"types the texts given into the boxes and saves FILE as Login does"_s},
+     {u"--company TEXT"_s, u"set: the text of the company box"_s},
+     {u"--username TEXT"_s, u"set: the text of the user box"_s}},
+    run}};
 
 } // namespace
 

@@ -31,9 +31,11 @@ int run(const QStringList& args, const CliContext& context) {
     return 0;
 }
 
-const CliCommandRegistration registration{
-    CliCommand{u"sign-in"_s,
-               u"sign-in --company TEXT --user TEXT [--login-file FILE] [--app-name NAME]"_s, run}};
+const CliCommandRegistration registration{CliCommand{
+    u"sign-in"_s, u"sign-in --company TEXT --user TEXT [--login-file FILE] [--app-name NAME]"_s,
+    u"signs in as the login dialog does, the password read from standard input, and prints "
+    u"the context strings"_s,
+    signInOptionHelp(), run}};
 
 } // namespace
 

@@ -34,7 +34,9 @@ class SignInCommandTest : public ::testing::Test {
     // The program never sees the user's own settings or remembered login:
     // its roaming application-data folder is this test's.
     std::map<QString, QString> environment() const {
-        return {{QStringLiteral("XDG_CONFIG_HOME"), home.path()}};
+        return {
+            {QStringLiteral("XDG_CONFIG_HOME"), home.path()},
+            {QStringLiteral("WTARVEL_SYSTEM_CONFIG"), home.filePath(QStringLiteral("machine"))}};
     }
 
     CliResult signIn(const std::string& company, const std::string& user,
@@ -237,6 +239,20 @@ TEST_F(SignInCommandTest, DefaultPlaces) {
                      sample::shaUser);
 }
 
+// Without a user's file the machine's settings alone are used.
+TEST_F(SignInCommandTest, MachineSettingsAlone) {
+    QDir(home.path()).mkpath(QStringLiteral("machine/wtarvel"));
+    writeFile(home.filePath(QStringLiteral("machine/wtarvel/wtarvel.ini")),
+              settingsIni(pgTestServer()->port));
+    const CliResult result =
+        runCli({"sign-in", "--company", q(sample::shaCompany), "--user", q(sample::shaUser),
+                "--login-file", loginFile},
+               QByteArray::fromStdString(sample::shaPassword + "\n"), environment());
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, shaOutput());
+    EXPECT_EQ(result.err, "");
+}
+
 // --config stands anywhere on the command line, the last one counting; the
 // value of another option is never taken for it.
 TEST_F(SignInCommandTest, ConfigAnywhere) {
@@ -289,10 +305,12 @@ TEST_F(SignInCommandTest, UnreachableRegistry) {
              " failed: server does not support SSL, but SSL was required.\n"},
         {{"--config", missing},
          "Settings file \"" + missing.toStdString() + "\" does not exist.\n"},
-        // No --config and nothing in the default place.
+        // No --config and neither the user's nor the machine's file.
         {{},
-         "Settings file \"" + home.filePath(QStringLiteral("wtarvel/wtarvel.ini")).toStdString() +
-             "\" does not exist.\n"},
+         "Settings files \"" + home.filePath(QStringLiteral("wtarvel/wtarvel.ini")).toStdString() +
+             "\" and \"" +
+             home.filePath(QStringLiteral("machine/wtarvel/wtarvel.ini")).toStdString() +
+             "\" do not exist.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);

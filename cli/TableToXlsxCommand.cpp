@@ -38,7 +38,12 @@ int run(const QStringList& args, const CliContext&) {
 }
 
 const CliCommandRegistration registration{
-    CliCommand{u"table-to-xlsx"_s, u"table-to-xlsx IN OUT"_s, run}};
+    CliCommand{u"table-to-xlsx"_s,
+               u"table-to-xlsx IN OUT"_s,
+               u"writes a table in COPY text format as the article grid's export writes the grid"_s,
+               {{u"IN"_s, u"the table, its first line holding the column captions"_s},
+                {u"OUT"_s, u"the workbook written, under the name given"_s}},
+               run}};
 
 } // namespace
 

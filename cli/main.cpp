@@ -2,7 +2,9 @@
 // to stderr as the error box would show them. Exit codes: 0 success,
 // 1 reported error (a result that could not be written to stdout too),
 // 2 wrong usage. "--config FILE" selects the settings file for every
-// subcommand, wherever it stands on the command line.
+// subcommand, wherever it stands on the command line. "--help" (alone or
+// after a subcommand) and "--version" print on stdout and exit 0.
+#include "app/ApplicationName.h"
 #include "app/ErrorText.h"
 #include "cli/CliCommand.h"
 #include "platform/StandardStreams.h"
@@ -27,6 +29,20 @@ void printUsage() {
         std::fprintf(stderr, "  %s\n", command->usage.toUtf8().constData());
 }
 
+// Prints a text of whole lines on stdout: exit 0, or 1 when it cannot be
+// written.
+int printResult(const QString& text) {
+    try {
+        printLine(text.chopped(1));
+        flushStandardOutput();
+        return 0;
+    } catch (...) {
+        const QByteArray error = errorBoxText(std::current_exception()).toUtf8();
+        std::fprintf(stderr, "%s\n", error.constData());
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -48,6 +64,10 @@ int main(int argc, char* argv[]) {
         printUsage();
         return 2;
     }
+    if (args.first() == QLatin1String("--help"))
+        return printResult(programHelp());
+    if (args.first() == QLatin1String("--version"))
+        return printResult(QStringLiteral("wtarvel-cli ") + programVersion() + u'\n');
     const QString name = args.takeFirst();
     const auto& commands = cliCommands();
     const auto command = std::find_if(commands.begin(), commands.end(),
@@ -57,6 +77,8 @@ int main(int argc, char* argv[]) {
         printUsage();
         return 2;
     }
+    if (asksForHelp(args))
+        return printResult(commandHelp(*command));
     try {
         if (configError)
             throw *configError;

@@ -36,9 +36,26 @@ QString stripComment(QStringView value) {
     return value.trimmed().toString();
 }
 
-// "section/key" (lower case) to value; the last of repeated keys wins.
-QHash<QString, QString> parseIni(const QString& path, const QString& text) {
-    QHash<QString, QString> values;
+// A value and the file it was read from, for errors and relative paths.
+struct IniValue {
+    QString text;
+    QString file;
+};
+
+// "section/key" (lower case) to value.
+using IniValues = QHash<QString, IniValue>;
+
+// Names the files read: Settings file "A", Settings files "A" and "B".
+QString filesNamed(const QStringList& paths) {
+    if (paths.size() == 1)
+        return QStringLiteral("Settings file \"%1\"").arg(shownPath(paths.first()));
+    return QStringLiteral("Settings files \"%1\" and \"%2\"")
+        .arg(shownPath(paths.value(0)), shownPath(paths.value(1)));
+}
+
+// The last of repeated keys wins.
+IniValues parseIni(const QString& path, const QString& text) {
+    IniValues values;
     QString section;
     const QStringList lines = text.split(u'\n');
     for (qsizetype number = 0; number < lines.size(); ++number) {
@@ -58,7 +75,8 @@ QHash<QString, QString> parseIni(const QString& path, const QString& text) {
             fail(
                 path,
                 QStringLiteral("line %1: expected \"[section]\" or \"key=value\"").arg(number + 1));
-        values.insert(section + u'/' + key, stripComment(QStringView(line).mid(equals + 1)));
+        values.insert(section + u'/' + key,
+                      IniValue{stripComment(QStringView(line).mid(equals + 1)), path});
     }
     return values;
 }
@@ -68,35 +86,27 @@ QString keyName(const char* section, const char* key) {
         .arg(QLatin1StringView(key), QLatin1StringView(section));
 }
 
-std::optional<QString> valueOf(const QHash<QString, QString>& values, const char* section,
-                               const char* key) {
+std::optional<IniValue> valueOf(const IniValues& values, const char* section, const char* key) {
     const auto it = values.find(QLatin1StringView(section) + u'/' + QLatin1StringView(key));
     if (it == values.end())
         return std::nullopt;
     return *it;
 }
 
-SslMode sslModeOf(const QString& path, const QHash<QString, QString>& values, const char* section,
-                  SslMode fallback) {
-    const std::optional<QString> value = valueOf(values, section, "sslmode");
+SslMode sslModeOf(const IniValues& values, const char* section, SslMode fallback) {
+    const std::optional<IniValue> value = valueOf(values, section, "sslmode");
     if (!value)
         return fallback;
-    const std::optional<SslMode> mode = sslModeFromKeyword(*value);
+    const std::optional<SslMode> mode = sslModeFromKeyword(value->text);
     if (!mode)
-        fail(path, QStringLiteral("%1 is \"%2\", not one of %3")
-                       .arg(keyName(section, "sslmode"), *value, sslModeKeywordList()));
+        fail(value->file, QStringLiteral("%1 is \"%2\", not one of %3")
+                              .arg(keyName(section, "sslmode"), value->text, sslModeKeywordList()));
     return *mode;
 }
 
-} // namespace
-
-QString Settings::defaultFilePath() {
-    const QString folder = platform::roamingAppDataFolder();
-    const QString relative = QStringLiteral("wtarvel/wtarvel.ini");
-    return folder.isEmpty() ? relative : folder + u'/' + relative;
-}
-
-Settings Settings::load(const QString& filePath) {
+// The values of one file; a file that is missing, a folder or unreadable is
+// an error naming it.
+IniValues readIniFile(const QString& filePath) {
     const QFileInfo info(filePath);
     if (!info.exists())
         throw SettingsError(
@@ -111,46 +121,96 @@ Settings Settings::load(const QString& filePath) {
     QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    const QHash<QString, QString> values = parseIni(filePath, QString::fromUtf8(bytes));
+    return parseIni(filePath, QString::fromUtf8(bytes));
+}
 
+// "~/..." under the home folder; a relative path under the folder of the
+// file that holds it.
+QString passFileOf(const IniValue& value) {
+    if (value.text.startsWith(QLatin1StringView("~/")))
+        return QDir::cleanPath(platform::homeFolder() + value.text.mid(1));
+    return QDir::cleanPath(QFileInfo(value.file).absoluteDir().filePath(value.text));
+}
+
+Settings settingsFrom(const IniValues& values, const QStringList& filePaths) {
     Settings settings;
-    settings.filePath = filePath;
+    settings.filePaths = filePaths;
 
-    const std::optional<QString> host = valueOf(values, "registry", "host");
+    const std::optional<IniValue> host = valueOf(values, "registry", "host");
     if (!host)
-        fail(filePath, keyName("registry", "host") + QStringLiteral(" is missing"));
-    if (host->isEmpty())
-        fail(filePath, keyName("registry", "host") + QStringLiteral(" is empty"));
-    settings.registryHost = *host;
+        throw SettingsError(filesNamed(filePaths) + QStringLiteral(": ") +
+                            keyName("registry", "host") + QStringLiteral(" is missing"));
+    if (host->text.isEmpty())
+        fail(host->file, keyName("registry", "host") + QStringLiteral(" is empty"));
+    settings.registryHost = host->text;
 
-    if (const std::optional<QString> port = valueOf(values, "registry", "port")) {
+    if (const std::optional<IniValue> port = valueOf(values, "registry", "port")) {
         bool ok = false;
-        const int number = port->toInt(&ok);
+        const int number = port->text.toInt(&ok);
         if (!ok || number < 1 || number > 65535)
-            fail(filePath, QStringLiteral("%1 is \"%2\", not a port number from 1 to 65535")
-                               .arg(keyName("registry", "port"), *port));
+            fail(port->file, QStringLiteral("%1 is \"%2\", not a port number from 1 to 65535")
+                                 .arg(keyName("registry", "port"), port->text));
         settings.registryPort = number;
     }
 
-    settings.registrySslMode = sslModeOf(filePath, values, "registry", SslMode::Require);
-    settings.companySslMode = sslModeOf(filePath, values, "company", SslMode::Prefer);
+    settings.registrySslMode = sslModeOf(values, "registry", SslMode::Require);
+    settings.companySslMode = sslModeOf(values, "company", SslMode::Prefer);
 
     // A bound, never 0: the server would take 0 as no bound at all.
-    if (const std::optional<QString> timeout = valueOf(values, "company", "lock_timeout_s")) {
+    if (const std::optional<IniValue> timeout = valueOf(values, "company", "lock_timeout_s")) {
         bool ok = false;
-        const int seconds = timeout->toInt(&ok);
+        const int seconds = timeout->text.toInt(&ok);
         if (!ok || seconds < 1 || seconds > maxLockTimeoutSeconds)
-            fail(filePath,
+            fail(timeout->file,
                  QStringLiteral("%1 is \"%2\", not a whole number of seconds from 1 to %3")
-                     .arg(keyName("company", "lock_timeout_s"), *timeout)
+                     .arg(keyName("company", "lock_timeout_s"), timeout->text)
                      .arg(maxLockTimeoutSeconds));
         settings.lockTimeoutSeconds = seconds;
     }
 
-    const QString passFile = valueOf(values, "service", "passfile").value_or(QString());
-    if (!passFile.isEmpty())
-        settings.passFile = QDir::cleanPath(QFileInfo(filePath).absoluteDir().filePath(passFile));
+    const std::optional<IniValue> passFile = valueOf(values, "service", "passfile");
+    if (passFile && !passFile->text.isEmpty())
+        settings.passFile = passFileOf(*passFile);
     return settings;
+}
+
+} // namespace
+
+QString Settings::defaultFilePath() {
+    const QString folder = platform::roamingAppDataFolder();
+    const QString relative = QStringLiteral("wtarvel/wtarvel.ini");
+    return folder.isEmpty() ? relative : folder + u'/' + relative;
+}
+
+QString Settings::systemFilePath() {
+    const QString folder = platform::systemConfigFolder();
+    const QString relative = QStringLiteral("wtarvel/wtarvel.ini");
+    return folder.isEmpty() ? relative : folder + u'/' + relative;
+}
+
+Settings Settings::load(const QString& filePath) {
+    return settingsFrom(readIniFile(filePath), {filePath});
+}
+
+Settings Settings::loadLayered(const QString& userFilePath, const QString& systemFilePath) {
+    const bool user = QFileInfo::exists(userFilePath);
+    const bool system = QFileInfo::exists(systemFilePath);
+    if (!user && !system)
+        throw SettingsError(QStringLiteral("Settings files \"%1\" and \"%2\" do not exist")
+                                .arg(shownPath(userFilePath), shownPath(systemFilePath)));
+    if (!system)
+        return load(userFilePath);
+    if (!user)
+        return load(systemFilePath);
+    IniValues values = readIniFile(systemFilePath);
+    const IniValues userValues = readIniFile(userFilePath);
+    for (auto it = userValues.begin(); it != userValues.end(); ++it)
+        values.insert(it.key(), it.value());
+    return settingsFrom(values, {userFilePath, systemFilePath});
+}
+
+Settings Settings::loadDefault() {
+    return loadLayered(defaultFilePath(), systemFilePath());
 }
 
 } // namespace wtarvel

@@ -3,6 +3,7 @@
 #include "data/SslMode.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace wtarvel {
 
@@ -22,25 +23,41 @@ namespace wtarvel {
 // Section and key names ignore case. A ';' or '#' starts a comment at the
 // start of a line or after a space or tab; values are trimmed and taken
 // literally (backslashes included). Unknown sections and keys are ignored.
+//
+// Without a file named on purpose, two files are read: the user's (under the
+// roaming application-data folder) and the machine's (under the system
+// settings folder). The user's values win key by key; either file alone is
+// enough.
 struct Settings {
-    QString filePath; // the file read; empty for settings made in code
+    QStringList filePaths; // the files read, the user's first; empty for settings made in code
     QString registryHost;
     int registryPort = 5432;
     SslMode registrySslMode = SslMode::Require;
     SslMode companySslMode = SslMode::Prefer;
     // How long every statement, on both connections, waits for a lock.
     int lockTimeoutSeconds = 10;
-    // Empty: PGPASSFILE, else the client's default. A relative path in the
-    // file is taken relative to the settings file's folder.
+    // Empty: PGPASSFILE, else the client's default. A path in a file that
+    // starts with "~/" is taken under the user's home folder; a relative one
+    // relative to the folder of the file that holds it.
     QString passFile;
 
     // wtarvel/wtarvel.ini under the roaming application-data folder.
     static QString defaultFilePath();
+    // wtarvel/wtarvel.ini under the system settings folder.
+    static QString systemFilePath();
 
-    // Reads a settings file. Throws SettingsError naming the file and the
+    // Reads one settings file. Throws SettingsError naming the file and the
     // missing or bad key, for example: Settings file "/x/wtarvel.ini": key
     // "host" in section [registry] is missing.
     static Settings load(const QString& filePath);
+
+    // Reads the user's file over the machine's: a key in both is the user's.
+    // Neither existing is an error naming both: Settings files "U" and "S"
+    // do not exist. A bad value is reported with the file it comes from; a
+    // missing key with every file read.
+    static Settings loadLayered(const QString& userFilePath, const QString& systemFilePath);
+    // loadLayered(defaultFilePath(), systemFilePath()).
+    static Settings loadDefault();
 };
 
 } // namespace wtarvel

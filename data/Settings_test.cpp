@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ TEST(Settings, DesignExampleWithInlineComments) {
     EXPECT_EQ(settings.companySslMode, SslMode::Prefer);
     EXPECT_EQ(settings.lockTimeoutSeconds, 10);
     EXPECT_EQ(settings.passFile, u"/path/to/pgpass");
-    EXPECT_EQ(settings.filePath, dir.filePath(QStringLiteral("wtarvel.ini")));
+    EXPECT_EQ(settings.filePaths, QStringList{dir.filePath(QStringLiteral("wtarvel.ini"))});
 }
 
 TEST(Settings, DefaultsAndSpellings) {
@@ -172,4 +173,168 @@ TEST(Settings, DefaultFileIsUnderRoamingAppData) {
     else
         qunsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(path, u"/srv/conf/wtarvel/wtarvel.ini");
+}
+
+namespace {
+
+void writeTo(const QString& path, const QByteArray& content) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+} // namespace
+
+// The user's file over the machine's, key by key; either alone is enough.
+TEST(Settings, UserFileWinsKeyByKeyOverTheSystemFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString user = dir.filePath(QStringLiteral("user/wtarvel.ini"));
+    const QString system = dir.filePath(QStringLiteral("system/wtarvel.ini"));
+    const QByteArray absent; // no file at all
+    struct Case {
+        const char* name;
+        QByteArray user;
+        QByteArray system;
+        const char* host;
+        int port;
+        int lockTimeout;
+        QString passFile;
+        QStringList read;
+    } cases[] = {
+        {"system only", absent, "[registry]\nhost=sys\nport=6000\n", "sys", 6000, 10, {}, {system}},
+        {"user only",
+         "[registry]\nhost=usr\n[company]\nlock_timeout_s=4\n",
+         absent,
+         "usr",
+         5432,
+         4,
+         {},
+         {user}},
+        // host in both: the user's; port only in the system file; the lock
+        // time-out only in the user's
+        {"both", "[registry]\nhost=usr\n[company]\nlock_timeout_s=4\n",
+         "[registry]\nhost=sys\nport=6000\n[service]\npassfile=pgpass\n", "usr", 6000, 4,
+         dir.filePath(QStringLiteral("system/pgpass")), QStringList{user, system}},
+        // a relative password file is taken from the folder of its own file
+        {"both, password file in the user's", "[service]\npassfile=keys/pgpass\n",
+         "[registry]\nhost=sys\n[service]\npassfile=/srv/pgpass\n", "sys", 5432, 10,
+         dir.filePath(QStringLiteral("user/keys/pgpass")), QStringList{user, system}},
+        // names ignore case in either file, so they meet key by key
+        {"both, spelt apart",
+         "[REGISTRY]\nPort=7000\n",
+         "[registry]\nhost=sys\nport=6000\n",
+         "sys",
+         7000,
+         10,
+         {},
+         QStringList{user, system}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(user);
+        QFile::remove(system);
+        if (!c.user.isNull())
+            writeTo(user, c.user);
+        if (!c.system.isNull())
+            writeTo(system, c.system);
+        const Settings settings = Settings::loadLayered(user, system);
+        EXPECT_EQ(settings.registryHost.toStdString(), c.host);
+        EXPECT_EQ(settings.registryPort, c.port);
+        EXPECT_EQ(settings.lockTimeoutSeconds, c.lockTimeout);
+        EXPECT_EQ(settings.passFile, c.passFile);
+        EXPECT_EQ(settings.filePaths, c.read);
+    }
+}
+
+// Errors name the file a bad value comes from, every file read for a
+// missing key, and both places when neither file exists.
+TEST(Settings, LayeredErrorsNameTheirFiles) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString user = dir.filePath(QStringLiteral("user/wtarvel.ini"));
+    const QString system = dir.filePath(QStringLiteral("system/wtarvel.ini"));
+    const std::string u = user.toStdString();
+    const std::string s = system.toStdString();
+    const QByteArray absent;
+    struct Case {
+        QByteArray user;
+        QByteArray system;
+        std::string error;
+    } cases[] = {
+        {absent, absent, "Settings files \"" + u + "\" and \"" + s + "\" do not exist"},
+        {"[registry]\nport=1\n", "[company]\nsslmode=prefer\n",
+         "Settings files \"" + u + "\" and \"" + s +
+             "\": key \"host\" in section [registry] is missing"},
+        {absent, "[registry]\nport=1\n",
+         "Settings file \"" + s + "\": key \"host\" in section [registry] is missing"},
+        {"[registry]\nport=1\n", absent,
+         "Settings file \"" + u + "\": key \"host\" in section [registry] is missing"},
+        {"[registry]\nport=x\n", "[registry]\nhost=db\n",
+         "Settings file \"" + u +
+             "\": key \"port\" in section [registry] is \"x\", not a port number from 1 to 65535"},
+        {"[registry]\nhost=db\n", "[company]\nlock_timeout_s=0\n",
+         "Settings file \"" + s +
+             "\": key \"lock_timeout_s\" in section [company] is \"0\", not a whole number of "
+             "seconds from 1 to 86400"},
+        // the user's value hides the machine's bad one
+        {"[registry]\nhost=db\nport=5433\n", "[registry]\nport=x\n", ""},
+        {"[registry]\nhost=db\n", "[registry\n",
+         "Settings file \"" + s + "\": line 1: section header without \"]\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        QFile::remove(user);
+        QFile::remove(system);
+        if (!c.user.isNull())
+            writeTo(user, c.user);
+        if (!c.system.isNull())
+            writeTo(system, c.system);
+        try {
+            Settings::loadLayered(user, system);
+            EXPECT_EQ(c.error, "");
+        } catch (const SettingsError& e) {
+            EXPECT_EQ(e.what(), c.error);
+        }
+    }
+}
+
+// "~/" in a password file's path is the user's home folder, in any file.
+TEST(Settings, PassFileUnderTheHomeFolder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const bool wasSet = qEnvironmentVariableIsSet("HOME");
+    const QByteArray old = qgetenv("HOME");
+    qputenv("HOME", "/home/ana");
+    const QString user = dir.filePath(QStringLiteral("user/wtarvel.ini"));
+    const QString system = dir.filePath(QStringLiteral("system/wtarvel.ini"));
+    writeTo(system, "[registry]\nhost=db\n[service]\npassfile=~/.wtarvel/pgpass\n");
+    const QString fromSystem = Settings::loadLayered(user, system).passFile;
+    writeTo(user, "[service]\npassfile=~/keys/../pgpass\n");
+    const QString fromUser = Settings::loadLayered(user, system).passFile;
+    writeTo(user, "[registry]\nhost=db\n[service]\npassfile=~not-home\n");
+    const QString notHome = Settings::load(user).passFile;
+    if (wasSet)
+        qputenv("HOME", old);
+    else
+        qunsetenv("HOME");
+    EXPECT_EQ(fromSystem, u"/home/ana/.wtarvel/pgpass");
+    EXPECT_EQ(fromUser, u"/home/ana/pgpass");
+    EXPECT_EQ(notHome, dir.filePath(QStringLiteral("user/~not-home")));
+}
+
+TEST(Settings, SystemFileIsUnderTheSystemSettingsFolder) {
+    const bool wasSet = qEnvironmentVariableIsSet("WTARVEL_SYSTEM_CONFIG");
+    const QByteArray old = qgetenv("WTARVEL_SYSTEM_CONFIG");
+    qunsetenv("WTARVEL_SYSTEM_CONFIG");
+    const QString real = Settings::systemFilePath();
+    qputenv("WTARVEL_SYSTEM_CONFIG", "/srv/machine");
+    const QString overridden = Settings::systemFilePath();
+    if (wasSet)
+        qputenv("WTARVEL_SYSTEM_CONFIG", old);
+    else
+        qunsetenv("WTARVEL_SYSTEM_CONFIG");
+    EXPECT_EQ(real, u"/etc/wtarvel/wtarvel.ini");
+    EXPECT_EQ(overridden, u"/srv/machine/wtarvel/wtarvel.ini");
 }

@@ -74,4 +74,15 @@ QString commonAppDataFolder() {
 #endif
 }
 
+QString systemConfigFolder() {
+    const QString override = qEnvironmentVariable("WTARVEL_SYSTEM_CONFIG");
+    if (!override.isEmpty() && QDir::isAbsolutePath(override))
+        return QDir::cleanPath(override);
+#ifdef _WIN32
+    return knownFolder(FOLDERID_ProgramData);
+#else
+    return QStringLiteral("/etc");
+#endif
+}
+
 } // namespace wtarvel::platform

@@ -14,6 +14,12 @@ QString roamingAppDataFolder();
 // no all-users folder an ordinary user may write. Empty when unknown.
 QString commonAppDataFolder();
 
+// The folder for the settings of the whole machine: %PROGRAMDATA% on
+// Windows, /etc elsewhere. WTARVEL_SYSTEM_CONFIG, when it holds an absolute
+// path, stands in for it, so that tests and trial set-ups never need the real
+// one. Empty when unknown.
+QString systemConfigFolder();
+
 // The current user's home folder; empty when unknown.
 QString homeFolder();
 

@@ -72,6 +72,26 @@ TEST(KnownFolders, CommonAppDataFollowsXdgDataHome) {
     }
 }
 
+TEST(KnownFolders, SystemConfigIsEtcUnlessOverridden) {
+    const struct {
+        const char* variable; // nullptr: unset
+        const char* expected;
+    } cases[] = {
+        {nullptr, "/etc"},
+        {"", "/etc"},
+        {"relative/etc", "/etc"}, // relative values are ignored
+        {"/tmp/machine", "/tmp/machine"},
+        {"/tmp/machine/", "/tmp/machine"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv variable("WTARVEL_SYSTEM_CONFIG", c.variable
+                                                        ? std::optional<QByteArray>(c.variable)
+                                                        : std::optional<QByteArray>());
+        EXPECT_EQ(systemConfigFolder().toStdString(), c.expected)
+            << (c.variable ? c.variable : "(unset)");
+    }
+}
+
 TEST(KnownFolders, HomeFallsBackToTheAccountEntryWithoutHome) {
     ScopedEnv home("HOME", std::nullopt);
     ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);

@@ -1,7 +1,7 @@
 #pragma once
 
-// Runs the built wtarvel-cli as a real process. WTARVEL_CLI is the path of
-// the program, given by the build.
+// Runs the built programs as real processes. WTARVEL_CLI is the path of
+// wtarvel-cli, given by the build to the tests that run it.
 
 #include "tests/support/QtFiles.h"
 
@@ -31,13 +31,14 @@ struct CliResult {
     std::string err;
 };
 
-// Runs wtarvel-cli with the arguments, writes `input` to its standard input
+// Runs a program with the arguments, writes `input` to its standard input
 // and closes it. `environment` adds to or replaces variables of this
 // process's environment; `setUp` may change the process before it starts,
 // such as where its standard streams go.
-inline CliResult runCli(const QStringList& arguments, const QByteArray& input = QByteArray(),
-                        const std::map<QString, QString>& environment = {},
-                        const std::function<void(QProcess&)>& setUp = {}) {
+inline CliResult runProgram(const QString& program, const QStringList& arguments,
+                            const QByteArray& input = QByteArray(),
+                            const std::map<QString, QString>& environment = {},
+                            const std::function<void(QProcess&)>& setUp = {}) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const auto& [name, value] : environment)
@@ -45,16 +46,17 @@ inline CliResult runCli(const QStringList& arguments, const QByteArray& input = 
     process.setProcessEnvironment(env);
     if (setUp)
         setUp(process);
-    process.start(QStringLiteral(WTARVEL_CLI), arguments);
+    process.start(program, arguments);
     CliResult result;
     if (!process.waitForStarted()) {
-        ADD_FAILURE() << "wtarvel-cli did not start: " << process.errorString().toStdString();
+        ADD_FAILURE() << program.toStdString()
+                      << " did not start: " << process.errorString().toStdString();
         return result;
     }
     process.write(input);
     process.closeWriteChannel();
     if (!process.waitForFinished(120000)) {
-        ADD_FAILURE() << "wtarvel-cli did not finish";
+        ADD_FAILURE() << program.toStdString() << " did not finish";
         process.kill();
         process.waitForFinished();
         return result;
@@ -65,6 +67,15 @@ inline CliResult runCli(const QStringList& arguments, const QByteArray& input = 
     result.err = process.readAllStandardError().toStdString();
     return result;
 }
+
+#ifdef WTARVEL_CLI
+// runProgram for wtarvel-cli.
+inline CliResult runCli(const QStringList& arguments, const QByteArray& input = QByteArray(),
+                        const std::map<QString, QString>& environment = {},
+                        const std::function<void(QProcess&)>& setUp = {}) {
+    return runProgram(QStringLiteral(WTARVEL_CLI), arguments, input, environment, setUp);
+}
+#endif
 
 #ifndef _WIN32
 // Set-ups for runCli: standard output written to a file, and a standard
