@@ -174,18 +174,19 @@ Settings settingsFrom(const IniValues& values, const QStringList& filePaths) {
     return settings;
 }
 
-} // namespace
-
-QString Settings::defaultFilePath() {
-    const QString folder = platform::roamingAppDataFolder();
+QString settingsFileIn(const QString& folder) {
     const QString relative = QStringLiteral("wtarvel/wtarvel.ini");
     return folder.isEmpty() ? relative : folder + u'/' + relative;
 }
 
+} // namespace
+
+QString Settings::defaultFilePath() {
+    return settingsFileIn(platform::roamingAppDataFolder());
+}
+
 QString Settings::systemFilePath() {
-    const QString folder = platform::systemConfigFolder();
-    const QString relative = QStringLiteral("wtarvel/wtarvel.ini");
-    return folder.isEmpty() ? relative : folder + u'/' + relative;
+    return settingsFileIn(platform::systemConfigFolder());
 }
 
 Settings Settings::load(const QString& filePath) {
