@@ -184,6 +184,18 @@ void writeTo(const QString& path, const QByteArray& content) {
     file.write(content);
 }
 
+// The user's and the machine's files as given; a null text leaves that file
+// absent.
+void writeLayers(const QString& user, const QByteArray& userText, const QString& system,
+                 const QByteArray& systemText) {
+    QFile::remove(user);
+    QFile::remove(system);
+    if (!userText.isNull())
+        writeTo(user, userText);
+    if (!systemText.isNull())
+        writeTo(system, systemText);
+}
+
 } // namespace
 
 // The user's file over the machine's, key by key; either alone is enough.
@@ -233,12 +245,7 @@ TEST(Settings, UserFileWinsKeyByKeyOverTheSystemFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(user);
-        QFile::remove(system);
-        if (!c.user.isNull())
-            writeTo(user, c.user);
-        if (!c.system.isNull())
-            writeTo(system, c.system);
+        writeLayers(user, c.user, system, c.system);
         const Settings settings = Settings::loadLayered(user, system);
         EXPECT_EQ(settings.registryHost.toStdString(), c.host);
         EXPECT_EQ(settings.registryPort, c.port);
@@ -285,12 +292,7 @@ TEST(Settings, LayeredErrorsNameTheirFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        QFile::remove(user);
-        QFile::remove(system);
-        if (!c.user.isNull())
-            writeTo(user, c.user);
-        if (!c.system.isNull())
-            writeTo(system, c.system);
+        writeLayers(user, c.user, system, c.system);
         try {
             Settings::loadLayered(user, system);
             EXPECT_EQ(c.error, "");
