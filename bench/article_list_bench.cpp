@@ -6,8 +6,10 @@
 //           the view filled), and Cauta in the background as the window runs
 //           it (the item model on a tree view shown offscreen: when the first
 //           rows are painted, and the longest wait of a 10 ms timer while the
-//           rows arrive), against a bare libpq program that runs the same
-//           query and touches every value; each in a child process of its
+//           rows arrive; also with the view taking in every arrival, to show
+//           what the model's limit on them saves), against a bare libpq
+//           program that runs the same query and touches every value; each
+//           in a child process of its
 //           own, alternating run by run, with the resident memory each holds
 //           after it;
 //   view:   in one loaded list, a filter keystroke ("%ab%" on articol, then
@@ -38,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,7 +93,7 @@ struct Screen {
     QTreeView view;
 };
 
-std::unique_ptr<Screen> makeScreen() {
+std::unique_ptr<Screen> makeScreen(int arrivalsShownUpTo) {
     static int argc = 1;
     static char name[] = "wtarvel_bench_articles";
     static char* argv[] = {name, nullptr};
@@ -98,6 +101,8 @@ std::unique_ptr<Screen> makeScreen() {
     new QApplication(argc, argv); // lives as long as the child
     auto screen = std::make_unique<Screen>();
     setUpConTez(screen->conTez);
+    if (arrivalsShownUpTo > 0)
+        screen->model.setArrivalsShownUpTo(arrivalsShownUpTo);
     screen->view.setUniformRowHeights(true);
     screen->view.setModel(&screen->model);
     screen->view.resize(1000, 600);
@@ -207,7 +212,7 @@ int main(int argc, char** argv) {
     const int records = benchSize->records;
     const int runs = benchSize->runs;
 
-    Series ours, background, bare;
+    Series ours, background, backgroundAll, bare;
     // Run 0 warms the server's and the system's caches and is not counted.
     for (int run = 0; run <= runs; ++run) {
         Connection* conTez = nullptr;
@@ -220,16 +225,19 @@ int main(int argc, char** argv) {
             },
             [&] { list->cauta(); }));
         std::unique_ptr<Screen> screen;
-        background.add(inChild([&] { screen = makeScreen(); }, [&] { backgroundLoad(*screen); }));
+        background.add(inChild([&] { screen = makeScreen(0); }, [&] { backgroundLoad(*screen); }));
+        backgroundAll.add(inChild([&] { screen = makeScreen(std::numeric_limits<int>::max()); },
+                                  [&] { backgroundLoad(*screen); }));
         PGresult* held = nullptr;
         bare.add(inChild([] {}, [&] { held = bareFetch(); }));
         std::printf("%s %d: Cauta %.2f s, in the background %.2f s (first rows %.3f s, longest "
-                    "block %.3f s), bare fetch %.2f s\n",
+                    "block %.3f s; every arrival shown: longest block %.3f s), bare fetch "
+                    "%.2f s\n",
                     run ? "run" : "warm-up", run, ours.seconds.back(), background.seconds.back(),
                     background.figures[0].back(), background.figures[1].back(),
-                    bare.seconds.back());
+                    backgroundAll.figures[1].back(), bare.seconds.back());
         if (run == 0)
-            ours = background = bare = Series();
+            ours = background = backgroundAll = bare = Series();
         std::fflush(stdout);
     }
 
@@ -281,5 +289,10 @@ int main(int argc, char** argv) {
                 median(background.figures[1]) * 1000);
     std::printf("memory held after the load / bare     %5.2f   target <= 1.1\n",
                 median(backgroundHeld) / median(bareHeld));
+    std::printf("\nthe view taking in every arrival, against the bare fetch:\n");
+    std::printf("whole load / bare fetch time          %5.2f\n",
+                median(backgroundAll.seconds) / median(bare.seconds));
+    std::printf("longest event loop block              %5.0f ms\n",
+                median(backgroundAll.figures[1]) * 1000);
     return 0;
 }

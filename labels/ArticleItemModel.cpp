@@ -102,7 +102,7 @@ void ArticleItemModel::takeLoaded() {
         // view lays out all its rows again after each insert.
         if (list_.view().totalRecordCount() == 0)
             list_.showLoaded();
-        else if (!showArrivalsTimer_.isActive())
+        else if (list_.view().rowCount() < arrivalsShownUpTo_ && !showArrivalsTimer_.isActive())
             showArrivalsTimer_.start(showArrivalsEveryMs +
                                      list_.view().rowCount() / rowsShownPerExtraMs);
         return;
@@ -253,6 +253,17 @@ Qt::ItemFlags ArticleItemModel::flags(const QModelIndex& index) const {
         flags |= list_.isLoading() ? Qt::ItemNeverHasChildren
                                    : Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
     return flags;
+}
+
+bool ArticleItemModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && list_.hasArrivalsNotShown();
+}
+
+void ArticleItemModel::fetchMore(const QModelIndex& parent) {
+    // Shown on the next turn of the event loop: a view may ask while it is
+    // being told of a change.
+    if (canFetchMore(parent))
+        showArrivalsTimer_.start(0);
 }
 
 QVariant ArticleItemModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -40,7 +40,9 @@ class ArticleItemModel : public QAbstractItemModel {
     QModelIndex indexOfGroup(int group) const;
 
     // Cauta in the background: the rows arrive in batches while the event
-    // loop runs, and each batch's rows are inserted as they come (see
+    // loop runs, and their rows are inserted as they come until the model
+    // shows arrivalsShownUpTo rows; later ones join when a view asks for them
+    // (fetchMore(), as it scrolls to its end) and when the load ends (see
     // ArticleList::beginLoad). loadStarted() and loadEnded() tell when it
     // runs: it ended with the list complete, or (failure set) as it was
     // before, the failure with the article list's messages; a cancelled load
@@ -52,6 +54,8 @@ class ArticleItemModel : public QAbstractItemModel {
     bool isLoading() const { return select_ != nullptr; }
     // How many rows a load fetches at a time: a power of two.
     void setLoadBatchRows(int rows) { loadBatchRows_ = rows; }
+    // Up to how many rows a load's arrivals are shown without being asked.
+    void setArrivalsShownUpTo(int rows) { arrivalsShownUpTo_ = rows; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -61,6 +65,10 @@ class ArticleItemModel : public QAbstractItemModel {
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     // Nothing is editable while a load runs.
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Rows of a load that arrived but are not shown yet; fetchMore() shows
+    // them soon after.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
@@ -90,12 +98,15 @@ class ArticleItemModel : public QAbstractItemModel {
     std::unique_ptr<ListEvents> listEvents_;
     std::unique_ptr<BatchedSelect> select_;
     int loadBatchRows_ = 16384;
-    // The view lays out every row it holds again after an insert, so an
-    // insert costs in proportion to the rows shown. Inserts are spaced in
-    // the same proportion (at least 250 ms, 1 ms more per 1000 rows shown):
-    // their share of the event loop stays small however long the list grows.
+    // A view lays out every row it holds again after an insert, so an insert
+    // costs in proportion to the rows shown. Inserts are spaced in the same
+    // proportion (at least 250 ms, 1 ms more per 1000 rows shown), and stop
+    // at 100,000 rows (a few ms to lay out) unless a view asks for more:
+    // at a million rows one layout would hold the event loop for 20 ms on an
+    // idle core and over 100 ms while the load keeps the cores busy.
     static constexpr int showArrivalsEveryMs = 250;
     static constexpr int rowsShownPerExtraMs = 1000;
+    int arrivalsShownUpTo_ = 100000;
     QTimer showArrivalsTimer_;
     // Set while a call of takeLoaded() is on its way, so that batches that
     // arrive meanwhile do not queue calls of their own.

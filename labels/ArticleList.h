@@ -105,6 +105,10 @@ class ArticleList : private RecordSource {
     void abandonLoad();
     [[noreturn]] void failLoad(std::exception_ptr error);
     bool isLoading() const { return dsArticole_.isFetching(); }
+    // Rows of the load that arrived since showLoaded() last ran.
+    bool hasArrivalsNotShown() const {
+        return isLoading() && view_.totalRecordCount() < dsArticole_.recordCount();
+    }
 
     // The record of the current row; nullopt for none or a group row.
     std::optional<RecordId> currentRecord() const;

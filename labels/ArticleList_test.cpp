@@ -531,6 +531,42 @@ TEST_F(ArticleModelTest, ItemModelThroughBackgroundLoads) {
     unlockArticles();
 }
 
+// Past the rows the model shows by itself, a load's arrivals wait until a
+// view asks for them (as it scrolls to its end) or the load ends: each insert
+// makes a view lay out all its rows again.
+TEST_F(ArticleModelTest, ALoadShowsArrivalsUpToItsLimitThenWhenAskedAndAtTheEnd) {
+    execAsRole(database, "INSERT INTO articol (articol, um, discontinued) "
+                         "SELECT 'Z' || lpad(g::text, 5, '0'), 'buc', false "
+                         "FROM generate_series(1, 65536) g;");
+    model.setLoadBatchRows(2);
+    model.setArrivalsShownUpTo(2);
+    std::vector<std::pair<int, int>> inserted;
+    QObject::connect(
+        &model, &QAbstractItemModel::rowsInserted,
+        [&](const QModelIndex&, int first, int last) { inserted.emplace_back(first, last); });
+    int askedAt = 0; // the rows arrived when more were asked for
+    QObject::connect(&model, &ArticleItemModel::loadProgress, [&](int records) {
+        if (askedAt > 0 || model.rowCount() == 0 || !model.canFetchMore({}))
+            return;
+        askedAt = records;
+        model.fetchMore({});
+    });
+    bool ended = false;
+    QObject::connect(&model, &ArticleItemModel::loadEnded, [&] { ended = true; });
+
+    model.startLoad();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 60000));
+    ASSERT_GT(askedAt, 0);
+    // The first rows as they came, those asked for, the rest at the end.
+    ASSERT_EQ(inserted.size(), 3u);
+    EXPECT_GE(inserted[1].second + 1, askedAt);
+    EXPECT_EQ(inserted.front().first, 0);
+    for (std::size_t i = 1; i < inserted.size(); ++i)
+        EXPECT_EQ(inserted[i].first, inserted[i - 1].second + 1);
+    EXPECT_EQ(inserted.back().second, 5 + 65536 - 1);
+    EXPECT_FALSE(model.canFetchMore({}));
+}
+
 // What the list tells of each operation, in order, as the model passes it on
 // to its views: Qt's model signals as the rows change, then whether the
 // current row or the edit state changed.
