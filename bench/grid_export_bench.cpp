@@ -88,7 +88,7 @@ struct LoadedList {
 void exportGrid(ArticleList& list, const fs::path& out) {
     DesignedExportGrid grid = designedArticleGrid(list);
     const platform::SystemWorkbookEnvironment environment;
-    ExportGridAsWorkbook(out.u16string(), &grid, true, true, true, u"xlsx",
+    ExportGridAsWorkbook(&grid, out.u16string(), u"xlsx",
                          GridExportContext{environment, platform::SaveFileStream::factory()});
 }
 

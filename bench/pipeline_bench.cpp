@@ -224,13 +224,30 @@ class GeneratedSource : public cli::TableSource {
     const Table& table_;
 };
 
+// Our workbook's file, written in place as libxlsxwriter writes its own: no
+// temporary file and no flush to the disk, which the program's file adds.
+class InPlaceFile : public ExportFile {
+  public:
+    explicit InPlaceFile(const std::u16string& name)
+        : file_(std::filesystem::path(name).string()) {}
+    void write(const void* data, std::size_t count) override { file_.write(data, count); }
+    std::int64_t position() const override { return file_.position(); }
+    std::int64_t size() const override { return file_.size(); }
+    const char* className() const override { return "InPlaceFile"; }
+    void commit() override { file_.close(); }
+
+  private:
+    FileStream file_;
+};
+
 void writeOurs(const Table& table, const std::string& path) {
     FixedEnvironment environment;
-    FileStream file(path);
     GeneratedSource source(table);
     cli::TableExportGrid grid(source, GridExportLooks(articleGridStyleSheet()));
-    exportGridToStream(file, u"articole", grid, true, true, true, environment, nullptr);
-    file.close();
+    const GridExportContext context{environment, [](const std::u16string& name) {
+                                        return std::make_unique<InPlaceFile>(name);
+                                    }};
+    ExportGridAsWorkbook(&grid, std::filesystem::path(path).u16string(), u"", context);
 }
 
 // ------------------------------------------------------------ libxlsxwriter

@@ -121,9 +121,8 @@ int run(const QStringList& args, const CliContext& context) {
     DesignedExportGrid grid = designedArticleGrid(list);
     const platform::SystemWorkbookEnvironment environment;
     const GridExportContext exportContext{environment, platform::SaveFileStream::factory()};
-    const std::u16string name = output.toStdU16String();
-    ExportGridAsWorkbook(name, &grid, true, true, true, u"xlsx", exportContext);
-    printLine(QString::fromStdU16String(writtenFileName(name, u"xlsx")));
+    printLine(QString::fromStdU16String(
+        ExportGridAsWorkbook(&grid, output.toStdU16String(), u"xlsx", exportContext)));
     return 0;
 }
 

@@ -33,7 +33,7 @@ int run(const QStringList& args, const CliContext&) {
 
     const platform::SystemWorkbookEnvironment environment;
     const GridExportContext context{environment, platform::SaveFileStream::factory()};
-    ExportGridAsWorkbook(output.toStdU16String(), &grid, true, true, true, u"", context);
+    ExportGridAsWorkbook(&grid, output.toStdU16String(), u"", context);
     return 0;
 }
 

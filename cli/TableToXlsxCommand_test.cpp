@@ -167,7 +167,7 @@ TEST(TableToXlsxCommand, WorkbooksKeepEveryEntryOfTheReferences) {
         const PinnedEnvironment environment;
         MemoryStream stream;
         exportGridToStream(stream, sheetNameOfFile(QString::fromStdString(c.out).toStdU16String()),
-                           grid, true, true, true, environment, nullptr);
+                           grid, environment);
         const std::vector<std::uint8_t> reference = readFile(referenceFile(c.reference));
         ASSERT_FALSE(reference.empty());
         const auto written = archiveEntries(pinZipTimes(stream.bytes()));

@@ -129,7 +129,7 @@ TEST_F(DesignedGridTest, GroupedByGrupaArticol) {
     DesignedExportGrid designed = grid();
     MemoryStream stream;
     const test::PinnedEnvironment environment;
-    exportGridToStream(stream, u"Articole", designed, true, true, true, environment, nullptr);
+    exportGridToStream(stream, u"Articole", designed, environment);
     for (const GridViewEngine::Group& group : view.groups())
         EXPECT_TRUE(group.expanded);
     EXPECT_EQ(view.rowCount(), 5);
@@ -164,7 +164,7 @@ TEST_F(DesignedGridTest, GroupedOnTwoLevels) {
     DesignedExportGrid designed = grid();
     MemoryStream stream;
     const test::PinnedEnvironment environment;
-    exportGridToStream(stream, u"Articole", designed, true, true, true, environment, nullptr);
+    exportGridToStream(stream, u"Articole", designed, environment);
 
     using V = test::ExpectedValue;
     const test::CheckResult check =

@@ -511,13 +511,14 @@ void TfrmEticheteArticole::ButtonExportExcelClick() {
     const QString chosen = chooseExportFile(proposal);
     if (chosen.isEmpty())
         return;
-    const std::u16string name = chosen.toStdU16String();
-    const QString written = QString::fromStdU16String(writtenFileName(name, u"xlsx"));
     // The dialog asked about the name it was given; a file of another name
     // is replaced only when the operator says so.
-    if (written != chosen && QFileInfo::exists(written) && !confirmReplace(written))
+    const QString willWrite =
+        QString::fromStdU16String(writtenFileName(chosen.toStdU16String(), u"xlsx"));
+    if (willWrite != chosen && QFileInfo::exists(willWrite) && !confirmReplace(willWrite))
         return;
 
+    QString written;
     {
         const platform::WaitCursor wait;
         WindowExportGrid grid(list_, *gridArticole, *gridArticoleView, gridStyleSheet_);
@@ -526,7 +527,8 @@ void TfrmEticheteArticole::ButtonExportExcelClick() {
         const GridExportContext context{environment, platform::SaveFileStream::factory(),
                                         &progress};
         try {
-            ExportGridAsWorkbook(name, &grid, true, true, true, u"xlsx", context);
+            written = QString::fromStdU16String(
+                ExportGridAsWorkbook(&grid, chosen.toStdU16String(), u"xlsx", context));
         } catch (const ExportCancelled&) {
             return; // the operator's choice: nothing written, nothing said
         }

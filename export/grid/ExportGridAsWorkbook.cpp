@@ -75,24 +75,24 @@ void exportGridTo(ExportProvider& provider, const std::u16string& sheetName, Exp
 }
 
 void exportGridToStream(Stream& stream, const std::u16string& sheetName, ExportGridView& grid,
-                        bool expand, bool saveAll, bool useNativeFormat,
-                        const WorkbookEnvironment& environment, ProgressReporter* progress) {
+                        const WorkbookEnvironment& environment, ProgressReporter* progress,
+                        GridExportOptions options) {
     const std::unique_ptr<ExportProvider> provider =
         ExportTypeRegistry::instance().create(SheetBuilder::ExportType, stream, environment);
-    exportGridTo(*provider, sheetName, grid, GridExportOptions{expand, saveAll, useNativeFormat},
-                 progress);
+    exportGridTo(*provider, sheetName, grid, options, progress);
 }
 
-void ExportGridAsWorkbook(const std::u16string& fileName, ExportGridView* grid, bool expand,
-                          bool saveAll, bool useNativeFormat, std::u16string_view extension,
-                          const GridExportContext& context) {
+std::u16string ExportGridAsWorkbook(ExportGridView* grid, const std::u16string& fileName,
+                                    std::u16string_view extension, const GridExportContext& context,
+                                    GridExportOptions options) {
     if (!grid)
-        return;
-    const std::u16string written = writtenFileName(fileName, extension);
+        return {};
+    std::u16string written = writtenFileName(fileName, extension);
     const std::unique_ptr<ExportFile> file = context.createFile(written);
-    exportGridToStream(*file, sheetNameOfFile(written), *grid, expand, saveAll, useNativeFormat,
-                       context.environment, context.progress);
+    exportGridToStream(*file, sheetNameOfFile(written), *grid, context.environment,
+                       context.progress, options);
     file->commit();
+    return written;
 }
 
 } // namespace wtarvel

@@ -42,16 +42,15 @@ struct GridExportContext {
     ProgressReporter* progress = nullptr;
 };
 
-// Writes the grid's view as a one-sheet workbook. The name's extension is
-// replaced by `extension` (when not empty) and its separators made the
+// Writes the grid's view as a one-sheet workbook and returns the name it was
+// written under: the name given, its extension replaced by `extension` (the
+// name kept as given when that is empty) and its separators made the
 // platform's (writtenFileName()); the sheet is named after that name. The
 // grid is disabled and kept from repainting until the export ends, on every
-// path. expand: every group row is expanded first (and stays so); saveAll:
-// every row rather than only the selected ones; useNativeFormat: values in
-// their own types where the editor allows. A missing grid does nothing.
-void ExportGridAsWorkbook(const std::u16string& fileName, ExportGridView* grid, bool expand,
-                          bool saveAll, bool useNativeFormat, std::u16string_view extension,
-                          const GridExportContext& context);
+// path. A missing grid does nothing and gives an empty name.
+std::u16string ExportGridAsWorkbook(ExportGridView* grid, const std::u16string& fileName,
+                                    std::u16string_view extension, const GridExportContext& context,
+                                    GridExportOptions options = {});
 
 // The export of a grid into a target of the caller's (tests record the
 // calls): the grid's export state, the view kind's check, the sheet's name,
@@ -62,8 +61,8 @@ void exportGridTo(ExportProvider& provider, const std::u16string& sheetName, Exp
 // The export of a grid into a stream, without creating a file; the sheet
 // gets the given name.
 void exportGridToStream(Stream& stream, const std::u16string& sheetName, ExportGridView& grid,
-                        bool expand, bool saveAll, bool useNativeFormat,
-                        const WorkbookEnvironment& environment, ProgressReporter* progress);
+                        const WorkbookEnvironment& environment,
+                        ProgressReporter* progress = nullptr, GridExportOptions options = {});
 
 // The name a workbook is written under: the part of the name's last path
 // element from its last '.' on replaced by '.' + extension (appended when

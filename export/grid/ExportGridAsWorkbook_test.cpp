@@ -125,8 +125,9 @@ class ExportGridAsWorkbookFiles : public ::testing::Test {
 TEST_F(ExportGridAsWorkbookFiles, WritesTheGridUnderTheWrittenName) {
     TestGridView grid = twoRecords();
     const fs::path chosen = folder / "Articole_15.04.2025";
-    ExportGridAsWorkbook(chosen.u16string(), &grid, true, true, true, u"xlsx", context());
     const fs::path written = folder / "Articole_15.04.xlsx";
+    EXPECT_EQ(ExportGridAsWorkbook(&grid, chosen.u16string(), u"xlsx", context()),
+              written.u16string());
     ASSERT_EQ(created, std::vector<std::u16string>{written.u16string()});
     ASSERT_TRUE(fs::exists(written));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
@@ -148,8 +149,8 @@ TEST_F(ExportGridAsWorkbookFiles, WritesTheGridUnderTheWrittenName) {
 }
 
 TEST_F(ExportGridAsWorkbookFiles, MissingGridDoesNothing) {
-    ExportGridAsWorkbook((folder / "x.xlsx").u16string(), nullptr, true, true, true, u"xlsx",
-                         context());
+    EXPECT_EQ(ExportGridAsWorkbook(nullptr, (folder / "x.xlsx").u16string(), u"xlsx", context()),
+              u"");
     EXPECT_TRUE(created.empty());
     EXPECT_TRUE(fs::is_empty(folder));
 }
@@ -174,7 +175,7 @@ TEST_F(ExportGridAsWorkbookFiles, FailureKeepsTheEarlierFileAndTheGrid) {
         static_cast<TestGridView&>(grid) = twoRecords();
         grid.enabled = enabledBefore;
         try {
-            ExportGridAsWorkbook(target.u16string(), &grid, true, true, true, u"xlsx", context());
+            ExportGridAsWorkbook(&grid, target.u16string(), u"xlsx", context());
             ADD_FAILURE() << "exported";
         } catch (const std::runtime_error& error) {
             EXPECT_STREQ(error.what(), "Citirea a esuat");

@@ -2,7 +2,7 @@
 
 namespace wtarvel {
 
-// The options of a grid export (the program passes all three true).
+// The options of a grid export; the programs keep the defaults.
 struct GridExportOptions {
     bool expand = true;          // expand every group row first
     bool saveAll = true;         // every row, not only the selected ones
