@@ -40,6 +40,7 @@
 #include "export/zip/Stream.h"
 #include "labels/ArticleGridDesign.h"
 #include "labels/GridExportLooks.h"
+#include "platform/ExportSystemHooks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -452,6 +453,7 @@ void deflateParts(const std::vector<std::string>& parts) {
 } // namespace
 
 int main(int argc, char** argv) {
+    wtarvel::platform::installExportSystemHooks();
     if (argc == 5 && std::strcmp(argv[1], "--profile") == 0) {
         const Table table = generate(std::atoi(argv[3]));
         if (std::strcmp(argv[2], "ours") == 0)
