@@ -30,13 +30,13 @@
 //        wtarvel_bench_pipeline --profile ours|libxlsxwriter ROWS FILE
 //        (one writer alone, in this process, for a profiler)
 
+#include "base/Utf8.h"
 #include "bench/ChildMeasurement.h"
 #include "cli/TableExportGrid.h"
 #include "cli/TableSource.h"
 #include "data/GridStyleSheet.h"
 #include "export/grid/ExportGridAsWorkbook.h"
 #include "export/sheet/WorkbookEnvironment.h"
-#include "export/xml/Utf8.h"
 #include "export/zip/Stream.h"
 #include "labels/ArticleGridDesign.h"
 #include "labels/GridExportLooks.h"
