@@ -6,6 +6,7 @@
 #include "app/ApplicationWindows.h"
 #include "app/ErrorDisplayApplication.h"
 #include "login/LoginFile.h"
+#include "platform/ExportSystemHooks.h"
 #include "platform/KnownFolders.h"
 
 #include <QDir>
@@ -51,6 +52,7 @@ int main(int argc, char* argv[]) {
         if (std::strcmp(argv[i], "--version") == 0)
             return printText(QStringLiteral("wTarvel ") + programVersion() + u'\n');
     }
+    platform::installExportSystemHooks();
     ErrorDisplayApplication application(argc, argv);
     // What is left once Qt has taken its own options.
     const QStringList unknown = QCoreApplication::arguments().mid(1);

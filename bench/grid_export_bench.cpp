@@ -27,6 +27,7 @@
 #include "labels/ArticleExportGrid.h"
 #include "labels/ArticleGridDesign.h"
 #include "labels/ArticleList.h"
+#include "platform/ExportSystemHooks.h"
 #include "platform/SaveFileStream.h"
 #include "platform/SystemWorkbookEnvironment.h"
 #include "tests/support/DataTestSupport.h"
@@ -158,6 +159,7 @@ void writeWithLibxlsxwriter(const ArticleList& list, const fs::path& out) {
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::installExportSystemHooks();
     const std::optional<ArticleBenchSize> benchSize = prepareArticleBench(argc, argv);
     if (!benchSize)
         return 2;

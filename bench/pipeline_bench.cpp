@@ -30,16 +30,17 @@
 //        wtarvel_bench_pipeline --profile ours|libxlsxwriter ROWS FILE
 //        (one writer alone, in this process, for a profiler)
 
+#include "base/Utf8.h"
 #include "bench/ChildMeasurement.h"
 #include "cli/TableExportGrid.h"
 #include "cli/TableSource.h"
 #include "data/GridStyleSheet.h"
 #include "export/grid/ExportGridAsWorkbook.h"
 #include "export/sheet/WorkbookEnvironment.h"
-#include "export/xml/Utf8.h"
 #include "export/zip/Stream.h"
 #include "labels/ArticleGridDesign.h"
 #include "labels/GridExportLooks.h"
+#include "platform/ExportSystemHooks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -469,6 +470,7 @@ void deflateParts(const std::vector<std::string>& parts) {
 } // namespace
 
 int main(int argc, char** argv) {
+    wtarvel::platform::installExportSystemHooks();
     if (argc == 5 && std::strcmp(argv[1], "--profile") == 0) {
         const Table table = generate(std::atoi(argv[3]));
         if (std::strcmp(argv[2], "ours") == 0)

@@ -1,7 +1,7 @@
 #include "cli/CopyTextTable.h"
 
+#include "base/Utf8.h"
 #include "cli/TableFormatError.h"
-#include "export/xml/Utf8.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -7,6 +7,7 @@
 #include "app/ApplicationName.h"
 #include "app/ErrorText.h"
 #include "cli/CliCommand.h"
+#include "platform/ExportSystemHooks.h"
 #include "platform/StandardStreams.h"
 
 #include <QCoreApplication>
@@ -47,6 +48,7 @@ int printResult(const QString& text) {
 
 int main(int argc, char* argv[]) {
     platform::reserveStandardStreams();
+    platform::installExportSystemHooks();
     QCoreApplication application(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/sheet/ProgressReporter.h"
+#include "base/ProgressReporter.h"
 
 #include <QElapsedTimer>
 #include <chrono>

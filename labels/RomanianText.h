@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/xml/Utf8.h"
+#include "base/Utf8.h"
 
 #include <compare>
 #include <cstddef>

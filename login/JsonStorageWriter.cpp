@@ -1,6 +1,6 @@
 #include "login/JsonStorageWriter.h"
 
-#include "export/xml/Utf8.h"
+#include "base/Utf8.h"
 
 #include <iterator>
 #include <vector>

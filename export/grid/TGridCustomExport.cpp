@@ -1,7 +1,7 @@
 #include "export/grid/TGridCustomExport.h"
 
+#include "base/ProgressReporter.h"
 #include "export/sheet/ExportProvider.h"
-#include "export/sheet/ProgressReporter.h"
 
 #include <cmath>
 

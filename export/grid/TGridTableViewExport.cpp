@@ -1,6 +1,6 @@
 #include "export/grid/TGridTableViewExport.h"
 
-#include "export/sheet/ProgressReporter.h"
+#include "base/ProgressReporter.h"
 
 #include <algorithm>
 #include <limits>

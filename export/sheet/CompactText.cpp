@@ -1,6 +1,6 @@
 #include "export/sheet/CompactText.h"
 
-#include "export/xml/Utf8.h"
+#include "base/Utf8.h"
 
 namespace wtarvel::compactText {
 

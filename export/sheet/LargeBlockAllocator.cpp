@@ -1,16 +1,25 @@
 #include "export/sheet/LargeBlockAllocator.h"
 
-#include "platform/HugePages.h"
-
 #include <new>
 
 namespace wtarvel::largeBlocks {
+
+namespace {
+
+HugePageAdvice hugePageAdvice = nullptr;
+
+} // namespace
+
+void setHugePageAdvice(HugePageAdvice advice) noexcept {
+    hugePageAdvice = advice;
+}
 
 void* allocate(std::size_t bytes) {
     if (bytes < HugePageSize)
         return ::operator new(bytes);
     void* block = ::operator new(bytes, std::align_val_t(HugePageSize));
-    platform::adviseHugePages(block, bytes);
+    if (hugePageAdvice)
+        hugePageAdvice(block, bytes);
     return block;
 }
 

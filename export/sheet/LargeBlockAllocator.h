@@ -6,13 +6,21 @@ namespace wtarvel {
 
 // Memory for the big arrays of a sheet of a million rows (cells, rows,
 // string lookup): blocks of two MiB and more are aligned to two MiB and the
-// system is asked to back them with huge pages, since touching hundreds of
+// system is asked (setHugePageAdvice) to back them with huge pages, since touching hundreds of
 // megabytes page by page costs a page fault every 4 KiB. Smaller blocks
 // come from the ordinary heap.
 namespace largeBlocks {
 
 // The size from which blocks are aligned and backed by huge pages.
 inline constexpr std::size_t HugePageSize = std::size_t{2} << 20;
+
+// Asks the system to back a block with huge pages; a hint, which changes
+// speed only.
+using HugePageAdvice = void (*)(void* block, std::size_t bytes) noexcept;
+// The advice given for every block of HugePageSize and more. The programs
+// set the system's once at start, before they export; until then none is
+// given.
+void setHugePageAdvice(HugePageAdvice advice) noexcept;
 
 void* allocate(std::size_t bytes);
 // `bytes` as given to allocate().

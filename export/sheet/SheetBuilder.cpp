@@ -1,10 +1,10 @@
 #include "export/sheet/SheetBuilder.h"
 
+#include "base/ProgressReporter.h"
 #include "export/sheet/ArgumentOutOfRangeError.h"
 #include "export/sheet/Cell.h"
 #include "export/sheet/ConvertError.h"
 #include "export/sheet/FormatCodeConverter.h"
-#include "export/sheet/ProgressReporter.h"
 #include "export/sheet/Sheet.h"
 #include "export/sheet/WorkbookWriter.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/ProgressReporter.h"
 #include "export/sheet/ExportCellStyle.h"
-#include "export/sheet/ProgressReporter.h"
 #include "export/sheet/Workbook.h"
 #include "export/sheet/WorkbookEnvironment.h"
 #include "export/sheet/WorkbookWriter.h"

@@ -1,4 +1,4 @@
-#include "export/sheet/ProgressReporter.h"
+#include "base/ProgressReporter.h"
 #include "export/sheet/SheetBuilder.h"
 #include "export/sheet/Workbook.h"
 #include "export/xlsx/WorksheetPartBuilder.h"

@@ -1,10 +1,10 @@
 #include "export/xlsx/XlsxTestSupport.h"
 
+#include "base/Utf8.h"
 #include "export/sheet/SheetBuilder.h"
 #include "export/sheet/Value.h"
 #include "export/sheet/Workbook.h"
 #include "export/xlsx/XlsxWriter.h"
-#include "export/xml/Utf8.h"
 
 #include <array>
 #include <cstdio>

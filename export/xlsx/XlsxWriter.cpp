@@ -1,6 +1,6 @@
 #include "export/xlsx/XlsxWriter.h"
 
-#include "export/sheet/ProgressReporter.h"
+#include "base/ProgressReporter.h"
 #include "export/sheet/Workbook.h"
 #include "export/xlsx/ContentTypesPartBuilder.h"
 #include "export/xlsx/CorePropertiesPartBuilder.h"

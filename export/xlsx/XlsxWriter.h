@@ -1,12 +1,12 @@
 #pragma once
 
+#include "base/ProgressReporter.h"
 #include "export/sheet/CellBorders.h"
 #include "export/sheet/CellBrush.h"
 #include "export/sheet/CellFont.h"
 #include "export/sheet/CellStyle.h"
 #include "export/sheet/NumberFormat.h"
 #include "export/sheet/Pool.h"
-#include "export/sheet/ProgressReporter.h"
 #include "export/sheet/StringTableEntry.h"
 #include "export/xlsx/ColumnWidthConverter.h"
 #include "export/xlsx/ContentTypeRegistry.h"

@@ -1,6 +1,6 @@
 #include "export/xml/XmlWriter.h"
 
-#include "export/xml/Utf8.h"
+#include "base/Utf8.h"
 #include "export/xml/XmlCharType.h"
 #include "export/xml/XmlWriterError.h"
 

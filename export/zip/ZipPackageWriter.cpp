@@ -1,9 +1,7 @@
 #include "export/zip/ZipPackageWriter.h"
 
 #include "export/zip/CompressingStream.h"
-#include "platform/LocalTime.h"
 
-#include <ctime>
 #include <stdexcept>
 #include <zlib.h>
 
@@ -49,12 +47,18 @@ std::span<const std::uint8_t> unwrapped(std::span<const std::uint8_t> wrapped) {
     return wrapped.subspan(ZlibHeaderSize, wrapped.size() - ZlibHeaderSize - ZlibTrailerSize);
 }
 
+LocalDateTime startOfTheFormat() {
+    return {1980, 1, 1, 0, 0, 0};
+}
+
+ZipPackageWriter::DefaultClock defaultClock = &startOfTheFormat;
+
 } // namespace
 
-ZipPackageWriter::ZipPackageWriter(Stream& output) : output_(output), clock_(&localNow) {}
+ZipPackageWriter::ZipPackageWriter(Stream& output) : output_(output), clock_(defaultClock) {}
 
 ZipPackageWriter::ZipPackageWriter(std::unique_ptr<Stream> output)
-    : ownedOutput_(std::move(output)), output_(*ownedOutput_), clock_(&localNow) {}
+    : ownedOutput_(std::move(output)), output_(*ownedOutput_), clock_(defaultClock) {}
 
 ZipPackageWriter::~ZipPackageWriter() {
     try {
@@ -67,6 +71,10 @@ ZipPackageWriter::~ZipPackageWriter() {
 
 void ZipPackageWriter::setClock(Clock clock) {
     clock_ = std::move(clock);
+}
+
+void ZipPackageWriter::setDefaultClock(DefaultClock clock) {
+    defaultClock = clock;
 }
 
 std::string ZipPackageWriter::entryName(std::string_view name) {
@@ -86,11 +94,6 @@ std::uint32_t ZipPackageWriter::dosDateTime(const LocalDateTime& t) {
     const auto time = static_cast<std::uint32_t>(t.hour * 2048 + t.minute * 32 + t.second / 2);
     const auto date = static_cast<std::uint32_t>((t.year - 1980) * 512 + t.month * 32 + t.day);
     return date << 16 | time;
-}
-
-LocalDateTime ZipPackageWriter::localNow() {
-    const std::tm tm = platform::localTime(std::time(nullptr));
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
 void ZipPackageWriter::addFile(std::string_view name, std::unique_ptr<Stream> stream) {

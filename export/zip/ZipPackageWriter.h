@@ -50,6 +50,7 @@ struct ZipFileEntry {
 class ZipPackageWriter {
   public:
     using Clock = std::function<LocalDateTime()>;
+    using DefaultClock = LocalDateTime (*)();
 
     // Writes to a stream that stays the caller's.
     explicit ZipPackageWriter(Stream& output);
@@ -77,8 +78,13 @@ class ZipPackageWriter {
     void close();
     bool isClosed() const { return closed_; }
 
-    // The local clock that dates the entries; replaceable for tests.
+    // The local clock that dates this writer's entries; replaceable for tests.
     void setClock(Clock clock);
+    // The clock of every writer made afterwards. The programs set the
+    // system's local clock once at start, before they export; until then
+    // entries are dated 1980-01-01 00:00:00, the earliest date the format
+    // holds, so that output depends on nothing of the machine.
+    static void setDefaultClock(DefaultClock clock);
     const std::vector<ZipFileEntry>& entries() const { return entries_; }
 
     // "\" becomes "/", then one leading "/" is dropped.
@@ -86,7 +92,6 @@ class ZipPackageWriter {
     // MS-DOS date (high 16 bits) and time (low 16 bits, two-second steps);
     // 0 for years outside 1980..2107.
     static std::uint32_t dosDateTime(const LocalDateTime& time);
-    static LocalDateTime localNow();
 
   private:
     // Stores deflated data given as consecutive pieces.

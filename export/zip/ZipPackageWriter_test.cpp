@@ -300,6 +300,26 @@ TEST(ZipPackageWriterTest, CentralDirectoryFollowsTheOrderOfAdding) {
     }
 }
 
+TEST(ZipPackageWriterTest, WithoutAClockEntriesAreDatedAtTheStartOfTheFormat) {
+    MemoryStream out;
+    ZipPackageWriter zip(out);
+    zip.addFile("a.xml", compressed("<a/>"));
+    zip.close();
+    ASSERT_EQ(zip.entries().size(), 1u);
+    EXPECT_EQ(zip.entries()[0].dateTime, 0x00210000u); // 1980-01-01 00:00:00
+}
+
+TEST(ZipPackageWriterTest, TheDefaultClockDatesTheWritersMadeAfterIt) {
+    ZipPackageWriter::setDefaultClock([] { return PinnedTime; });
+    MemoryStream out;
+    ZipPackageWriter zip(out);
+    ZipPackageWriter::setDefaultClock([] { return LocalDateTime{1980, 1, 1, 0, 0, 0}; });
+    zip.addFile("a.xml", compressed("<a/>"));
+    zip.close();
+    ASSERT_EQ(zip.entries().size(), 1u);
+    EXPECT_EQ(zip.entries()[0].dateTime, PinnedDosTime);
+}
+
 TEST(ZipPackageWriterTest, IndependentReaderAcceptsLargeArchive) {
     TempDir dir;
     const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> parts = {

@@ -1,4 +1,4 @@
-#include "export/xml/Utf8.h"
+#include "base/Utf8.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "export/xml/Utf8.h"
+#include "base/Utf8.h"
 
 namespace wtarvel::utf8 {
 
