@@ -274,6 +274,29 @@ void SaveFile::write(const void* data, std::size_t count) {
     }
 }
 
+namespace {
+
+std::int64_t seekHandle(int handle, std::int64_t offset, int origin) {
+#ifdef _WIN32
+    return ::_lseeki64(handle, offset, origin);
+#else
+    return ::lseek(handle, static_cast<off_t>(offset), origin);
+#endif
+}
+
+} // namespace
+
+void SaveFile::writeAt(std::int64_t position, const void* data, std::size_t count) {
+    if (handle_ < 0)
+        throw FileError("write to", path_, QStringLiteral("The file is closed"));
+    const std::int64_t end = seekHandle(handle_, 0, SEEK_CUR);
+    if (end < 0 || seekHandle(handle_, position, SEEK_SET) < 0)
+        fail("write to", errno);
+    write(data, count);
+    if (seekHandle(handle_, end, SEEK_SET) < 0)
+        fail("write to", errno);
+}
+
 void SaveFile::commit() {
     if (handle_ < 0)
         throw FileError("write to", path_, QStringLiteral("The file is closed"));

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -50,6 +51,9 @@ class SaveFile {
 
     // Every byte or an error; nothing is buffered here.
     void write(const void* data, std::size_t count);
+    // Writes over bytes written before, from `position` on; the next write()
+    // goes on where the last one ended.
+    void writeAt(std::int64_t position, const void* data, std::size_t count);
     // Flushes the content to the disk and puts the file in the target's
     // place; afterwards the object holds nothing.
     void commit();

@@ -1,6 +1,8 @@
 #include "platform/SaveFileStream.h"
 
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace wtarvel::platform {
 
@@ -25,6 +27,18 @@ void SaveFileStream::write(const void* data, std::size_t count) {
         file_.write(bytes, count);
     }
     position_ += static_cast<std::int64_t>(count);
+}
+
+void SaveFileStream::rewrite(std::int64_t position, const void* data, std::size_t count) {
+    const std::int64_t buffered = position_ - static_cast<std::int64_t>(buffered_);
+    if (position < 0 || position + static_cast<std::int64_t>(count) > position_)
+        throw std::runtime_error("Invalid stream position " + std::to_string(position));
+    if (position >= buffered) {
+        std::memcpy(buffer_.get() + (position - buffered), data, count);
+        return;
+    }
+    flushBuffer();
+    file_.writeAt(position, data, count);
 }
 
 void SaveFileStream::flushBuffer() {

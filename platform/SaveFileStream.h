@@ -25,6 +25,8 @@ class SaveFileStream : public ExportFile {
     std::int64_t position() const override { return position_; }
     std::int64_t size() const override { return position_; }
     const char* className() const override { return "SaveFileStream"; }
+    bool canRewrite() const override { return true; }
+    void rewrite(std::int64_t position, const void* data, std::size_t count) override;
 
     // Writes what is buffered, flushes it to the disk and replaces the
     // target with it.

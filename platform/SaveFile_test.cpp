@@ -1,5 +1,6 @@
 #include "platform/FileError.h"
 #include "platform/SaveFile.h"
+#include "platform/SaveFileStream.h"
 #include "tests/support/QtFiles.h"
 
 #include <QDir>
@@ -512,3 +513,25 @@ TEST_F(SaveFileTest, WritesInPiecesAndClosesOnCommit) {
 } // namespace
 
 #endif
+
+// What the export's stream wrote can be written over, still in its buffer or
+// already in the file, and what follows goes on at the end.
+TEST_F(SaveFileTest, TheStreamRewritesWhatItWrote) {
+    const QString path = file("rewritten.bin");
+    const std::string head(3 << 20, 'a'); // more than the stream buffers
+    {
+        wtarvel::platform::SaveFileStream stream(path);
+        ASSERT_TRUE(stream.canRewrite());
+        stream.write(head.data(), head.size());
+        stream.write("tail", 4);
+        stream.rewrite(static_cast<std::int64_t>(head.size()) + 1, "A", 1);
+        stream.rewrite(10, "XY", 2);
+        EXPECT_THROW(stream.rewrite(static_cast<std::int64_t>(head.size()) + 3, "zz", 2),
+                     std::runtime_error);
+        stream.write("!", 1);
+        stream.commit();
+    }
+    std::string expected = head + "tAil!";
+    expected.replace(10, 2, "XY");
+    EXPECT_EQ(readFile(path).toStdString(), expected);
+}

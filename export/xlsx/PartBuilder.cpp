@@ -14,7 +14,9 @@ PartBuilder::PartBuilder(XlsxWriter& writer, std::string path, RelationshipList*
       contentType_(contentType) {}
 
 void PartBuilder::produce() {
-    auto stream = std::make_unique<CompressingStream>(CompressionLevel::Default);
+    std::unique_ptr<CompressingStream> stream =
+        writesNoOtherPart() ? writer_.package().partStream(path_)
+                            : std::make_unique<CompressingStream>(CompressionLevel::Default);
     try {
         {
             XmlWriter xml(*stream, XmlWriterSettings::packagePart());

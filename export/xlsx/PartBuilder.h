@@ -35,6 +35,9 @@ class PartBuilder {
                 std::string_view relationshipType, std::string_view contentType);
 
     virtual void writeBody(XmlWriter& xml) = 0;
+    // A body that produces no part of its own may go into the package as it
+    // is written (ZipPackageWriter::partStream()) instead of being held.
+    virtual bool writesNoOtherPart() const { return false; }
 
     XlsxWriter& writer() const { return writer_; }
 

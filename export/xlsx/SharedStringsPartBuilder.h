@@ -38,6 +38,9 @@ class SharedStringsPartBuilder : public PartBuilder {
 
   protected:
     void writeBody(XmlWriter& xml) override;
+    // The largest part after the worksheets: it goes into the package as it
+    // is written.
+    bool writesNoOtherPart() const override { return true; }
 
   private:
     void writeFormatted(XmlWriter& xml, const StringTableEntry& entry);

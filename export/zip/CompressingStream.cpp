@@ -170,6 +170,11 @@ CompressingStream::CompressingStream(CompressionLevel level, DeflateTuning tunin
     startBlock({});
 }
 
+CompressingStream::CompressingStream(Stream& output, CompressionLevel level, DeflateTuning tuning)
+    : CompressingStream(level, std::move(tuning)) {
+    output_ = &output;
+}
+
 CompressingStream::~CompressingStream() {
     stopWorkers();
 }
@@ -296,6 +301,11 @@ void CompressingStream::stopWorkers() noexcept {
 }
 
 void CompressingStream::append(const std::uint8_t* data, std::size_t count) {
+    if (output_) {
+        output_->write(data, count);
+        deflatedSize_ += count;
+        return;
+    }
     while (count > 0) {
         if (pieces_.empty() || pieces_.back().size() == chunkCapacity_) {
             chunkCapacity_ =

@@ -49,6 +49,10 @@ class CompressingStream : public Stream {
 
     explicit CompressingStream(CompressionLevel level = CompressionLevel::Default,
                                DeflateTuning tuning = {});
+    // The deflate output goes to `output` as it is made, in order, instead of
+    // collecting in memory: deflated() stays empty. The output's errors come
+    // back from write() and finish().
+    CompressingStream(Stream& output, CompressionLevel level, DeflateTuning tuning = {});
     ~CompressingStream() override;
 
     // Throws std::runtime_error once the stream is finished, and again the
@@ -87,6 +91,7 @@ class CompressingStream : public Stream {
 
     int level_;
     unsigned threads_;
+    Stream* output_ = nullptr; // where the deflate output goes; null: kept here
     std::function<void(std::size_t)> beforeBlock_;
     std::unique_ptr<Block> current_;
     std::deque<std::unique_ptr<Block>> inFlight_;

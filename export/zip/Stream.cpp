@@ -15,6 +15,10 @@ void Stream::seek(std::int64_t) {
     throw NotSupportedError(className());
 }
 
+void Stream::rewrite(std::int64_t, const void*, std::size_t) {
+    throw NotSupportedError(className());
+}
+
 MemoryStream::MemoryStream(std::size_t capacity) {
     bytes_.reserve(capacity);
 }
@@ -43,6 +47,13 @@ void MemoryStream::seek(std::int64_t position) {
     if (position < 0)
         throw std::runtime_error("Invalid stream position " + std::to_string(position));
     position_ = static_cast<std::size_t>(position);
+}
+
+void MemoryStream::rewrite(std::int64_t position, const void* data, std::size_t count) {
+    if (position < 0 || static_cast<std::uint64_t>(position) + count > bytes_.size())
+        throw std::runtime_error("Invalid stream position " + std::to_string(position));
+    if (count > 0)
+        std::memcpy(bytes_.data() + position, data, count);
 }
 
 namespace {

@@ -32,6 +32,13 @@ class Stream {
     virtual std::int64_t position() const = 0;
     virtual std::int64_t size() const = 0;
 
+    // Whether rewrite() works, so that a header can be written before what it
+    // describes and filled in afterwards.
+    virtual bool canRewrite() const { return false; }
+    // Writes the bytes over ones written before, from `position` on; the
+    // position stays where it was. Refused by default.
+    virtual void rewrite(std::int64_t position, const void* data, std::size_t count);
+
     // Used in the not-supported message.
     virtual const char* className() const = 0;
 };
@@ -47,6 +54,8 @@ class MemoryStream : public Stream {
     std::int64_t position() const override { return static_cast<std::int64_t>(position_); }
     std::int64_t size() const override { return static_cast<std::int64_t>(bytes_.size()); }
     const char* className() const override { return "MemoryStream"; }
+    bool canRewrite() const override { return true; }
+    void rewrite(std::int64_t position, const void* data, std::size_t count) override;
 
     const std::vector<std::uint8_t>& bytes() const { return bytes_; }
     std::vector<std::uint8_t>& bytes() { return bytes_; }

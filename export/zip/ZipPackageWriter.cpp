@@ -3,6 +3,7 @@
 #include "export/zip/CompressingStream.h"
 
 #include <stdexcept>
+#include <utility>
 #include <zlib.h>
 
 namespace wtarvel {
@@ -104,6 +105,14 @@ void ZipPackageWriter::addFile(std::string_view name, std::unique_ptr<Stream> st
 void ZipPackageWriter::addFile(std::string_view name, Stream& stream) {
     if (closed_)
         throw std::runtime_error("The ZIP archive is already complete");
+    if (openPart_ && &stream != openPart_)
+        throw std::logic_error("Another entry of the ZIP archive is being written");
+    if (openPart_) {
+        // Also when it fails: the archive can still be closed.
+        CompressingStream& part = *std::exchange(openPart_, nullptr);
+        if (partStreams_)
+            return endStreamedEntry(name, part);
+    }
     if (auto* compressing = dynamic_cast<CompressingStream*>(&stream)) {
         compressing->finish();
         addData(name, compressing->deflated(), compressing->crc32(),
@@ -145,45 +154,104 @@ void ZipPackageWriter::addUncompressed(std::string_view name, std::span<const st
     addData(name, {&data, 1}, crc, bytes.size());
 }
 
-void ZipPackageWriter::addData(std::string_view name,
-                               std::span<const std::span<const std::uint8_t>> data,
-                               std::uint32_t crc, std::uint64_t originalSize) {
-    std::uint64_t packedSize = 0;
-    for (const auto& piece : data)
-        packedSize += piece.size();
+ZipFileEntry ZipPackageWriter::nextEntry(std::string_view name) const {
     const auto offset = static_cast<std::uint64_t>(output_.position());
-    if (packedSize >= Beyond32Bits || originalSize >= Beyond32Bits)
-        throw std::runtime_error(TooLarge + ": \"" + std::string(name) +
-                                 "\" holds more than the 4 GiB a ZIP archive can record.");
     if (offset >= Beyond32Bits || entries_.size() >= MaxEntries)
         throw std::runtime_error(TooLarge + ": it passes what a ZIP archive can record before \"" +
                                  std::string(name) + "\".");
     ZipFileEntry entry;
+    entry.name = entryName(name);
+    entry.nameLength = static_cast<std::uint16_t>(entry.name.size());
+    entry.relativeOffset = static_cast<std::int32_t>(static_cast<std::uint32_t>(offset));
+    return entry;
+}
+
+void ZipPackageWriter::setContent(ZipFileEntry& entry, std::uint32_t crc, std::uint64_t packedSize,
+                                  std::uint64_t originalSize) const {
     entry.dateTime = dosDateTime(clock_());
     entry.crc32 = crc;
     entry.packedSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(packedSize));
     entry.originalSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(originalSize));
-    entry.name = entryName(name);
-    entry.nameLength = static_cast<std::uint16_t>(entry.name.size());
-    entry.relativeOffset = static_cast<std::int32_t>(static_cast<std::uint32_t>(offset));
+}
 
+namespace {
+
+void refuseTooLarge(std::string_view name, std::uint64_t packedSize, std::uint64_t originalSize) {
+    if (packedSize >= Beyond32Bits || originalSize >= Beyond32Bits)
+        throw std::runtime_error(TooLarge + ": \"" + std::string(name) +
+                                 "\" holds more than the 4 GiB a ZIP archive can record.");
+}
+
+// The fields of a local header from its date on: what an entry written
+// before its content is known gets afterwards.
+void putContentFields(std::vector<std::uint8_t>& out, const ZipFileEntry& entry) {
+    put32(out, entry.dateTime);
+    put32(out, entry.crc32);
+    put32(out, static_cast<std::uint32_t>(entry.packedSize));
+    put32(out, static_cast<std::uint32_t>(entry.originalSize));
+}
+
+constexpr std::int64_t ContentFieldsOffset = 10;
+
+void writeLocalHeader(Stream& output, const ZipFileEntry& entry) {
     std::vector<std::uint8_t> header;
     header.reserve(ZipFileEntry::LocalHeaderSize + entry.name.size());
     put32(header, entry.sign);
     put16(header, entry.versionToExtract);
     put16(header, entry.flag);
     put16(header, entry.method);
-    put32(header, entry.dateTime);
-    put32(header, entry.crc32);
-    put32(header, static_cast<std::uint32_t>(entry.packedSize));
-    put32(header, static_cast<std::uint32_t>(entry.originalSize));
+    putContentFields(header, entry);
     put16(header, entry.nameLength);
     put16(header, entry.extraLength);
     putName(header, entry.name);
-    output_.write(header.data(), header.size());
+    output.write(header.data(), header.size());
+}
+
+} // namespace
+
+void ZipPackageWriter::addData(std::string_view name,
+                               std::span<const std::span<const std::uint8_t>> data,
+                               std::uint32_t crc, std::uint64_t originalSize) {
+    std::uint64_t packedSize = 0;
+    for (const auto& piece : data)
+        packedSize += piece.size();
+    refuseTooLarge(name, packedSize, originalSize);
+    ZipFileEntry entry = nextEntry(name);
+    setContent(entry, crc, packedSize, originalSize);
+    writeLocalHeader(output_, entry);
     for (const auto& piece : data)
         if (!piece.empty())
             output_.write(piece.data(), piece.size());
+    entries_.push_back(std::move(entry));
+}
+
+std::unique_ptr<CompressingStream> ZipPackageWriter::partStream(std::string_view name) {
+    if (closed_)
+        throw std::runtime_error("The ZIP archive is already complete");
+    if (openPart_)
+        throw std::logic_error("Another entry of the ZIP archive is being written");
+    std::unique_ptr<CompressingStream> stream;
+    partStreams_ = output_.canRewrite();
+    if (partStreams_) {
+        streamingEntry_ = nextEntry(name);
+        writeLocalHeader(output_, streamingEntry_);
+        stream = std::make_unique<CompressingStream>(output_, CompressionLevel::Default);
+    } else {
+        stream = std::make_unique<CompressingStream>(CompressionLevel::Default);
+    }
+    openPart_ = stream.get();
+    return stream;
+}
+
+void ZipPackageWriter::endStreamedEntry(std::string_view name, CompressingStream& stream) {
+    stream.finish();
+    const auto originalSize = static_cast<std::uint64_t>(stream.size());
+    refuseTooLarge(name, stream.deflatedSize(), originalSize);
+    ZipFileEntry entry = std::move(streamingEntry_);
+    setContent(entry, stream.crc32(), stream.deflatedSize(), originalSize);
+    std::vector<std::uint8_t> fields;
+    putContentFields(fields, entry);
+    output_.rewrite(entry.relativeOffset + ContentFieldsOffset, fields.data(), fields.size());
     entries_.push_back(std::move(entry));
 }
 

@@ -12,6 +12,8 @@
 
 namespace wtarvel {
 
+class CompressingStream;
+
 // A calendar date and wall-clock time as the local clock shows it.
 struct LocalDateTime {
     int year = 0;
@@ -72,6 +74,14 @@ class ZipPackageWriter {
     void addFile(std::string_view name, std::unique_ptr<Stream> stream);
     void addFile(std::string_view name, Stream& stream);
 
+    // The stream to write a part into and then give to addFile(). Where the
+    // output can rewrite what it wrote, the entry's local header is written
+    // now and the deflate output follows it as it is made, so that the part
+    // is never held whole; addFile() fills in the header. Elsewhere it is a
+    // stream that holds the part until addFile(). No other entry may be
+    // added until that stream is.
+    std::unique_ptr<CompressingStream> partStream(std::string_view name);
+
     // Writes the central directory and the end record. Errors of the output
     // stream pass unchanged; the writer is closed afterwards either way.
     // Later calls do nothing.
@@ -100,10 +110,19 @@ class ZipPackageWriter {
     void addData(std::string_view name, std::span<const std::span<const std::uint8_t>> data,
                  std::uint32_t crc, std::uint64_t originalSize);
     void addUncompressed(std::string_view name, std::span<const std::uint8_t> bytes);
+    // An entry at the output's position, named, its content not yet known.
+    ZipFileEntry nextEntry(std::string_view name) const;
+    // Dates the entry and records its content.
+    void setContent(ZipFileEntry& entry, std::uint32_t crc, std::uint64_t packedSize,
+                    std::uint64_t originalSize) const;
+    void endStreamedEntry(std::string_view name, CompressingStream& stream);
 
     std::unique_ptr<Stream> ownedOutput_;
     Stream& output_;
     std::vector<ZipFileEntry> entries_;
+    CompressingStream* openPart_ = nullptr; // from partStream(), not added yet
+    bool partStreams_ = false;              // it writes to the output
+    ZipFileEntry streamingEntry_;           // then its entry, the content not yet known
     Clock clock_;
     bool closed_ = false;
 };

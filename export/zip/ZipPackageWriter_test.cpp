@@ -583,3 +583,56 @@ TEST(ZipPackageWriterTest, NothingReachesTheFourGibibytesOfTheFormat) {
               "The workbook is too large: \"xl/worksheets/sheet1.xml\" holds more than the 4 GiB "
               "a ZIP archive can record.");
 }
+
+namespace {
+
+// An output that cannot go back: parts are held until they are added.
+class AppendOnlyStream : public Stream {
+  public:
+    void write(const void* data, std::size_t count) override { bytes_.write(data, count); }
+    std::int64_t position() const override { return bytes_.position(); }
+    std::int64_t size() const override { return bytes_.size(); }
+    const char* className() const override { return "AppendOnlyStream"; }
+    const std::vector<std::uint8_t>& bytes() const { return bytes_.bytes(); }
+
+  private:
+    MemoryStream bytes_;
+};
+
+} // namespace
+
+// A part written through partStream() goes into an output that can rewrite
+// as it is deflated, and into one that cannot when it is added; the archives
+// are the same byte for byte, whatever comes before and after the part.
+TEST(ZipPackageWriterTest, APartStreamedIntoTheOutputGivesTheBytesOfOneHeldWhole) {
+    const std::vector<std::uint8_t> part = xmlLikeBytes(3 * CompressingStream::BlockSize + 77);
+    const auto archive = [&](Stream& out, bool& held) {
+        ZipPackageWriter zip(out);
+        int tick = 0;
+        zip.setClock([&tick] { return LocalDateTime{2024, 3, 15, 13, 45, 2 * tick++}; });
+        zip.addFile("before.xml", compressed("<before/>"));
+        std::unique_ptr<CompressingStream> stream = zip.partStream("xl/sharedStrings.xml");
+        for (std::size_t done = 0; done < part.size(); done += 65521)
+            stream->write(part.data() + done, std::min<std::size_t>(65521, part.size() - done));
+        // Nothing else goes in while the part is being written.
+        EXPECT_THROW(zip.addFile("between.xml", compressed("<x/>")), std::logic_error);
+        zip.addFile("xl/sharedStrings.xml", *stream);
+        held = !stream->deflated().empty();
+        zip.addFile("after.xml", compressed("<after/>"));
+        zip.close();
+    };
+    MemoryStream rewritable;
+    AppendOnlyStream appendOnly;
+    bool heldInRewritable = true;
+    bool heldInAppendOnly = false;
+    archive(rewritable, heldInRewritable);
+    archive(appendOnly, heldInAppendOnly);
+    EXPECT_FALSE(heldInRewritable);
+    EXPECT_TRUE(heldInAppendOnly);
+    EXPECT_EQ(rewritable.bytes(), appendOnly.bytes());
+
+    const auto entries = readArchive(rewritable.bytes());
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].name, "xl/sharedStrings.xml");
+    EXPECT_EQ(inflateBytes(entries[1].data, false), part);
+}
