@@ -9,9 +9,8 @@
 //           rows arrive; also with the view taking in every arrival, to show
 //           what the model's limit on them saves), against a bare libpq
 //           program that runs the same query and touches every value; each
-//           in a child process of its
-//           own, alternating run by run, with the resident memory each holds
-//           after it;
+//           in a child process of its own, alternating run by run, with the
+//           resident memory each holds after it;
 //   view:   in one loaded list, a filter keystroke ("%ab%" on articol, then
 //           clearing it), sorting by categorie, grouping by grupa_articol;
 //   post:   one changed categorie posted, on conTez in disconnected mode (a

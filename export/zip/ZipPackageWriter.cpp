@@ -110,7 +110,7 @@ void ZipPackageWriter::addFile(std::string_view name, Stream& stream) {
     if (openPart_) {
         // Also when it fails: the archive can still be closed.
         CompressingStream& part = *std::exchange(openPart_, nullptr);
-        if (partStreams_)
+        if (streamingEntry_)
             return endStreamedEntry(name, part);
     }
     if (auto* compressing = dynamic_cast<CompressingStream*>(&stream)) {
@@ -231,10 +231,9 @@ std::unique_ptr<CompressingStream> ZipPackageWriter::partStream(std::string_view
     if (openPart_)
         throw std::logic_error("Another entry of the ZIP archive is being written");
     std::unique_ptr<CompressingStream> stream;
-    partStreams_ = output_.canRewrite();
-    if (partStreams_) {
+    if (output_.canRewrite()) {
         streamingEntry_ = nextEntry(name);
-        writeLocalHeader(output_, streamingEntry_);
+        writeLocalHeader(output_, *streamingEntry_);
         stream = std::make_unique<CompressingStream>(output_, CompressionLevel::Default);
     } else {
         stream = std::make_unique<CompressingStream>(CompressionLevel::Default);
@@ -244,10 +243,10 @@ std::unique_ptr<CompressingStream> ZipPackageWriter::partStream(std::string_view
 }
 
 void ZipPackageWriter::endStreamedEntry(std::string_view name, CompressingStream& stream) {
+    ZipFileEntry entry = *std::exchange(streamingEntry_, std::nullopt);
     stream.finish();
     const auto originalSize = static_cast<std::uint64_t>(stream.size());
     refuseTooLarge(name, stream.deflatedSize(), originalSize);
-    ZipFileEntry entry = std::move(streamingEntry_);
     setContent(entry, stream.crc32(), stream.deflatedSize(), originalSize);
     std::vector<std::uint8_t> fields;
     putContentFields(fields, entry);

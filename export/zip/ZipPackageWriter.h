@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -121,8 +122,8 @@ class ZipPackageWriter {
     Stream& output_;
     std::vector<ZipFileEntry> entries_;
     CompressingStream* openPart_ = nullptr; // from partStream(), not added yet
-    bool partStreams_ = false;              // it writes to the output
-    ZipFileEntry streamingEntry_;           // then its entry, the content not yet known
+    // Its entry when it writes to the output, the content not yet known.
+    std::optional<ZipFileEntry> streamingEntry_;
     Clock clock_;
     bool closed_ = false;
 };
