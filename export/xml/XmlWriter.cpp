@@ -595,13 +595,16 @@ void XmlWriter::writeStartAttribute(std::u16string_view prefix, std::u16string_v
             }
         }
 
+        const auto startDefaultXmlns = [&] {
+            special_ = SpecialAttribute::DefaultXmlns;
+            addAttribute(u"", localName, XmlnsNamespaceId);
+        };
         if (usedPrefix.empty()) {
             if (localName == u"xmlns") {
                 if (nsId != NoNamespace && nsId != XmlnsNamespaceId) {
                     throwReservedPrefix(u"xmlns");
                 }
-                special_ = SpecialAttribute::DefaultXmlns;
-                addAttribute(u"", localName, XmlnsNamespaceId);
+                startDefaultXmlns();
                 return;
             }
             if (nsId != NoNamespace) {
@@ -632,8 +635,13 @@ void XmlWriter::writeStartAttribute(std::u16string_view prefix, std::u16string_v
             }
             checkName(usedPrefix);
             if (nsId == NoNamespace) {
-                // An unbound prefix is dropped.
+                // An unbound prefix is dropped; a name "xmlns" left alone is
+                // then the default namespace's declaration to readers.
                 usedPrefix = u"";
+                if (localName == u"xmlns") {
+                    startDefaultXmlns();
+                    return;
+                }
             } else if (usedPrefix != u"xml" &&
                        (nsId == XmlNamespaceId || nsId == XmlnsNamespaceId)) {
                 // Checked first: a prefix made up for it would be bound to

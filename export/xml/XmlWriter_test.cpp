@@ -259,6 +259,12 @@ TEST(XmlWriterTest, NamespaceScenarios) {
              w.writeAttributeString(u"q", u"a", std::nullopt, u"1");
          },
          "<r a=\"1\" />"},
+        {"unbound prefix dropped from xmlns leaves the default declaration",
+         [](XmlWriter& w) {
+             w.writeStartElement(u"r");
+             w.writeAttributeString(u"q", u"xmlns", std::nullopt, u"A");
+         },
+         "<r xmlns=\"A\" />"},
         {"attribute with a prefix bound in scope",
          [](XmlWriter& w) {
              w.writeStartElement(u"x", u"r", u"X");
@@ -741,6 +747,14 @@ TEST(XmlWriterTest, ErrorMessages) {
          [](XmlWriter& w) { w.writeStartElement(u"", u"r", u"http://www.w3.org/2000/xmlns/"); },
          "The reserved namespace 'http://www.w3.org/2000/xmlns/' cannot be bound to another "
          "prefix."},
+        {"default declaration of the xml namespace through an unbound prefix",
+         [](XmlWriter& w) {
+             w.writeStartElement(u"r");
+             w.writeAttributeString(u"q", u"xmlns", std::nullopt,
+                                    u"http://www.w3.org/XML/1998/namespace");
+         },
+         "The reserved namespace 'http://www.w3.org/XML/1998/namespace' cannot be bound to "
+         "another prefix."},
         {"xml prefix with another namespace",
          [](XmlWriter& w) { w.writeStartElement(u"xml", u"r", u"X"); },
          "The prefix 'xml' is reserved for the namespace 'http://www.w3.org/XML/1998/namespace'."},
