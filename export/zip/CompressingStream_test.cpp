@@ -131,17 +131,6 @@ std::vector<std::uint8_t> compressWith(std::span<const std::uint8_t> content, un
     return deflatedBytes(stream);
 }
 
-void setVariable(const char* name, const char* value) {
-#ifdef _WIN32
-    _putenv_s(name, value ? value : "");
-#else
-    if (value)
-        ::setenv(name, value, 1);
-    else
-        ::unsetenv(name);
-#endif
-}
-
 } // namespace
 
 // Whatever the cuts into blocks and the thread count, the output inflates
@@ -297,16 +286,13 @@ TEST(CompressingStreamTest, TheEnvironmentSetsTheThreadCount) {
         bool taken;
     };
     const Case cases[] = {{"1", true}, {"3", true}, {"0", false}, {"-2", false}, {"two", false}};
-    const char* saved = std::getenv("WTARVEL_DEFLATE_THREADS");
-    const std::string restore = saved ? saved : "";
-    setVariable("WTARVEL_DEFLATE_THREADS", nullptr);
+    test::ScopedVariable variable("WTARVEL_DEFLATE_THREADS", nullptr);
     const unsigned fallback = CompressingStream::defaultThreads();
     EXPECT_GE(fallback, 1u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        setVariable("WTARVEL_DEFLATE_THREADS", c.value);
+        variable.set(c.value);
         EXPECT_EQ(CompressingStream::defaultThreads(),
                   c.taken ? static_cast<unsigned>(std::stoul(c.value)) : fallback);
     }
-    setVariable("WTARVEL_DEFLATE_THREADS", saved ? restore.c_str() : nullptr);
 }

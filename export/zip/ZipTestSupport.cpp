@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -127,6 +128,35 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+namespace {
+
+void setVariable(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value : "");
+#else
+    if (value)
+        ::setenv(name, value, 1);
+    else
+        ::unsetenv(name);
+#endif
+}
+
+} // namespace
+
+ScopedVariable::ScopedVariable(std::string name, const char* value) : name_(std::move(name)) {
+    if (const char* earlier = std::getenv(name_.c_str()))
+        earlier_ = earlier;
+    set(value);
+}
+
+ScopedVariable::~ScopedVariable() {
+    setVariable(name_.c_str(), earlier_ ? earlier_->c_str() : nullptr);
+}
+
+void ScopedVariable::set(const char* value) {
+    setVariable(name_.c_str(), value);
 }
 
 void writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,6 +62,22 @@ class TempDir {
 
   private:
     std::filesystem::path path_;
+};
+
+// An environment variable set (or, for null, removed) while the object
+// lives, then given back its earlier value.
+class ScopedVariable {
+  public:
+    ScopedVariable(std::string name, const char* value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+    void set(const char* value);
+
+  private:
+    std::string name_;
+    std::optional<std::string> earlier_;
 };
 
 void writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
