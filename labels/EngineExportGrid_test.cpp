@@ -103,7 +103,11 @@ TEST_F(DesignedGridTest, SortedRowsTakeTheLooksOfTheirPositions) {
     EXPECT_EQ(values,
               (std::vector<std::string>{"setCellValue 0 0 text:articol", "setCellValue 0 1 text:c",
                                         "setCellValue 0 2 text:b", "setCellValue 0 3 text:a"}));
-    const std::vector<std::string> styles = callsStartingWith("setCellStyle 0 ");
+    // The looks given to the cells' areas (left top right bottom look), not
+    // the default look each cell gets first.
+    std::vector<std::string> styles = callsStartingWith("setCellStyle 0 ");
+    std::erase_if(styles,
+                  [](const std::string& call) { return std::ranges::count(call, ' ') != 5; });
     EXPECT_EQ(std::vector<std::string>(styles.end() - 3, styles.end()),
               (std::vector<std::string>{"setCellStyle 0 1 1 2 2", "setCellStyle 0 2 1 3 3",
                                         "setCellStyle 0 3 1 4 2"}));

@@ -2,7 +2,9 @@
 #include "export/grid/ExportTypeRegistry.h"
 #include "export/grid/TestGridView.h"
 #include "export/sheet/SheetBuilder.h"
+#include "export/sheet/SheetRowFeed.h"
 #include "export/xlsx/XlsxTestSupport.h"
+#include "export/zip/ZipTestSupport.h"
 
 #include <filesystem>
 #include <fstream>
@@ -122,6 +124,122 @@ class ExportGridAsWorkbookFiles : public ::testing::Test {
     std::vector<std::u16string> created;
 };
 
+// Forwards to the XLSX target, but has every row made before the workbook
+// is written: the whole sheet is held, as it was before rows were made
+// while the sheet is written.
+class WholeSheetProvider : public ExportProvider {
+  public:
+    explicit WholeSheetProvider(ExportProvider& target) : target_(target) {}
+
+    void setName(const std::u16string& name) override { target_.setName(name); }
+    void setDefaultStyle(const ExportCellStyle& style) override { target_.setDefaultStyle(style); }
+    int registerStyle(const ExportCellStyle& style) override {
+        return target_.registerStyle(style);
+    }
+    ExportCellStyle getStyle(int index) const override { return target_.getStyle(index); }
+    void setRange(int columns, int rows, bool visible) override {
+        target_.setRange(columns, rows, visible);
+    }
+    void setColumnWidth(int column, int pixels) override { target_.setColumnWidth(column, pixels); }
+    void setRowHeight(int row, int pixels) override { target_.setRowHeight(row, pixels); }
+    void setCellValue(int column, int row, const Value& value, const std::u16string& format,
+                      DisplayFormatKind kind) override {
+        target_.setCellValue(column, row, value, format, kind);
+    }
+    void setCellText(int column, int row, std::u16string_view text) override {
+        target_.setCellText(column, row, text);
+    }
+    void setCellStyle(int column, int row, int style) override {
+        target_.setCellStyle(column, row, style);
+    }
+    void setCellStyle(const CellRect& area, int style) override {
+        target_.setCellStyle(area, style);
+    }
+    void setGridLines(bool on) override { target_.setGridLines(on); }
+    void commit(ProgressReporter* progress, const std::function<void(Workbook&)>& handler,
+                SheetRowFeed* rows) override {
+        while (rows && rows->makeMoreRows()) {
+        }
+        target_.commit(progress, handler);
+    }
+
+  private:
+    ExportProvider& target_;
+};
+
+std::u16string digits(int number) {
+    const std::string text = std::to_string(number);
+    return std::u16string(text.begin(), text.end());
+}
+
+// Some thousands of rows in groups, with repeated and distinct texts and
+// numbers: the sheet's rows are made in many pieces.
+TestGridView manyGroupedRows() {
+    constexpr int Groups = 40;
+    constexpr int RowsPerGroup = 120;
+    TestGridView grid;
+    grid.columns = {{u"articol", 120}, {u"categorie", 90, GridEditorKind::Memo}, {u"pret", 60}};
+    grid.groupingLevels = 1;
+    for (int group = 0; group < Groups; ++group) {
+        GridRow groupRow;
+        groupRow.expanded = true;
+        groupRow.lastOfSiblings = group == Groups - 1;
+        grid.addGroupRow(u"Grupa " + digits(group), groupRow);
+        GridRow row;
+        row.level = 1;
+        row.parent = static_cast<int>(grid.rows.size()) - 1;
+        for (int i = 0; i < RowsPerGroup; ++i) {
+            row.lastOfSiblings = i == RowsPerGroup - 1;
+            grid.addRow({u"Articol " + digits(group * RowsPerGroup + i),
+                         i % 7 == 0 ? Value::null() : Value(u"categoria " + digits(i % 13)),
+                         Value(i * 1.25)},
+                        row);
+        }
+    }
+    return grid;
+}
+
+// Rows made while the sheet is written give the bytes of a sheet held
+// whole, whatever the number of deflating threads.
+TEST_F(ExportGridAsWorkbookFiles, RowsMadeInPiecesGiveTheBytesOfAWholeSheet) {
+    MemoryStream whole;
+    {
+        TestGridView grid = manyGroupedRows();
+        const std::unique_ptr<ExportProvider> target =
+            ExportTypeRegistry::instance().create(SheetBuilder::ExportType, whole, environment);
+        WholeSheetProvider provider(*target);
+        exportGridTo(provider, u"Articole", grid);
+    }
+    ASSERT_GT(whole.bytes().size(), 10000u);
+    test::ScopedVariable threads("WTARVEL_DEFLATE_THREADS", nullptr);
+    for (const char* count : {"1", "2", "8"}) {
+        threads.set(count);
+        TestGridView grid = manyGroupedRows();
+        MemoryStream streamed;
+        exportGridToStream(streamed, u"Articole", grid, environment);
+        EXPECT_TRUE(streamed.bytes() == whole.bytes()) << count << " threads";
+    }
+
+    // The last row is the 120th article of the 40th group, under the header
+    // and 40 group rows; column A holds the groups' signs.
+    TestGridView grid = manyGroupedRows();
+    const fs::path written = folder / "Articole.xlsx";
+    ExportGridAsWorkbook(&grid, written.u16string(), u"xlsx", context());
+    using V = test::ExpectedValue;
+    const test::CheckResult check =
+        test::runXlsxCheck(written, {{"B1", V::text(u"articol")},
+                                     {"A2", V::text(u"-")},
+                                     {"B2", V::text(u"Grupa 0")},
+                                     {"B3", V::text(u"Articol 0")},
+                                     {"C3", V::text(u"")},
+                                     {"C4", V::text(u"categoria 1")},
+                                     {"D4", V::number(1.25)},
+                                     {"B4841", V::text(u"Articol 4799")},
+                                     {"D4841", V::number(148.75)}});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    EXPECT_NE(check.output.find("dimensions=A1:D4841"), std::string::npos) << check.output;
+}
+
 TEST_F(ExportGridAsWorkbookFiles, WritesTheGridUnderTheWrittenName) {
     TestGridView grid = twoRecords();
     const fs::path chosen = folder / "Articole_15.04.2025";
@@ -164,15 +282,25 @@ TEST_F(ExportGridAsWorkbookFiles, FailureKeepsTheEarlierFileAndTheGrid) {
         earlier << "earlier export";
     }
     struct FailingGrid : TestGridView {
+        int failingRow = 0;
         Value value(int viewRow, int column) const override {
-            if (viewRow == 1)
+            if (viewRow == failingRow)
                 throw std::runtime_error("Citirea a esuat");
             return TestGridView::value(viewRow, column);
         }
     };
-    for (bool enabledBefore : {true, false}) {
+    // The second record, or one thousands of rows into the sheet, when much
+    // of it is written.
+    const struct {
+        bool enabledBefore;
+        bool manyRows;
+        int failingRow;
+    } cases[] = {{true, false, 1}, {false, false, 1}, {true, true, 4000}};
+    for (const auto& c : cases) {
+        const bool enabledBefore = c.enabledBefore;
         FailingGrid grid;
-        static_cast<TestGridView&>(grid) = twoRecords();
+        static_cast<TestGridView&>(grid) = c.manyRows ? manyGroupedRows() : twoRecords();
+        grid.failingRow = c.failingRow;
         grid.enabled = enabledBefore;
         try {
             ExportGridAsWorkbook(&grid, target.u16string(), u"xlsx", context());

@@ -30,6 +30,32 @@ void ExportItems::clear() {
     cellStyles_ = {};
 }
 
+ExportItems::Cursor::Cursor(const ExportItems& items, const std::vector<ColumnPattern>& patterns,
+                            int patternHeight)
+    : items_(items), patterns_(patterns), patternHeight_(patternHeight) {
+    cell_.kind = ExportItem::Kind::Data;
+}
+
+const ExportItem* ExportItems::Cursor::next() {
+    for (; row_ < items_.rows_.size(); ++row_, pattern_ = 0) {
+        const StoredRow& row = items_.rows_[row_];
+        if (nextOther_ < row.othersBefore)
+            return &(other_ = items_.other(nextOther_++));
+        if (pattern_ < patterns_.size()) {
+            const ColumnPattern& pattern = patterns_[pattern_++];
+            cell_.bounds = dataCellBounds(pattern.bounds, patternHeight_, row.place);
+            cell_.row = row.place.viewRow;
+            cell_.recordTop = row.place.top;
+            cell_.column = pattern.column;
+            cell_.style = items_.cellStyles_[nextStyle_++];
+            return &cell_;
+        }
+    }
+    if (nextOther_ < items_.others_.size())
+        return &(other_ = items_.other(nextOther_++));
+    return nullptr;
+}
+
 ExportItem ExportItems::other(std::size_t index) const {
     const StoredItem& stored = others_[index];
     return ExportItem{stored.place, stored.text >= 0 ? texts_[static_cast<std::size_t>(stored.text)]

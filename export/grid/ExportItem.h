@@ -17,7 +17,10 @@ struct ExportItemPlace {
     Kind kind = Kind::Text;
     bool hidden = false;
     int style = 0;
-    int row = -1;    // the view row of a data cell
+    int row = -1; // the view row of a data cell
+    // Where the record the item belongs to starts (the header's record at
+    // 0): no item laid out after it lies higher.
+    int recordTop = 0;
     int column = -1; // the column of a data or header cell
     // Background items: the outer borders (left, top, right, bottom) and
     // their colour.
@@ -60,29 +63,28 @@ class ExportItems {
     void addDataRow(const DataRow& row, const std::vector<int>& styles);
     void clear();
 
-    // Each item in the order added; data cells are built from the patterns,
-    // scaled to their row's height as the layout placed them.
-    template <class Visit>
-    void forEach(const std::vector<ColumnPattern>& patterns, int patternHeight,
-                 Visit&& visit) const {
-        std::size_t nextOther = 0;
-        std::size_t nextStyle = 0;
-        ExportItem cell;
-        cell.kind = ExportItem::Kind::Data;
-        for (const StoredRow& row : rows_) {
-            for (; nextOther < row.othersBefore; ++nextOther)
-                visit(other(nextOther));
-            for (const ColumnPattern& pattern : patterns) {
-                cell.bounds = dataCellBounds(pattern.bounds, patternHeight, row.place);
-                cell.row = row.place.viewRow;
-                cell.column = pattern.column;
-                cell.style = cellStyles_[nextStyle++];
-                visit(static_cast<const ExportItem&>(cell));
-            }
-        }
-        for (; nextOther < others_.size(); ++nextOther)
-            visit(other(nextOther));
-    }
+    // Walks the items in the order added, one at a time, so that writing
+    // them can stop between two and go on later. Data cells are built from
+    // the patterns, scaled to their row's height as the layout placed them.
+    class Cursor {
+      public:
+        // The items and patterns must outlive the cursor.
+        Cursor(const ExportItems& items, const std::vector<ColumnPattern>& patterns,
+               int patternHeight);
+        // The next item, or null after the last; it lasts until the next call.
+        const ExportItem* next();
+
+      private:
+        const ExportItems& items_;
+        const std::vector<ColumnPattern>& patterns_;
+        int patternHeight_;
+        std::size_t row_ = 0;
+        std::size_t pattern_ = 0;
+        std::size_t nextOther_ = 0;
+        std::size_t nextStyle_ = 0;
+        ExportItem cell_;
+        ExportItem other_;
+    };
 
     // A data cell's rectangle: the pattern's vertical range scaled from the
     // pattern height to the row's height, moved down to the row, its left

@@ -3,6 +3,7 @@
 #include "base/ProgressReporter.h"
 #include "export/sheet/ExportProvider.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace wtarvel {
@@ -96,27 +97,31 @@ TGridCustomExport::TGridCustomExport(ExportProvider& provider, ExportGridView& g
 TGridCustomExport::~TGridCustomExport() = default;
 
 void TGridCustomExport::doExport() {
-    {
-        // The lists go on every path; the file is the only thing that stays.
-        struct Cleanup {
-            TGridCustomExport& self;
-            ~Cleanup() {
-                self.items_.clear();
-                self.patterns_.clear();
-                self.records_ = {};
-            }
-        } cleanup{*this};
-        collectRecords();
-        registerDefaultStyle();
-        layOut();
-        prepareToExport();
-        if (!adapter_.isEmpty())
-            writeItems();
-    }
+    // The lists go on every path; the file is the only thing that stays.
+    struct Cleanup {
+        TGridCustomExport& self;
+        ~Cleanup() {
+            self.cursor_.reset();
+            self.items_.clear();
+            self.patterns_.clear();
+            self.records_ = {};
+            self.layout_.columns.clear();
+            self.layout_.rows.clear();
+        }
+    } cleanup{*this};
+    collectRecords();
+    registerDefaultStyle();
+    layOut();
+    prepareToExport();
     provider_.setGridLines(true);
-    layout_.columns.clear();
-    layout_.rows.clear();
-    provider_.commit(progress_);
+    if (adapter_.isEmpty()) {
+        makeRowsBefore(layout_.rows.intervalCount());
+        provider_.commit(progress_);
+        return;
+    }
+    area_ = adapter_.dimensions();
+    cursor_.emplace(items_, patterns_, defaultRowHeight_);
+    provider_.commit(progress_, {}, this);
 }
 
 void TGridCustomExport::collectRecords() {
@@ -211,33 +216,45 @@ void TGridCustomExport::prepareToExport() {
     provider_.setRange(columns, rows, true);
     for (int column = 0; column < columns; ++column)
         provider_.setColumnWidth(column, layout_.columns.delta(column));
-    for (int row = 0; row < rows; ++row)
-        provider_.setRowHeight(row, layout_.rows.delta(row));
 }
 
-void TGridCustomExport::writeItems() {
-    const CellRect area = adapter_.dimensions();
-    for (int row = area.top; row < area.bottom; ++row) {
-        for (int column = area.left; column < area.right; ++column)
-            provider_.setCellStyle(column, row, defaultStyle_);
-        if (row % 4096 == 0)
-            progress_->stillWorking();
+CellArea TGridCustomExport::usedArea() const {
+    // Every row of the scale gets its size, every cell of the area its look
+    // (A1 is there from the start).
+    return CellArea{0, 0, std::max(area_.right - 1, 0),
+                    std::max({layout_.rows.intervalCount() - 1, area_.bottom - 1, 0})};
+}
+
+bool TGridCustomExport::makeMoreRows() {
+    // Some thousand rows at a time, stopped before a record: the items
+    // after it lie below every row made.
+    constexpr int RowsPerCall = 1024;
+    const int enough = rowsMade_ + RowsPerCall;
+    while (nextItem_ || (nextItem_ = cursor_->next())) {
+        if (rowsMade_ >= enough && layout_.rows.indexOf(nextItem_->recordTop) >= rowsMade_)
+            return true;
+        writeItem(*nextItem_);
+        nextItem_ = nullptr;
     }
-    const ProgressStage stage(*progress_, static_cast<int>(records_.size()));
-    int lastRow = -1;
-    items_.forEach(patterns_, defaultRowHeight_, [&](const ExportItem& item) {
-        writeItem(item);
-        if (item.kind == ExportItem::Kind::Data && item.row != lastRow) {
-            lastRow = item.row;
-            progress_->advance();
+    makeRowsBefore(layout_.rows.intervalCount());
+    return false;
+}
+
+void TGridCustomExport::makeRowsBefore(int end) {
+    for (; rowsMade_ < end; ++rowsMade_) {
+        provider_.setRowHeight(rowsMade_, layout_.rows.delta(rowsMade_));
+        if (rowsMade_ >= area_.top && rowsMade_ < area_.bottom) {
+            for (int column = area_.left; column < area_.right; ++column)
+                provider_.setCellStyle(column, rowsMade_, defaultStyle_);
         }
-    });
+    }
 }
 
 void TGridCustomExport::writeItem(const ExportItem& item) {
     if (item.hidden || item.bounds.isEmpty())
         return;
     const CellRect range = layout_.map(item.bounds);
+    makeRowsBefore(range.bottom);
     switch (item.kind) {
     case ExportItem::Kind::Data:
         writeDataCell(item, range);

@@ -5,8 +5,10 @@
 #include "export/grid/GridExportOptions.h"
 #include "export/grid/LayoutAdapter.h"
 #include "export/sheet/ExportCellStyle.h"
+#include "export/sheet/SheetRowFeed.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,7 @@ class ProgressReporter;
 // scales, the collected rows, the default look and the items laid out; the
 // run from collecting the rows to the target's commit. The view kind's
 // exporter lays the items out.
-class TGridCustomExport {
+class TGridCustomExport : private SheetRowFeed {
   public:
     // Nothing is read of the grid before doExport(). The provider, grid and
     // progress reporter (may be null) stay the caller's.
@@ -30,8 +32,8 @@ class TGridCustomExport {
     virtual ~TGridCustomExport();
 
     // Collects the rows, registers the default look, lays everything out,
-    // sizes the columns and rows, writes the cells, sets the grid lines and
-    // commits the target.
+    // sizes the columns, sets the grid lines and commits the target, which
+    // asks for the rows (their sizes and cells) as it writes them.
     void doExport();
 
   protected:
@@ -66,7 +68,11 @@ class TGridCustomExport {
     void collectRecords();
     void registerDefaultStyle();
     void prepareToExport();
-    void writeItems();
+    CellArea usedArea() const override;
+    bool makeMoreRows() override;
+    // Sizes the sheet rows up to `end` (excluded) and gives those inside the
+    // laid-out area the default look.
+    void makeRowsBefore(int end);
     void writeItem(const ExportItem& item);
     void writeDataCell(const ExportItem& item, const CellRect& range);
     void writeBackground(const ExportItem& item, const CellRect& range);
@@ -80,6 +86,12 @@ class TGridCustomExport {
     std::vector<int> records_;
     std::vector<ColumnPattern> patterns_;
     ExportItems items_;
+    // Writing the items: where it stands, the item it stopped before, the
+    // laid-out area and how many sheet rows are made.
+    std::optional<ExportItems::Cursor> cursor_;
+    const ExportItem* nextItem_ = nullptr;
+    CellRect area_;
+    int rowsMade_ = 0;
     int defaultStyle_ = 0;
     int defaultRowHeight_ = 19;
 };

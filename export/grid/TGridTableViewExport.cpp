@@ -125,6 +125,7 @@ int TGridTableViewExport::layOutIndent(const GridRow& row) {
         ExportItem item;
         item.kind = ExportItem::Kind::Text;
         item.bounds = PixelRect{i * indent, y_, (i + 1) * indent, y_ + height};
+        item.recordTop = y_;
         if (row.isGroup && i == level) {
             ExportCellStyle look = templateLook();
             look.brushBkColor = view.systemColors().buttonFace;
@@ -154,6 +155,7 @@ void TGridTableViewExport::layOutGroupRow(int viewRow, const GridRow& row, int i
     ExportItem background;
     background.kind = ExportItem::Kind::Background;
     background.bounds = bounds;
+    background.recordTop = y_;
     background.style = style;
     background.borders = sides;
     background.borderColor = view.systemColors().buttonShadow;
@@ -163,6 +165,7 @@ void TGridTableViewExport::layOutGroupRow(int viewRow, const GridRow& row, int i
     ExportItem text;
     text.kind = ExportItem::Kind::Text;
     text.bounds = bounds;
+    text.recordTop = y_;
     text.style = style;
     text.text = view.groupText(viewRow);
     adapter().addBounds(bounds);

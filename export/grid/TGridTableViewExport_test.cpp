@@ -129,9 +129,10 @@ TEST(TGridTableViewExport, NoRowsGiveTheHeaderOnly) {
     std::vector<std::string> expected = {"setName Articole", "setDefaultStyle", "registerStyle 0"};
     for (int i = 0; i < 5; ++i)
         expected.push_back("registerStyle 1");
-    expected.insert(expected.end(), {"setRange 5 1", "setColumnWidth 0 387", "setColumnWidth 1 325",
-                                     "setColumnWidth 2 36", "setColumnWidth 3 123",
-                                     "setColumnWidth 4 150", "setRowHeight 0 22"});
+    expected.insert(expected.end(),
+                    {"setRange 5 1", "setColumnWidth 0 387", "setColumnWidth 1 325",
+                     "setColumnWidth 2 36", "setColumnWidth 3 123", "setColumnWidth 4 150",
+                     "setGridLines 1", "setRowHeight 0 22"});
     ASSERT_GT(calls.size(), expected.size());
     EXPECT_EQ(
         std::vector<std::string>(calls.begin(), calls.begin() + std::ptrdiff_t(expected.size())),

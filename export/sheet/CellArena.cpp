@@ -16,6 +16,14 @@ CellArena::~CellArena() {
         largeBlocks::free(chunk, ChunkSize);
 }
 
+void CellArena::reuse() {
+    while (chunks_.size() > 1) {
+        largeBlocks::free(chunks_.back(), ChunkSize);
+        chunks_.pop_back();
+    }
+    used_ = 0;
+}
+
 Cell* CellArena::allocate(std::size_t count) {
     const std::size_t bytes = count * sizeof(Cell);
     if (bytes > ChunkSize / 16)

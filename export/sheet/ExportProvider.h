@@ -11,6 +11,7 @@
 namespace wtarvel {
 
 class ProgressReporter;
+class SheetRowFeed;
 class Workbook;
 
 // How SetCellValue reads its display format.
@@ -40,9 +41,12 @@ class ExportProvider {
     // Merges an area of more than one cell and styles each of its cells.
     virtual void setCellStyle(const CellRect& area, int styleIndex) = 0;
     virtual void setGridLines(bool on) = 0;
-    // Writes the workbook; the handler (when given) sees it first.
+    // Writes the workbook; the handler (when given) sees it first. With a
+    // row feed, the rows are made while the workbook is written: the feed
+    // calls the operations above for them.
     virtual void commit(ProgressReporter* progress = nullptr,
-                        const std::function<void(Workbook&)>& handler = {}) = 0;
+                        const std::function<void(Workbook&)>& handler = {},
+                        SheetRowFeed* rows = nullptr) = 0;
 };
 
 } // namespace wtarvel

@@ -140,6 +140,12 @@ const SheetRow* Sheet::findRow(int index) const {
     return it == rows_.end() || it->index() != index ? nullptr : &*it;
 }
 
+void Sheet::releaseRows() {
+    rows_.clear();
+    lastRow_ = 0;
+    cellArena_.reuse();
+}
+
 Cell& Sheet::cell(int column, int row) {
     return this->row(row).cell(column, workbook_->defaultCellStyle(), cellArena_, cellsPerRowHint_);
 }

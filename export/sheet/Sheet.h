@@ -14,6 +14,7 @@
 namespace wtarvel {
 
 class Cell;
+class SheetRowFeed;
 class Workbook;
 
 // The one table sheet of an export workbook: sparse columns and rows (each row
@@ -58,6 +59,15 @@ class Sheet {
     // reference to a row lasts until the next row is created.
     SheetRow& row(int index);
     const SheetRow* findRow(int index) const;
+    // Destroys every row with its cells, their room kept for the next rows;
+    // what the sheet holds apart from rows stays.
+    void releaseRows();
+
+    // Where the rows come from while the sheet is written, when they are
+    // made as it goes (null: the rows the sheet holds are all there is).
+    // The feed stays the caller's.
+    SheetRowFeed* rowFeed() const { return rowFeed_; }
+    void setRowFeed(SheetRowFeed* feed) { rowFeed_ = feed; }
 
     // The cell, created (blank, in the default cell style) with its row on
     // first use. Creating a cell may move the other cells of its row.
@@ -118,6 +128,7 @@ class Sheet {
     RowList rows_;
     std::size_t lastRow_ = 0;
     std::size_t cellsPerRowHint_ = 0;
+    SheetRowFeed* rowFeed_ = nullptr;
     std::vector<MergedArea> mergedCells_;
     // The merged areas by their top row, and the most rows one spans: the
     // areas an area may intersect start at most that many rows above it.

@@ -373,23 +373,27 @@ std::u16string SheetBuilder::getFormatCode(int column, int row) const {
     return style->dataFormat->formatCode;
 }
 
-void SheetBuilder::commit(ProgressReporter* progress,
-                          const std::function<void(Workbook&)>& handler) {
+void SheetBuilder::commit(ProgressReporter* progress, const std::function<void(Workbook&)>& handler,
+                          SheetRowFeed* rows) {
     if (handler)
         handler(workbook_);
     workbook_.endUpdate();
     NullProgressReporter noProgress;
     ProgressReporter& reporter = progress ? *progress : noProgress;
+    // The stage and the feed end on every path.
+    struct Writing {
+        ProgressReporter& reporter;
+        Sheet& sheet;
+        ~Writing() {
+            sheet.setRowFeed(nullptr);
+            reporter.endStage();
+        }
+    } writing{reporter, sheet()};
     reporter.beginStage(100);
-    try {
-        workbook_.optionsView().cellAutoHeight = false;
-        workbook_.applyPendingModification();
-        writer_->write(workbook_, reporter);
-    } catch (...) {
-        reporter.endStage();
-        throw;
-    }
-    reporter.endStage();
+    sheet().setRowFeed(rows);
+    workbook_.optionsView().cellAutoHeight = false;
+    workbook_.applyPendingModification();
+    writer_->write(workbook_, reporter);
 }
 
 } // namespace wtarvel

@@ -96,9 +96,11 @@ class SheetBuilder : public ExportProvider {
     // Hands the finished workbook to the handler (when given), ends the
     // batch-update state and writes the workbook through the writer inside a
     // progress stage of 100 steps, which is closed also when writing fails.
-    // Errors of the writer pass unchanged.
+    // The row feed (when given) makes the sheet's rows while it is written.
+    // Errors of the writer and the feed pass unchanged.
     void commit(ProgressReporter* progress = nullptr,
-                const std::function<void(Workbook&)>& handler = {}) override;
+                const std::function<void(Workbook&)>& handler = {},
+                SheetRowFeed* rows = nullptr) override;
 
     // The interned cell style for a record's look (as registerStyle() and
     // setDefaultStyle() build it).

@@ -14,6 +14,7 @@ PartBuilder::PartBuilder(XlsxWriter& writer, std::string path, RelationshipList*
       contentType_(contentType) {}
 
 void PartBuilder::produce() {
+    producePartsBefore();
     std::unique_ptr<CompressingStream> stream =
         writesNoOtherPart() ? writer_.package().partStream(path_)
                             : std::make_unique<CompressingStream>(CompressionLevel::Default);

@@ -38,6 +38,9 @@ class PartBuilder {
     // A body that produces no part of its own may go into the package as it
     // is written (ZipPackageWriter::partStream()) instead of being held.
     virtual bool writesNoOtherPart() const { return false; }
+    // Produces the parts that the package holds before this one, before its
+    // body is begun.
+    virtual void producePartsBefore() {}
 
     XlsxWriter& writer() const { return writer_; }
 

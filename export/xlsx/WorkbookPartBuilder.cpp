@@ -45,7 +45,7 @@ void WorkbookPartBuilder::writeBody(XmlWriter& xml) {
 
     xml.writeStartElement(u"sheets");
     for (int i = 0; i < workbook.sheetCount(); ++i) {
-        const Sheet& sheet = workbook.sheet(i);
+        Sheet& sheet = workbook.sheet(i);
         xml.writeStartElement(u"sheet");
         xml.writeAttributeString(u"name", sheetName(sheet, i));
         xml.writeAttributeInteger(u"sheetId", i + 1);

@@ -2,6 +2,7 @@
 
 #include "export/sheet/Cell.h"
 #include "export/sheet/Sheet.h"
+#include "export/sheet/SheetRowFeed.h"
 #include "export/sheet/Workbook.h"
 #include "export/xlsx/CellReference.h"
 #include "export/xlsx/GeneralNumberText.h"
@@ -65,12 +66,14 @@ bool sameColumnLook(const SheetColumn* a, const SheetColumn* b) {
 } // namespace
 
 WorksheetPartBuilder::WorksheetPartBuilder(XlsxWriter& writer, RelationshipList& owner,
-                                           std::string path, const Sheet& sheet)
+                                           std::string path, Sheet& sheet)
     : PartBuilder(writer, std::move(path), &owner, package::WorksheetRelationship,
                   package::WorksheetContentType),
       sheet_(sheet) {}
 
 CellArea WorksheetPartBuilder::usedArea(const Sheet& sheet) {
+    if (const SheetRowFeed* feed = sheet.rowFeed())
+        return feed->usedArea();
     CellArea area;
     for (const SheetRow& row : sheet.rows()) {
         area.bottom = std::max(area.bottom, row.index());
@@ -90,12 +93,16 @@ CellArea WorksheetPartBuilder::clamped(CellArea area) {
     return area;
 }
 
-int WorksheetPartBuilder::styleIndex(const CellStyle* style) {
-    if (style != lastStyle_) {
-        lastStyle_ = style;
-        lastStyleIndex_ = writer().cellStyles().add(style);
+int WorksheetPartBuilder::styleIndex(const PoolRef<CellStyle>& style) {
+    if (style.get() != lastStyle_) {
+        lastStyle_ = style.get();
+        lastStyleIndex_ = writer().sheetStyleIndex(style);
     }
     return lastStyleIndex_;
+}
+
+void WorksheetPartBuilder::producePartsBefore() {
+    writer().writeRelationshipsPart(XlsxWriter::relsPathOf(path()), relationships_, true);
 }
 
 void WorksheetPartBuilder::writeBody(XmlWriter& xml) {
@@ -124,7 +131,6 @@ void WorksheetPartBuilder::writeBody(XmlWriter& xml) {
     writePageSetup(xml);
 
     xml.writeEndElement();
-    writer().writeRelationshipsPart(XlsxWriter::relsPathOf(path()), relationships_, true);
 }
 
 void WorksheetPartBuilder::writeSheetView(XmlWriter& xml) {
@@ -235,7 +241,7 @@ void WorksheetPartBuilder::writeColumns(XmlWriter& xml, const CellArea& used) {
         xml.writeStartElement(u"col");
         xml.writeAttributeInteger(u"max", end + 1);
         xml.writeAttributeInteger(u"min", first + 1);
-        xml.writeAttributeInteger(u"style", writer().cellStyles().add(style.get()));
+        xml.writeAttributeInteger(u"style", writer().sheetStyleIndex(style));
         xml.writeAttributeFloat(u"width", static_cast<float>(converter.pixelsToWidth(pixels)));
         if (column && !column->defaultSize()) {
             xml.writeAttributeBoolean(u"customWidth", true);
@@ -278,49 +284,52 @@ void WorksheetPartBuilder::writeColumns(XmlWriter& xml, const CellArea& used) {
 }
 
 void WorksheetPartBuilder::writeRows(XmlWriter& xml, const CellArea& used) {
-    const ColumnWidthConverter& converter = writer().columnWidthConverter();
-    const CellStyle* plain = writer().defaultStyle().get();
-
-    // Rows mostly share one height: its text is made once.
-    int heightPixels = -1;
-    std::u16string heightText;
-
+    SheetRowFeed* feed = sheet_.rowFeed();
     xml.writeStartElement(u"sheetData");
-    for (const SheetRow& row : sheet_.rows()) {
-        writer().rowWritten();
-        const int index = row.index();
-        if (index < used.top)
-            continue;
-        if (index > used.bottom)
-            break;
-        xml.writeStartElement(u"row");
-        xml.writeAttributeInteger(u"r", index + 1);
-        if (!row.visible())
-            xml.writeAttributeBoolean(u"hidden", true);
-        if (!row.defaultSize()) {
-            if (row.isCustomSize())
-                xml.writeAttributeBoolean(u"customHeight", true);
-            const int pixels = std::max(row.size(), 1);
-            if (pixels != heightPixels) {
-                heightPixels = pixels;
-                const std::string text =
-                    XmlWriter::formatFloat(static_cast<float>(converter.pixelsToPoints(pixels)));
-                heightText.assign(text.begin(), text.end());
-            }
-            xml.writeAttributeString(u"ht", heightText);
-        }
-        if (row.style().get() != plain) {
-            xml.writeAttributeBoolean(u"customFormat", true);
-            xml.writeAttributeInteger(u"s", styleIndex(row.style().get()));
-        }
-        for (const Cell& cell : row.cells()) {
-            // A reference beyond "XFD" cannot be written; such cells are
-            // outside the clamped sheet.
-            if (cell.column() < 0 || cell.column() > CellReference::MaxColumn)
+    for (bool more = true; more;) {
+        more = feed && feed->makeMoreRows();
+        for (const SheetRow& row : sheet_.rows()) {
+            writer().rowWritten();
+            if (row.index() < used.top)
                 continue;
-            writeCell(xml, index, cell);
+            if (row.index() > used.bottom)
+                break;
+            writeRow(xml, row);
         }
-        xml.writeEndElement();
+        if (feed)
+            sheet_.releaseRows();
+    }
+    xml.writeEndElement();
+}
+
+void WorksheetPartBuilder::writeRow(XmlWriter& xml, const SheetRow& row) {
+    const int index = row.index();
+    xml.writeStartElement(u"row");
+    xml.writeAttributeInteger(u"r", index + 1);
+    if (!row.visible())
+        xml.writeAttributeBoolean(u"hidden", true);
+    if (!row.defaultSize()) {
+        if (row.isCustomSize())
+            xml.writeAttributeBoolean(u"customHeight", true);
+        const int pixels = std::max(row.size(), 1);
+        if (pixels != heightPixels_) {
+            heightPixels_ = pixels;
+            const std::string text = XmlWriter::formatFloat(
+                static_cast<float>(ColumnWidthConverter::pixelsToPoints(pixels)));
+            heightText_.assign(text.begin(), text.end());
+        }
+        xml.writeAttributeString(u"ht", heightText_);
+    }
+    if (row.style().get() != writer().defaultStyle().get()) {
+        xml.writeAttributeBoolean(u"customFormat", true);
+        xml.writeAttributeInteger(u"s", styleIndex(row.style()));
+    }
+    for (const Cell& cell : row.cells()) {
+        // A reference beyond "XFD" cannot be written; such cells are
+        // outside the clamped sheet.
+        if (cell.column() < 0 || cell.column() > CellReference::MaxColumn)
+            continue;
+        writeCell(xml, index, cell);
     }
     xml.writeEndElement();
 }
@@ -331,7 +340,7 @@ void WorksheetPartBuilder::writeCell(XmlWriter& xml, int row, const Cell& cell) 
 
     xml.writeStartElement(u"c");
     xml.writeAttributeString(u"r", widen(scratch_, reference));
-    xml.writeAttributeInteger(u"s", styleIndex(cell.style().get()));
+    xml.writeAttributeInteger(u"s", styleIndex(cell.style()));
 
     switch (cell.dataType()) {
     case CellDataType::cdtBlank:
@@ -361,7 +370,7 @@ void WorksheetPartBuilder::writeCell(XmlWriter& xml, int row, const Cell& cell) 
         break;
     }
     case CellDataType::cdtString: {
-        const int index = writer().sharedStrings().add(cell.stringValue().get());
+        const int index = writer().sharedStrings().add(cell.stringValue());
         xml.writeAttributeString(u"t", std::u16string_view(u"s"));
         char digits[16];
         const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;

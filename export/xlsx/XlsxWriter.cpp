@@ -1,6 +1,7 @@
 #include "export/xlsx/XlsxWriter.h"
 
 #include "base/ProgressReporter.h"
+#include "export/sheet/SheetRowFeed.h"
 #include "export/sheet/Workbook.h"
 #include "export/xlsx/ContentTypesPartBuilder.h"
 #include "export/xlsx/CorePropertiesPartBuilder.h"
@@ -46,8 +47,12 @@ void XlsxWriter::writeData() {
         throw XlsxError(std::string(NoVisibleSheetMessage));
     workbook_.applyPendingModification();
     std::size_t rows = 0;
-    for (int sheet = 0; sheet < workbook_.sheetCount(); ++sheet)
-        rows += workbook_.sheet(sheet).rows().size();
+    for (int index = 0; index < workbook_.sheetCount(); ++index) {
+        const Sheet& sheet = workbook_.sheet(index);
+        // Rows made while the sheet is written are counted by their area.
+        rows += sheet.rowFeed() ? static_cast<std::size_t>(sheet.rowFeed()->usedArea().bottom) + 1
+                                : sheet.rows().size();
+    }
     rowsPerStep_ = std::max<std::size_t>(1, (rows + RowSteps - 1) / RowSteps);
     rowsWritten_ = 0;
 

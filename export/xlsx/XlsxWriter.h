@@ -16,6 +16,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wtarvel {
 
@@ -60,6 +61,17 @@ class XlsxWriter {
     ContentTypeRegistry& contentTypes() { return contentTypes_; }
 
     ResourceList<CellStyle>& cellStyles() { return cellStyles_; }
+    // The position of a style a sheet refers to, which the writer keeps
+    // alive: a sheet's rows may be released once written, and a style they
+    // alone held would otherwise leave its pool, and an equal one made
+    // later would get a position of its own.
+    int sheetStyleIndex(const PoolRef<CellStyle>& style) {
+        const std::size_t known = cellStyles_.size();
+        const int index = cellStyles_.add(style.get());
+        if (cellStyles_.size() != known)
+            sheetStyles_.push_back(style);
+        return index;
+    }
     ResourceList<CellFont>& fonts() { return fonts_; }
     ResourceList<CellBrush>& fills() { return fills_; }
     ResourceList<CellBorders>& borders() { return borders_; }
@@ -119,6 +131,7 @@ class XlsxWriter {
     ResourceList<NumberFormat> customFormats_;
     ResourceList<StringTableEntry> sharedStrings_;
     ResourceList<CellStyle> conditionalFormattingStyles_;
+    std::vector<PoolRef<CellStyle>> sheetStyles_;
     PoolRef<CellStyle> defaultStyle_;
     PoolRef<CellBrush> grayFill_;
     ColumnWidthConverter converter_;

@@ -1,5 +1,6 @@
 #include "tests/support/RecordingExportProvider.h"
 
+#include "export/sheet/SheetRowFeed.h"
 #include "export/xlsx/XlsxTestSupport.h"
 
 #include <stdexcept>
@@ -64,25 +65,22 @@ std::vector<std::string> flatGridCalls(const std::string& sheetName, const std::
     for (int column = 0; column < columns; ++column)
         calls.push_back("setColumnWidth " + std::to_string(column) + " " +
                         std::to_string(widths[static_cast<std::size_t>(column)]));
-    for (int row = 0; row < rows; ++row)
-        calls.push_back("setRowHeight " + std::to_string(row) + " " +
+    calls.push_back("setGridLines 1");
+    for (int row = 0; row < rows; ++row) {
+        const std::string r = std::to_string(row);
+        calls.push_back("setRowHeight " + r + " " +
                         std::to_string(row == 0 ? headerHeight : rowHeight));
-    for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column)
-            calls.push_back("setCellStyle " + std::to_string(column) + " " + std::to_string(row) +
-                            " 0");
-    }
-    for (int row = 0; row < rows; ++row) {
+            calls.push_back("setCellStyle " + std::to_string(column) + " " + r + " 0");
         for (int column = 0; column < columns; ++column) {
             const std::string c = std::to_string(column);
-            const std::string r = std::to_string(row);
             calls.push_back("setCellValue " + c + " " + r + " " +
                             cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]);
             calls.push_back("setCellStyle " + c + " " + r + " " + std::to_string(column + 1) + " " +
                             std::to_string(row + 1) + " " + std::to_string(look(row)));
         }
     }
-    calls.insert(calls.end(), {"setGridLines 1", "commit"});
+    calls.push_back("commit");
     return calls;
 }
 
@@ -155,7 +153,10 @@ void RecordingExportProvider::setGridLines(bool on) {
     record(std::string("setGridLines ") + (on ? "1" : "0"));
 }
 
-void RecordingExportProvider::commit(ProgressReporter*, const std::function<void(Workbook&)>&) {
+void RecordingExportProvider::commit(ProgressReporter*, const std::function<void(Workbook&)>&,
+                                     SheetRowFeed* rows) {
+    while (rows && rows->makeMoreRows()) {
+    }
     record("commit");
 }
 

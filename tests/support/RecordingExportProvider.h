@@ -37,7 +37,9 @@ class RecordingExportProvider : public ExportProvider {
     void setCellStyle(int column, int row, int styleIndex) override;
     void setCellStyle(const CellRect& area, int styleIndex) override;
     void setGridLines(bool on) override;
-    void commit(ProgressReporter* progress, const std::function<void(Workbook&)>& handler) override;
+    // Has a row feed make every row, then records the commit.
+    void commit(ProgressReporter* progress, const std::function<void(Workbook&)>& handler,
+                SheetRowFeed* rows) override;
 
   private:
     void record(std::string line) { calls_.push_back(std::move(line)); }
@@ -52,8 +54,9 @@ bool sameLook(const ExportCellStyle& a, const ExportCellStyle& b);
 
 // The calls that export a grid without grouping, each grid cell one sheet
 // cell, with the looks 0 (default), 1 (header), 2 and 3 (rows by position):
-// the looks registered, the sizes, the default look on every cell, then
-// the header and the rows cell by cell, the grid lines and the commit.
+// the looks registered, the column sizes, the grid lines, then row by row
+// its size, the default look on each of its cells and its cells one by
+// one, and the commit.
 // cells[0] holds the header's values, the others the rows', as the
 // recording writes them ("text:abc", "null").
 std::vector<std::string> flatGridCalls(const std::string& sheetName, const std::vector<int>& widths,
