@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
     std::printf("grid export / table-to-xlsx time   %.2f (CPU %.2f)   target <= 1.15\n",
                 median(grid.seconds) / median(cli.seconds),
                 median(grid.cpuSeconds) / median(cli.cpuSeconds));
-    std::printf("grid export / libxlsxwriter memory %.2f above the loaded list   target <= 0.60\n",
+    std::printf("grid export / libxlsxwriter memory %.2f above the loaded list   target <= 0.25\n",
                 median(grid.aboveInputMiB) / median(lxw.aboveInputMiB));
     std::printf("grid export above the loaded list / libxlsxwriter whole peak %.2f\n",
                 median(grid.aboveInputMiB) / median(lxw.peakMiB));

@@ -558,18 +558,18 @@ int main(int argc, char** argv) {
         std::printf("%-36s %5.2f (%5.2f)  %s\n", name, ratio(a, b, &Series::seconds),
                     ratio(a, b, &Series::cpuSeconds), note);
     };
-    times("ours / libxlsxwriter", oursSeries, theirSeries, "target <= 0.33");
-    times("table-to-xlsx / libxlsxwriter", cliSeries, theirSeries, "target <= 0.33");
-    times("ours / deflate only", oursSeries, deflateSeries, "target <= 1.00");
-    times("table-to-xlsx / deflate only", cliSeries, deflateSeries, "target <= 1.00");
+    times("ours / libxlsxwriter", oursSeries, theirSeries, "target <= 0.28");
+    times("table-to-xlsx / libxlsxwriter", cliSeries, theirSeries, "target <= 0.28");
+    times("ours / deflate only", oursSeries, deflateSeries, "target <= 0.80");
+    times("table-to-xlsx / deflate only", cliSeries, deflateSeries, "target <= 0.80");
     times("libxlsxwriter / deflate only", theirSeries, deflateSeries, "");
     times("ours / constant memory", oursSeries, constantSeries, "reference");
     std::printf("\n                                      peak\n");
     const auto peaks = [&](const char* name, const Series& a, const Series& b, const char* note) {
         std::printf("%-36s %5.2f         %s\n", name, ratio(a, b, &Series::peakMiB), note);
     };
-    peaks("ours / libxlsxwriter", oursSeries, theirSeries, "whole process; target <= 0.50");
-    peaks("table-to-xlsx / libxlsxwriter", cliSeries, theirSeries, "whole process; target <= 0.50");
+    peaks("ours / libxlsxwriter", oursSeries, theirSeries, "whole process; target <= 0.40");
+    peaks("table-to-xlsx / libxlsxwriter", cliSeries, theirSeries, "whole process; target <= 0.40");
     peaks("ours / constant memory", oursSeries, constantSeries, "reference");
     std::printf("ours / libxlsxwriter above input    %5.2f\n",
                 ratio(oursSeries, theirSeries, &Series::aboveInputMiB));

@@ -380,6 +380,7 @@ void SheetBuilder::commit(ProgressReporter* progress, const std::function<void(W
     workbook_.endUpdate();
     NullProgressReporter noProgress;
     ProgressReporter& reporter = progress ? *progress : noProgress;
+    reporter.beginStage(100);
     // The stage and the feed end on every path.
     struct Writing {
         ProgressReporter& reporter;
@@ -389,7 +390,6 @@ void SheetBuilder::commit(ProgressReporter* progress, const std::function<void(W
             reporter.endStage();
         }
     } writing{reporter, sheet()};
-    reporter.beginStage(100);
     sheet().setRowFeed(rows);
     workbook_.optionsView().cellAutoHeight = false;
     workbook_.applyPendingModification();
