@@ -152,9 +152,9 @@ PoolRef<StringTableEntry> StringTable::intern(std::u16string_view text,
 }
 
 void StringTable::dispose(StringTableEntry* entry) {
-    // The hash is not kept in the entry: found again from the text, it
-    // costs little beside the probe, and entries mostly go all at once
-    // with detachAll() instead.
+    // The entry does not keep its hash (four bytes in each of millions):
+    // hashing its text again is a small cost once per entry freed here, and
+    // a workbook frees its entries with detachAll() instead.
     const std::uint32_t hash =
         hashOf(entry->compactText(), entry->isFormatted() ? &entry->runs() : nullptr);
     const std::size_t mask = slots_.size() - 1;
