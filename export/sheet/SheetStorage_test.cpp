@@ -9,11 +9,17 @@
 #include "export/sheet/StringTable.h"
 #include "export/sheet/Workbook.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace wtarvel {
 namespace {
@@ -90,6 +96,102 @@ TEST(StringTableTest, EntriesOutliveTheirTable) {
     copy.reset();
     large.reset();
     formatted.reset();
+}
+
+// Entries of every kind laid side by side in the table's store: plain and
+// formatted, of odd lengths that leave the next entry unaligned unless the
+// store aligns it, around the largest size a chunk takes and above it. They
+// are freed in a random order with the table alive, their ids given again,
+// and the rest outlive the table, as the workbook's teardown has them.
+TEST(StringTableTest, EntriesOfEveryLayoutLiveAndGoInAnyOrder) {
+    struct Kind {
+        std::size_t length;
+        char16_t fill; // ASCII takes one compact byte, U+0103 two
+        int runs;
+    };
+    const Kind kinds[] = {
+        {0, u'a', 0},     {1, u'a', 0},      {3, u'a', 0},          {5, u'\x0103', 0},
+        {1, u'a', 1},     {7, u'\x0103', 2}, {32760, u'\x0103', 0}, {32780, u'\x0103', 0},
+        {65500, u'a', 0}, {65600, u'a', 0},  {40000, u'\x0103', 3}, {70000, u'a', 1},
+    };
+    FakeEnvironment environment;
+    Workbook workbook(environment);
+    const PoolRef<CellFont> font = workbook.fonts().defaultEntry();
+    const int fontReferences = font.referenceCount();
+
+    struct Expected {
+        std::u16string text;
+        std::vector<TextRun> runs;
+    };
+    std::mt19937 random(11);
+    auto table = std::make_unique<StringTable>();
+    std::vector<std::pair<Expected, PoolRef<StringTableEntry>>> live;
+    const auto add = [&](int number) {
+        const Kind& kind = kinds[static_cast<std::size_t>(number) % std::size(kinds)];
+        Expected expected;
+        const std::string digits = std::to_string(number);
+        expected.text.assign(digits.begin(), digits.end());
+        expected.text.resize(std::max(expected.text.size(), kind.length), kind.fill);
+        for (int run = 0; run < kind.runs; ++run)
+            expected.runs.push_back(TextRun{run + 1, run % 2 ? PoolRef<CellFont>() : font});
+        PoolRef<StringTableEntry> entry = expected.runs.empty()
+                                              ? table->add(expected.text)
+                                              : table->addFormatted(expected.text, expected.runs);
+        live.emplace_back(std::move(expected), std::move(entry));
+    };
+    const auto check = [&] {
+        std::set<std::uint32_t> ids;
+        for (const auto& [expected, entry] : live) {
+            ASSERT_EQ(entry->text(), expected.text);
+            ASSERT_EQ(entry->runs(), expected.runs);
+            ASSERT_EQ(entry.referenceCount(), 1);
+            ASSERT_TRUE(ids.insert(entry->id()).second);
+            if (entry->isFormatted()) {
+                ASSERT_EQ(reinterpret_cast<std::uintptr_t>(&entry->runs()) %
+                              alignof(std::vector<TextRun>),
+                          0u);
+            }
+        }
+    };
+
+    // Enough entries to fill several chunks, in a shuffled order of kinds.
+    std::vector<int> numbers(600);
+    std::iota(numbers.begin(), numbers.end(), 0);
+    std::shuffle(numbers.begin(), numbers.end(), random);
+    for (const int number : numbers)
+        add(number);
+    ASSERT_NO_FATAL_FAILURE(check());
+    const std::uint32_t idLimit = table->idLimit();
+    EXPECT_EQ(idLimit, numbers.size());
+
+    // Two thirds go while the table lives; the rest are still found.
+    std::shuffle(live.begin(), live.end(), random);
+    live.resize(live.size() / 3);
+    EXPECT_EQ(table->size(), live.size());
+    for (const auto& [expected, entry] : live) {
+        EXPECT_EQ(expected.runs.empty() ? table->add(expected.text)
+                                        : table->addFormatted(expected.text, expected.runs),
+                  entry);
+    }
+
+    // New entries take the freed ids.
+    for (int number = 600; number < 800; ++number)
+        add(number);
+    ASSERT_NO_FATAL_FAILURE(check());
+    EXPECT_EQ(table->idLimit(), idLimit);
+
+    // The table goes first; its entries go one by one after it.
+    table->detachAll();
+    table->add(u"after");
+    table.reset();
+    ASSERT_NO_FATAL_FAILURE(check());
+    std::shuffle(live.begin(), live.end(), random);
+    while (!live.empty()) {
+        PoolRef<StringTableEntry> copy = live.back().second;
+        live.pop_back();
+        EXPECT_EQ(copy.referenceCount(), 1);
+    }
+    EXPECT_EQ(font.referenceCount(), fontReferences);
 }
 
 // Formatted strings differ from plain ones and from each other by their runs;

@@ -19,7 +19,6 @@ constexpr std::size_t InitialCapacity = 1024;
 constexpr std::size_t ChunkSize = largeBlocks::HugePageSize;
 // Larger entries get blocks of their own.
 constexpr std::size_t MaxChunkedEntry = 64 << 10;
-constexpr std::size_t BlockAlignment = alignof(StringTableEntry);
 
 std::uint32_t hashOf(std::string_view compact, const std::vector<TextRun>* runs) {
     std::size_t seed = std::hash<std::string_view>{}(compact);
@@ -34,8 +33,12 @@ std::uint32_t hashOf(std::string_view compact, const std::vector<TextRun>* runs)
 
 } // namespace
 
-struct alignas(16) StringTable::Chunk {
-    std::size_t liveEntries = 0;
+// The head of a block of the store: of a chunk, with its entries after it,
+// or of the block of one entry too large for chunks, right before the entry
+// (one that is retired from the start).
+struct StringTable::Chunk {
+    StringTable* table; // null once the table is gone
+    std::uint32_t liveEntries = 0;
     bool retired = false; // the table no longer adds to it
 };
 
@@ -46,7 +49,7 @@ StringTable::~StringTable() {
 void StringTable::detachAll() {
     for (const Slot& slot : slots_) {
         if (slot.entry)
-            slot.entry->table_ = nullptr;
+            chunkOf(slot.entry)->table = nullptr;
     }
     slots_ = {};
     freeIds_ = {};
@@ -54,19 +57,24 @@ void StringTable::detachAll() {
     retireChunk();
 }
 
-void* StringTable::allocateBlock(std::size_t size) {
-    if (size > MaxChunkedEntry)
-        return nullptr;
-    size = (size + BlockAlignment - 1) & ~(BlockAlignment - 1);
-    if (!chunk_ || chunkUsed_ + size > ChunkSize) {
+void* StringTable::allocateInChunk(std::size_t size, std::size_t alignment) {
+    std::size_t offset = (chunkUsed_ + alignment - 1) & ~(alignment - 1);
+    if (!chunk_ || offset + size > ChunkSize) {
         retireChunk();
-        chunk_ = new (largeBlocks::allocate(ChunkSize)) Chunk();
-        chunkUsed_ = sizeof(Chunk);
+        chunk_ = new (largeBlocks::allocate(ChunkSize)) Chunk{this};
+        offset = sizeof(Chunk);
     }
-    void* block = reinterpret_cast<char*>(chunk_) + chunkUsed_;
-    chunkUsed_ += size;
+    chunkUsed_ = offset + size;
     ++chunk_->liveEntries;
-    return block;
+    return reinterpret_cast<char*>(chunk_) + offset;
+}
+
+void* StringTable::allocateOwnBlock(std::size_t size) {
+    // The entry follows the head directly, aligned as any entry needs.
+    static_assert(sizeof(Chunk) % StringTableEntry::blockAlignment(true) == 0);
+    static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= StringTableEntry::blockAlignment(true));
+    auto* chunk = new (::operator new(sizeof(Chunk) + size)) Chunk{this, 1, true};
+    return chunk + 1;
 }
 
 void StringTable::retireChunk() {
@@ -74,19 +82,37 @@ void StringTable::retireChunk() {
     if (!chunk)
         return;
     chunk->retired = true;
-    if (chunk->liveEntries == 0) {
-        chunk->~Chunk();
-        largeBlocks::free(chunk, ChunkSize);
-    }
+    if (chunk->liveEntries == 0)
+        freeChunk(chunk, false);
 }
 
-void StringTable::releaseBlock(StringTableEntry* entry) {
-    auto* chunk =
-        reinterpret_cast<Chunk*>(reinterpret_cast<std::uintptr_t>(entry) & ~(ChunkSize - 1));
-    if (--chunk->liveEntries == 0 && chunk->retired) {
-        chunk->~Chunk();
+StringTable::Chunk* StringTable::chunkOf(const StringTableEntry* entry) {
+    if (entry->ownBlock_)
+        return reinterpret_cast<Chunk*>(const_cast<StringTableEntry*>(entry)) - 1;
+    return reinterpret_cast<Chunk*>(reinterpret_cast<std::uintptr_t>(entry) & ~(ChunkSize - 1));
+}
+
+void StringTable::freeEntry(StringTableEntry* entry) {
+    Chunk* chunk = chunkOf(entry);
+    const bool ownBlock = entry->ownBlock_ != 0;
+    StringTableEntry::destroy(entry);
+    if (--chunk->liveEntries == 0 && chunk->retired)
+        freeChunk(chunk, ownBlock);
+}
+
+void StringTable::freeChunk(Chunk* chunk, bool ownBlock) {
+    chunk->~Chunk();
+    if (ownBlock)
+        ::operator delete(static_cast<void*>(chunk));
+    else
         largeBlocks::free(chunk, ChunkSize);
-    }
+}
+
+void StringTable::released(StringTableEntry* entry) {
+    if (StringTable* table = chunkOf(entry)->table)
+        table->dispose(entry);
+    else
+        freeEntry(entry);
 }
 
 PoolRef<StringTableEntry> StringTable::intern(std::u16string_view text,
@@ -114,21 +140,25 @@ PoolRef<StringTableEntry> StringTable::intern(std::u16string_view text,
         id = freeIds_.back();
         freeIds_.pop_back();
     }
-    const std::size_t size = StringTableEntry::blockSize(compact_.size(), runs != nullptr);
-    void* block = allocateBlock(size);
-    const bool ownBlock = block == nullptr;
-    if (ownBlock)
-        block = ::operator new(size);
-    StringTableEntry* entry =
-        StringTableEntry::create(block, ownBlock, compact_, runs, hash, id, this);
+    const bool formatted = runs != nullptr;
+    const std::size_t size = StringTableEntry::blockSize(compact_.size(), formatted);
+    const bool ownBlock = size > MaxChunkedEntry;
+    void* block = ownBlock ? allocateOwnBlock(size)
+                           : allocateInChunk(size, StringTableEntry::blockAlignment(formatted));
+    StringTableEntry* entry = StringTableEntry::create(block, ownBlock, compact_, runs, id);
     slots_[i] = Slot{entry, hash};
     ++count_;
     return PoolRef<StringTableEntry>(entry);
 }
 
 void StringTable::dispose(StringTableEntry* entry) {
+    // The entry does not keep its hash (four bytes in each of millions):
+    // hashing its text again is a small cost once per entry freed here, and
+    // a workbook frees its entries with detachAll() instead.
+    const std::uint32_t hash =
+        hashOf(entry->compactText(), entry->isFormatted() ? &entry->runs() : nullptr);
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = entry->hash_ & mask;
+    std::size_t i = hash & mask;
     while (slots_[i].entry != entry)
         i = (i + 1) & mask;
     // Backward-shift deletion keeps every probe sequence unbroken: later
@@ -144,7 +174,7 @@ void StringTable::dispose(StringTableEntry* entry) {
     slots_[i] = Slot{};
     --count_;
     freeIds_.push_back(entry->id_);
-    StringTableEntry::destroy(entry);
+    freeEntry(entry);
 }
 
 void StringTable::grow() {

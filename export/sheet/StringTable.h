@@ -17,9 +17,10 @@ namespace wtarvel {
 // A sheet of a million articles holds millions of distinct strings, met
 // once per cell: the lookup is an open-addressed table of entry pointers
 // with each entry's hash beside it, so that probes and growing never touch
-// an entry that is not the one sought; and entries are laid one after the other into large
-// chunks instead of each being allocated on its own. A chunk goes when the
-// table has moved on to the next one and its last entry is freed.
+// an entry that is not the one sought; and entries are laid one after the
+// other into large chunks instead of each being allocated on its own, the
+// table pointer their chunk's, not each one's. A chunk goes when the table
+// has moved on to the next one and its last entry is freed.
 class StringTable {
   public:
     StringTable() = default;
@@ -47,14 +48,21 @@ class StringTable {
     struct Chunk;
 
     PoolRef<StringTableEntry> intern(std::u16string_view text, std::vector<TextRun>* runs);
+    // The last reference to the entry is gone.
+    static void released(StringTableEntry* entry);
     void dispose(StringTableEntry* entry);
     void grow();
     // A block for an entry of `size` bytes in the current chunk (a new one
-    // when it is full), or null when the entry is too large for chunks.
-    void* allocateBlock(std::size_t size);
+    // when it is full).
+    void* allocateInChunk(std::size_t size, std::size_t alignment);
+    // A block of its own for an entry too large for chunks.
+    void* allocateOwnBlock(std::size_t size);
     void retireChunk();
-    // The entry in a chunk's block is gone.
-    static void releaseBlock(StringTableEntry* entry);
+    // The head of the block the entry lives in.
+    static Chunk* chunkOf(const StringTableEntry* entry);
+    // Ends the entry and gives back its room.
+    static void freeEntry(StringTableEntry* entry);
+    static void freeChunk(Chunk* chunk, bool ownBlock);
 
     // An entry with its hash, side by side so that a probe reads one place.
     struct Slot {

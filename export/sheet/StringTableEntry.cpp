@@ -8,12 +8,16 @@
 
 namespace wtarvel {
 
+// Millions of entries: their header stays three 32-bit words, and a plain
+// string's block is aligned to four bytes only.
+static_assert(sizeof(StringTableEntry) == 12 && alignof(StringTableEntry) == 4);
+
 const std::vector<TextRun>& StringTableEntry::runs() const {
     static const std::vector<TextRun> none;
     if (!formatted_)
         return none;
-    return *std::launder(reinterpret_cast<const std::vector<TextRun>*>(
-        reinterpret_cast<const char*>(this) + runsOffset()));
+    return *std::launder(
+        reinterpret_cast<const Runs*>(reinterpret_cast<const char*>(this) + runsOffset()));
 }
 
 std::u16string StringTableEntry::text() const {
@@ -27,38 +31,26 @@ void StringTableEntry::readText(std::u16string& text) const {
 }
 
 StringTableEntry* StringTableEntry::create(void* block, bool ownBlock, std::string_view compact,
-                                           std::vector<TextRun>* runs, std::uint32_t hash,
-                                           std::uint32_t id, StringTable* table) {
+                                           std::vector<TextRun>* runs, std::uint32_t id) {
     const bool formatted = runs && !runs->empty();
-    auto* entry =
-        new (block) StringTableEntry(compact.size(), formatted, ownBlock, hash, id, table);
+    auto* entry = new (block) StringTableEntry(compact.size(), formatted, ownBlock, id);
     char* bytes = static_cast<char*>(block);
     if (formatted)
-        new (bytes + runsOffset()) std::vector<TextRun>(std::move(*runs));
+        new (bytes + runsOffset()) Runs(std::move(*runs));
     if (!compact.empty())
-        std::memcpy(bytes + entry->textOffset(), compact.data(), compact.size());
+        std::memcpy(bytes + textOffset(formatted), compact.data(), compact.size());
     return entry;
 }
 
 void StringTableEntry::destroy(StringTableEntry* entry) {
-    if (entry->formatted_) {
-        using Runs = std::vector<TextRun>;
+    if (entry->formatted_)
         std::launder(reinterpret_cast<Runs*>(reinterpret_cast<char*>(entry) + runsOffset()))
             ->~Runs();
-    }
-    const bool ownBlock = entry->ownBlock_ != 0;
     entry->~StringTableEntry();
-    if (ownBlock)
-        ::operator delete(static_cast<void*>(entry));
-    else
-        StringTable::releaseBlock(entry);
 }
 
 void StringTableEntry::released(StringTableEntry* entry) {
-    if (entry->table_)
-        entry->table_->dispose(entry);
-    else
-        destroy(entry);
+    StringTable::released(entry);
 }
 
 } // namespace wtarvel

@@ -29,8 +29,10 @@ struct TextRun {
 //
 // A sheet may hold millions of distinct strings, so an entry is one block:
 // this header, the runs of a formatted string, then the text in its compact
-// form (CompactText). Only its table makes and frees entries; cells hold them
-// through PoolRef.
+// form (CompactText). What all entries of a block of the table's store share
+// (their table, how the block is freed) is kept once, at the block's start,
+// and the hash only in the table's slots. Only its table makes and frees
+// entries; cells hold them through PoolRef.
 class StringTableEntry {
   public:
     StringTableEntry(const StringTableEntry&) = delete;
@@ -52,42 +54,50 @@ class StringTableEntry {
     friend class StringTable;
     friend class PoolRef<StringTableEntry>;
 
-    StringTableEntry(std::size_t compactLength, bool formatted, bool ownBlock, std::uint32_t hash,
-                     std::uint32_t id, StringTable* table)
-        : length_(static_cast<std::uint32_t>(compactLength)), hash_(hash), id_(id),
-          formatted_(formatted ? 1 : 0), ownBlock_(ownBlock ? 1 : 0), table_(table) {}
+    using Runs = std::vector<TextRun>;
+
+    StringTableEntry(std::size_t compactLength, bool formatted, bool ownBlock, std::uint32_t id)
+        : length_(static_cast<std::uint32_t>(compactLength)), id_(id),
+          formatted_(formatted ? 1 : 0), ownBlock_(ownBlock ? 1 : 0) {}
     ~StringTableEntry() = default;
 
+    // The alignment an entry's block needs: the runs of a formatted string
+    // need that of a vector, a plain string only that of the header.
+    static constexpr std::size_t blockAlignment(bool formatted) {
+        return formatted ? alignof(Runs) : alignof(StringTableEntry);
+    }
     // The bytes an entry for the compact text takes.
     static std::size_t blockSize(std::size_t compactLength, bool formatted) {
-        return sizeof(StringTableEntry) + (formatted ? sizeof(std::vector<TextRun>) : 0) +
-               compactLength;
+        return textOffset(formatted) + compactLength;
     }
-    // Makes the entry in `block` (blockSize() bytes): in a block of its own
-    // (from operator new) or in a block of the table's store.
+    // Makes the entry in `block` (blockSize() bytes, aligned to
+    // blockAlignment()): in a block of its own or in a chunk of the table's
+    // store.
     static StringTableEntry* create(void* block, bool ownBlock, std::string_view compact,
-                                    std::vector<TextRun>* runs, std::uint32_t hash,
-                                    std::uint32_t id, StringTable* table);
+                                    std::vector<TextRun>* runs, std::uint32_t id);
+    // Ends the entry; its table then gives back its room.
     static void destroy(StringTableEntry* entry);
     // The last reference is gone: the table frees the entry, or the entry
     // frees itself when the table is gone.
     static void released(StringTableEntry* entry);
 
-    static constexpr std::size_t runsOffset() { return sizeof(StringTableEntry); }
-    std::size_t textOffset() const {
-        return sizeof(StringTableEntry) + (formatted_ ? sizeof(std::vector<TextRun>) : 0);
+    static constexpr std::size_t runsOffset() {
+        return (sizeof(StringTableEntry) + alignof(Runs) - 1) & ~(alignof(Runs) - 1);
+    }
+    static constexpr std::size_t textOffset(bool formatted) {
+        return formatted ? runsOffset() + sizeof(Runs) : sizeof(StringTableEntry);
     }
     std::string_view compactText() const {
-        return {reinterpret_cast<const char*>(this) + textOffset(), length_};
+        return {reinterpret_cast<const char*>(this) + textOffset(formatted_ != 0), length_};
     }
 
     int references_ = 0;
     std::uint32_t length_; // of the compact text
-    std::uint32_t hash_;
     std::uint32_t id_ : 30;
     std::uint32_t formatted_ : 1;
-    std::uint32_t ownBlock_ : 1; // else it lives in a block of the table's store
-    StringTable* table_;         // null once the table is gone
+    // Where the head of its block is: right before it, else at the start of
+    // its chunk of the table's store.
+    std::uint32_t ownBlock_ : 1;
 };
 
 // A counted reference to a string table entry, as PoolRef is to other pool
