@@ -141,6 +141,7 @@ const SheetRow* Sheet::findRow(int index) const {
 }
 
 void Sheet::releaseRows() {
+    workbook_->strings().keepUnreferenced();
     rows_.clear();
     lastRow_ = 0;
     cellArena_.reuse();

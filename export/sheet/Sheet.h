@@ -60,7 +60,8 @@ class Sheet {
     SheetRow& row(int index);
     const SheetRow* findRow(int index) const;
     // Destroys every row with its cells, their room kept for the next rows;
-    // what the sheet holds apart from rows stays.
+    // what the sheet holds apart from rows stays, and so do the texts the
+    // cells held in the workbook's string table (see keepUnreferenced()).
     void releaseRows();
 
     // Where the rows come from while the sheet is written, when they are

@@ -98,6 +98,39 @@ TEST(StringTableTest, EntriesOutliveTheirTable) {
     formatted.reset();
 }
 
+// Once the table keeps them, entries nothing refers to stay, and an equal
+// text finds the same entry with its id; they go with the table, detached
+// first or not (the sanitized build reports any that leak).
+TEST(StringTableTest, KeptEntriesStayUnreferencedUntilTheTableGoes) {
+    for (const bool detachFirst : {true, false}) {
+        SCOPED_TRACE(detachFirst);
+        auto table = std::make_unique<StringTable>();
+        table->add(u"dus"); // freed at once: nothing kept it yet
+        EXPECT_EQ(table->size(), 0u);
+        table->keepUnreferenced();
+        const std::vector<std::u16string> texts = {u"buc", std::u16string(70000, u'x')};
+        std::vector<std::pair<const StringTableEntry*, std::uint32_t>> made;
+        for (const std::u16string& text : texts) {
+            const PoolRef<StringTableEntry> entry = table->add(text);
+            made.emplace_back(entry.get(), entry->id());
+        }
+        table->addFormatted(u"ab", {TextRun{2, {}}});
+        EXPECT_EQ(table->size(), 3u);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const PoolRef<StringTableEntry> again = table->add(texts[i]);
+            EXPECT_EQ(again.get(), made[i].first);
+            EXPECT_EQ(again->id(), made[i].second);
+        }
+        const PoolRef<StringTableEntry> held = table->add(u"buc");
+        if (detachFirst) {
+            table->detachAll();
+            EXPECT_EQ(table->size(), 0u);
+        }
+        table.reset();
+        EXPECT_EQ(held->text(), u"buc");
+    }
+}
+
 // Entries of every kind laid side by side in the table's store: plain and
 // formatted, of odd lengths that leave the next entry unaligned unless the
 // store aligns it, around the largest size a chunk takes and above it. They

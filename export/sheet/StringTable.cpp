@@ -48,7 +48,11 @@ StringTable::~StringTable() {
 
 void StringTable::detachAll() {
     for (const Slot& slot : slots_) {
-        if (slot.entry)
+        if (!slot.entry)
+            continue;
+        if (slot.entry->references_ == 0)
+            freeEntry(slot.entry); // kept unreferenced
+        else
             chunkOf(slot.entry)->table = nullptr;
     }
     slots_ = {};
@@ -109,10 +113,12 @@ void StringTable::freeChunk(Chunk* chunk, bool ownBlock) {
 }
 
 void StringTable::released(StringTableEntry* entry) {
-    if (StringTable* table = chunkOf(entry)->table)
-        table->dispose(entry);
-    else
+    if (StringTable* table = chunkOf(entry)->table) {
+        if (!table->keepUnreferenced_)
+            table->dispose(entry);
+    } else {
         freeEntry(entry);
+    }
 }
 
 PoolRef<StringTableEntry> StringTable::intern(std::u16string_view text,

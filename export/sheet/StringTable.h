@@ -38,6 +38,13 @@ class StringTable {
     // references, each freed with its last one.
     void detachAll();
 
+    // From now on an entry stays while the table does, also once nothing
+    // refers to it: the cells of a sheet's rows go once the rows are
+    // written, and their texts must keep their entries (and ids) for the
+    // shared strings written later and for equal texts met later. One way
+    // only; the entries go with detachAll() or the table.
+    void keepUnreferenced() { keepUnreferenced_ = true; }
+
     // Number of distinct entries alive.
     std::size_t size() const { return count_; }
     // One more than the greatest entry id given so far.
@@ -72,6 +79,7 @@ class StringTable {
     std::vector<Slot, LargeBlockAllocator<Slot>> slots_; // a power of two of them, or none
     std::size_t count_ = 0;
     std::uint32_t nextId_ = 0;
+    bool keepUnreferenced_ = false;
     std::vector<std::uint32_t> freeIds_;
     Chunk* chunk_ = nullptr; // where new entries go
     std::size_t chunkUsed_ = 0;

@@ -49,13 +49,10 @@ template <typename T> class ResourceList {
 };
 
 // Strings are many (a sheet of a million articles meets millions): they are
-// numbered through the dense ids their table gives them, not a hash map. The
-// list holds a reference to each string it numbered: the rows of a sheet
-// may be released once written, and a string they alone held would
-// otherwise leave its table and lend its id to another.
+// numbered through the dense ids their table gives them, not a hash map.
 template <> class ResourceList<StringTableEntry> {
   public:
-    int add(const PoolRef<StringTableEntry>& item) {
+    int add(const StringTableEntry* item) {
         const std::uint32_t id = item->id();
         if (id >= positions_.size())
             positions_.resize(std::max<std::size_t>(id + 1, positions_.size() * 2), -1);
@@ -70,21 +67,19 @@ template <> class ResourceList<StringTableEntry> {
     int indexOf(const StringTableEntry* item) const {
         const std::uint32_t id = item->id();
         if (id >= positions_.size() || positions_[id] < 0 ||
-            items_[static_cast<std::size_t>(positions_[id])].get() != item)
+            items_[static_cast<std::size_t>(positions_[id])] != item)
             return -1;
         return positions_[id];
     }
 
-    const StringTableEntry* operator[](std::size_t position) const {
-        return items_[position].get();
-    }
+    const StringTableEntry* operator[](std::size_t position) const { return items_[position]; }
     std::size_t size() const { return items_.size(); }
     bool empty() const { return items_.empty(); }
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
 
   private:
-    std::vector<PoolRef<StringTableEntry>> items_;
+    std::vector<const StringTableEntry*> items_;
     std::vector<std::int32_t> positions_; // by entry id; -1: not met
 };
 

@@ -129,7 +129,7 @@ void SharedStringsPartBuilder::writeBody(XmlWriter& xml) {
     xml.writeAttributeInteger(u"count", static_cast<std::int32_t>(strings.size()));
     xml.writeAttributeInteger(u"uniqueCount", static_cast<std::int32_t>(strings.size()));
     std::size_t written = 0;
-    for (const PoolRef<StringTableEntry>& entry : strings) {
+    for (const StringTableEntry* entry : strings) {
         writer().stillWorking(++written);
         xml.writeStartElement(u"si");
         entry->readText(text_);

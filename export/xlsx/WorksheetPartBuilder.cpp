@@ -370,7 +370,7 @@ void WorksheetPartBuilder::writeCell(XmlWriter& xml, int row, const Cell& cell) 
         break;
     }
     case CellDataType::cdtString: {
-        const int index = writer().sharedStrings().add(cell.stringValue());
+        const int index = writer().sharedStrings().add(cell.stringValue().get());
         xml.writeAttributeString(u"t", std::u16string_view(u"s"));
         char digits[16];
         const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
