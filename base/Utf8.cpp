@@ -1,5 +1,8 @@
 #include "base/Utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace wtarvel::utf8 {
 
 char32_t decodeLonger(unsigned lead, const unsigned char*& p, const unsigned char* end,
@@ -48,6 +51,12 @@ std::size_t findInvalid(std::string_view bytes) {
     const auto* const end = begin + bytes.size();
     const unsigned char* p = begin;
     while (p < end) {
+        // Text is mostly ASCII: eight bytes at a time while none is above.
+        std::uint64_t word;
+        while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080u) == 0))
+            p += 8;
+        if (p == end)
+            break;
         const unsigned char* const at = p;
         if (*p < 0x80) {
             ++p;

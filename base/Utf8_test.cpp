@@ -200,6 +200,13 @@ TEST(Utf8Test, FindsTheFirstInvalidByte) {
         {"abc\x80", 3},
         {"\xC0\x80", 0},
         {"a\xF4\x90\x80\x80", 1},
+        // Runs of ASCII are read eight bytes at a time: faults at and
+        // around the edges of those words.
+        {"0123456789abcdef", std::string_view::npos},
+        {"abcdefg\x80", 7},
+        {"abcdefgh\x80", 8},
+        {"abcdefghijklmnop\xC3\xA9qrstuvwx\xFF", 26},
+        {"abcdefghij\xC3\xA9klmnopq\xC3", 19},
     };
     for (const auto& [bytes, offset] : cases) {
         EXPECT_EQ(utf8::findInvalid(bytes), offset) << testing::PrintToString(bytes);
