@@ -4,9 +4,8 @@
 
 namespace wtarvel {
 
-void ExportItems::reserve(std::size_t dataRows, std::size_t cellsPerRow) {
+void ExportItems::reserve(std::size_t dataRows) {
     rows_.reserve(dataRows);
-    cellStyles_.reserve(dataRows * cellsPerRow);
 }
 
 void ExportItems::add(ExportItem item) {
@@ -19,15 +18,34 @@ void ExportItems::add(ExportItem item) {
 }
 
 void ExportItems::addDataRow(const DataRow& row, const std::vector<int>& styles) {
-    rows_.push_back(StoredRow{row, others_.size()});
-    cellStyles_.insert(cellStyles_.end(), styles.begin(), styles.end());
+    rows_.push_back(StoredRow{row, static_cast<std::uint32_t>(others_.size()), styleSet(styles)});
+}
+
+std::uint32_t ExportItems::styleSet(const std::vector<int>& styles) {
+    const auto holds = [&](const StyleSet& set) {
+        return set.size == styles.size() &&
+               std::equal(styles.begin(), styles.end(), styleSets_.begin() + set.start);
+    };
+    if (holds(recentSets_[0]))
+        return recentSets_[0].start;
+    std::swap(recentSets_[0], recentSets_[1]);
+    if (!holds(recentSets_[0])) {
+        const auto [it, added] =
+            styleSetStarts_.try_emplace(styles, static_cast<std::uint32_t>(styleSets_.size()));
+        if (added)
+            styleSets_.insert(styleSets_.end(), styles.begin(), styles.end());
+        recentSets_[0] = StyleSet{it->second, static_cast<std::uint32_t>(styles.size())};
+    }
+    return recentSets_[0].start;
 }
 
 void ExportItems::clear() {
     others_ = {};
     texts_ = {};
     rows_ = {};
-    cellStyles_ = {};
+    styleSets_ = {};
+    styleSetStarts_ = {};
+    recentSets_ = {};
 }
 
 ExportItems::Cursor::Cursor(const ExportItems& items, const std::vector<ColumnPattern>& patterns,
@@ -47,7 +65,7 @@ const ExportItem* ExportItems::Cursor::next() {
             cell_.row = row.place.viewRow;
             cell_.recordTop = row.place.top;
             cell_.column = pattern.column;
-            cell_.style = items_.cellStyles_[nextStyle_++];
+            cell_.style = items_.styleSets_[row.styles + pattern_ - 1];
             return &cell_;
         }
     }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,7 @@ class ExportItems {
         int indentEnd = 0;
     };
 
-    void reserve(std::size_t dataRows, std::size_t cellsPerRow);
+    void reserve(std::size_t dataRows);
     void add(ExportItem item);
     // The row's cells, one per pattern, with these styles.
     void addDataRow(const DataRow& row, const std::vector<int>& styles);
@@ -81,7 +82,6 @@ class ExportItems {
         std::size_t row_ = 0;
         std::size_t pattern_ = 0;
         std::size_t nextOther_ = 0;
-        std::size_t nextStyle_ = 0;
         ExportItem cell_;
         ExportItem other_;
     };
@@ -99,15 +99,29 @@ class ExportItems {
     };
     struct StoredRow {
         DataRow place;
-        std::size_t othersBefore = 0;
+        std::uint32_t othersBefore = 0;
+        std::uint32_t styles = 0; // where its cells' styles start in styleSets_
+    };
+    // A list of cell styles in styleSets_.
+    struct StyleSet {
+        std::uint32_t start = 0;
+        std::uint32_t size = 0;
     };
 
     ExportItem other(std::size_t index) const;
+    // Where the list of styles is kept, added when it is new.
+    std::uint32_t styleSet(const std::vector<int>& styles);
 
     std::vector<StoredItem> others_;
     std::vector<std::u16string> texts_;
     std::vector<StoredRow> rows_;
-    std::vector<int> cellStyles_;
+    // The distinct lists of their cells' styles that rows have, one after
+    // the other: a million rows mostly take turns with a few, so a row
+    // keeps where its list is rather than a copy. The lists used last are
+    // tried first.
+    std::vector<int> styleSets_;
+    std::map<std::vector<int>, std::uint32_t> styleSetStarts_;
+    std::array<StyleSet, 2> recentSets_{};
 };
 
 } // namespace wtarvel

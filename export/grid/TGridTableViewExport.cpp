@@ -24,8 +24,8 @@ PixelRect moved(PixelRect rect, int dx, int dy) {
 void TGridTableViewExport::layOut() {
     layOutHeader();
     const std::size_t columns = patterns().size();
-    // Room for every cell of every row at once, as the layout will need it.
-    items().reserve(records().size(), columns);
+    // Room for every row at once, as the layout will need it.
+    items().reserve(records().size());
     cellLooks_.assign(columns, {});
     cellStyles_.reserve(columns);
     const ProgressStage stage(progress(), static_cast<int>(records().size()));
