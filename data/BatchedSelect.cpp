@@ -62,33 +62,29 @@ void BatchedSelect::run() {
         QStringList key = readPrimaryKey(transaction, request_.tableName);
         const bool hasColumn = !request_.column.isEmpty() &&
                                tableHasColumn(transaction, request_.tableName, request_.column);
-        // NO SCROLL: the rows are read once, front to back, and need not be
-        // kept by the server.
-        transaction.execute(QStringLiteral("DECLARE wtarvel_batches NO SCROLL CURSOR FOR ") +
-                                request_.sql,
-                            request_.parameters);
-        const QString fetch =
-            QStringLiteral("FETCH FORWARD %1 FROM wtarvel_batches").arg(request_.batchRows);
         if (cancelled())
             return;
-        // The next batch is asked for before this one is taken in.
-        connection_->executeRepeatedly(fetch, [&](PgResult batch) {
+        // The rows come as the server sends them; a batch is handed over as
+        // soon as it is full, compacted here, not on the thread that takes
+        // it.
+        RowBatch::Builder rows;
+        connection_->executeStreamed(request_.sql, request_.parameters, [&](const PgResult& row) {
             if (cancelled())
                 return false;
-            const bool last = batch.rowCount() < request_.batchRows;
-            // Compacted here, not on the thread that takes it; the result
-            // goes before the rows are handed over.
-            RowBatch rows(batch);
-            batch = PgResult();
+            const bool last = row.rowCount() == 0;
+            rows.add(row);
+            if (!last && rows.rowCount() < request_.batchRows)
+                return true;
+            RowBatch batch = rows.take();
             deliver([&](Delivery& delivery) {
-                delivery.batches.push_back(std::move(rows));
+                delivery.batches.push_back(std::move(batch));
                 if (last) {
                     delivery.finished = true;
                     delivery.keyFields = std::move(key);
                     delivery.tableHasColumn = hasColumn;
                 }
             });
-            return !last;
+            return true;
         });
     } catch (...) {
         deliver([error = std::current_exception()](Delivery& delivery) {

@@ -193,32 +193,48 @@ bool Connection::usesTls() const {
     return isOpen() && PQsslInUse(connection_.get()) == 1;
 }
 
+namespace {
+
+// Statement parameters as the client takes them: UTF-8 C strings, nullptr
+// for NULL.
+class TextParameters {
+  public:
+    explicit TextParameters(const std::vector<std::optional<QString>>& parameters) {
+        encoded_.reserve(parameters.size());
+        for (const std::optional<QString>& parameter : parameters) {
+            encoded_.push_back(parameter ? parameter->toUtf8() : QByteArray());
+            // Text parameters travel as C strings: a U+0000 would silently
+            // cut the value, so refuse it as the server refuses it in text.
+            if (encoded_.back().contains('\0'))
+                throw DatabaseError(
+                    QStringLiteral("invalid byte sequence for encoding \"UTF8\": 0x00"),
+                    QStringLiteral("22021"));
+        }
+        values_.reserve(parameters.size());
+        for (std::size_t i = 0; i < parameters.size(); ++i)
+            values_.push_back(parameters[i] ? encoded_[i].constData() : nullptr);
+    }
+    int count() const { return static_cast<int>(values_.size()); }
+    const char* const* values() const { return values_.data(); }
+
+  private:
+    std::vector<QByteArray> encoded_;
+    std::vector<const char*> values_;
+};
+
+} // namespace
+
 PgResult Connection::execute(const QString& sql,
                              const std::vector<std::optional<QString>>& parameters) {
-    std::vector<QByteArray> encoded;
-    encoded.reserve(parameters.size());
-    for (const std::optional<QString>& parameter : parameters) {
-        encoded.push_back(parameter ? parameter->toUtf8() : QByteArray());
-        // Text parameters travel as C strings: a U+0000 would silently cut
-        // the value, so refuse it as the server refuses it in text.
-        if (encoded.back().contains('\0'))
-            throw DatabaseError(QStringLiteral("invalid byte sequence for encoding \"UTF8\": 0x00"),
-                                QStringLiteral("22021"));
-    }
-    std::vector<const char*> values;
-    values.reserve(parameters.size());
-    for (std::size_t i = 0; i < parameters.size(); ++i)
-        values.push_back(parameters[i] ? encoded[i].constData() : nullptr);
-
+    const TextParameters values(parameters);
     open();
     struct Release {
         Connection& connection;
         ~Release() { connection.releaseUnlessHeld(); }
     } release{*this};
 
-    PgResult result(PQexecParams(connection_.get(), sql.toUtf8().constData(),
-                                 static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                                 nullptr, 0));
+    PgResult result(PQexecParams(connection_.get(), sql.toUtf8().constData(), values.count(),
+                                 nullptr, values.values(), nullptr, nullptr, 0));
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK || status == PGRES_EMPTY_QUERY)
         return result;
@@ -236,62 +252,52 @@ DatabaseError Connection::errorOf(const PGresult* result) const {
     return DatabaseError(message, sqlState ? QString::fromLatin1(sqlState) : QString(), lost);
 }
 
-void Connection::executeRepeatedly(const QString& sql, const std::function<bool(PgResult)>& take) {
+void Connection::executeStreamed(const QString& sql,
+                                 const std::vector<std::optional<QString>>& parameters,
+                                 const std::function<bool(const PgResult&)>& take) {
+    const TextParameters values(parameters);
     if (!isOpen())
         throw DatabaseError(QStringLiteral("no connection to the server"), QString(), true);
     PGconn* connection = connection_.get();
-    const QByteArray text = sql.toUtf8();
-    if (PQenterPipelineMode(connection) != 1)
-        throw errorOf(nullptr);
-    // Each run is followed by a sync, so that a failed run ends at it.
-    int sent = 0;
-    const auto send = [&] {
-        if (PQsendQueryParams(connection, text.constData(), 0, nullptr, nullptr, nullptr, nullptr,
-                              0) != 1 ||
-            PQpipelineSync(connection) != 1)
-            throw errorOf(nullptr);
-        ++sent;
-    };
-    std::optional<DatabaseError> failure;
-    bool more = true;
-    send();
-    send();
-    while (sent > 0) {
-        PgResult result(PQgetResult(connection));
-        if (!result) {
-            if (PQstatus(connection) != CONNECTION_OK) {
-                const DatabaseError lost = errorOf(nullptr);
-                close();
-                throw lost;
-            }
-            continue; // the end of a run's results; its sync follows
+    if (PQsendQueryParams(connection, sql.toUtf8().constData(), values.count(), nullptr,
+                          values.values(), nullptr, nullptr, 0) != 1 ||
+        PQsetSingleRowMode(connection) != 1) {
+        const DatabaseError error = errorOf(nullptr);
+        close();
+        throw error;
+    }
+    // Whatever ends the rows before the server does leaves the rest of them
+    // unread: only a new session is sure to be usable.
+    struct CloseUnlessRead {
+        Connection& connection;
+        bool read = false;
+        ~CloseUnlessRead() {
+            if (!read)
+                connection.close();
         }
+    } guard{*this};
+    PgResult failed;
+    while (PgResult result{PQgetResult(connection)}) {
         switch (PQresultStatus(result.get())) {
-        case PGRES_PIPELINE_SYNC:
-            --sent;
-            break;
+        case PGRES_SINGLE_TUPLE:
         case PGRES_TUPLES_OK:
-        case PGRES_COMMAND_OK:
-            if (more && !failure) {
-                more = take(std::move(result));
-                if (more)
-                    send();
-            }
-            break;
-        case PGRES_PIPELINE_ABORTED: // after the failure already noted
+            if (!take(result))
+                return;
             break;
         default:
-            if (!failure)
-                failure = errorOf(result.get());
-            more = false;
+            if (!failed)
+                failed = std::move(result);
             break;
         }
     }
-    PQexitPipelineMode(connection);
-    if (failure) {
-        if (failure->connectionLost())
+    guard.read = true;
+    if (failed) {
+        // Told once every result is read: by then the client knows whether
+        // the session ended with the failure.
+        const DatabaseError error = errorOf(failed.get());
+        if (error.connectionLost())
             close();
-        throw *failure;
+        throw error;
     }
 }
 

@@ -97,13 +97,16 @@ class Connection {
     // SQLSTATE, and connectionLost() when the connection is gone afterwards
     // (also when it could not be made).
     PgResult execute(const QString& sql, const std::vector<std::optional<QString>>& parameters);
-    // Runs a statement without parameters again and again in the open
-    // session (a transaction's), handing each result to `take`, which
-    // returns whether to run it once more. The next run is always sent
-    // before a result is read (the client's pipeline mode), so that the
-    // server prepares the next result while the client takes in this one.
-    // Throws DatabaseError as execute() does, and when not open.
-    void executeRepeatedly(const QString& sql, const std::function<bool(PgResult)>& take);
+    // Runs one select in the open session (a transaction's) and hands its
+    // rows over as the server sends them, without waiting for the rest (the
+    // client's single-row mode): `take` gets a result of one row for each
+    // row, then one of none that ends them, each describing the columns; it
+    // returns false to stop early. Stopping early, or an error thrown by
+    // `take`, closes the connection, whose rest of the rows is left unread.
+    // Throws DatabaseError as execute() does, after the rows that came
+    // before the failure, and when not open.
+    void executeStreamed(const QString& sql, const std::vector<std::optional<QString>>& parameters,
+                         const std::function<bool(const PgResult&)>& take);
 
     // Asks the server to stop what the open connection runs now. Made on
     // the thread that uses the connection, it may be sent from any other one

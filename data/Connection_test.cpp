@@ -26,6 +26,18 @@ QString queryText(Connection& connection, const QString& sql) {
     return result.text(0, 0);
 }
 
+// Every row of a streamed select, as text of its first column.
+std::vector<std::string> streamAll(Connection& connection, const char* sql,
+                                   const std::vector<std::optional<QString>>& parameters = {}) {
+    std::vector<std::string> rows;
+    connection.executeStreamed(QString::fromUtf8(sql), parameters, [&](const PgResult& result) {
+        if (result.rowCount() == 1)
+            rows.push_back(result.text(0, 0).toStdString());
+        return true;
+    });
+    return rows;
+}
+
 } // namespace
 
 TEST(Connection, ConnectsOverTlsAsTheRoleWithUtf8) {
@@ -275,6 +287,18 @@ TEST(Connection, ErrorsCarryTheSqlStateAndWhetherTheConnectionWasLost) {
          // Over TLS the client reads only the closed connection, not the
          // server's last message with its SQLSTATE.
          nullptr, true},
+        {"a streamed select failing after some rows",
+         [](Connection& c) { streamAll(c, "select 10 / (5 - g) from generate_series(1, 9) g"); },
+         "22012", false},
+        {"U+0000 in a streamed select's value",
+         [](Connection& c) {
+             c.executeStreamed(QStringLiteral("select $1"), {QString(QChar(0))},
+                               [](const PgResult&) { return true; });
+         },
+         "22021", false},
+        {"the session ended by the server while it streams",
+         [](Connection& c) { streamAll(c, "select pg_terminate_backend(pg_backend_pid())"); },
+         nullptr, true},
     };
     for (const Case& c : cases) {
         Connection connection(QStringLiteral("conTez"));
@@ -291,6 +315,37 @@ TEST(Connection, ErrorsCarryTheSqlStateAndWhetherTheConnectionWasLost) {
         }
         EXPECT_EQ(connection.isOpen(), !c.lost) << c.what;
     }
+}
+
+// A streamed select hands its rows over one by one, values sent as
+// parameters; stopping early, or an error of the taker, leaves the session
+// with the rest of the rows behind: the next statement connects afresh.
+TEST(Connection, StreamedRowsStopWhenAskedAndTheNextStatementConnectsAfresh) {
+    WTARVEL_REQUIRE_PG_SERVER();
+    Connection connection(QStringLiteral("conTez"));
+    pointAtTestServer(connection);
+    EXPECT_THROW(streamAll(connection, "select 1"), DatabaseError); // not open
+    connection.open();
+    EXPECT_EQ(streamAll(connection, "select g::text || $1 from generate_series(1, 3) g",
+                        {QStringLiteral("'; drop table x; --")}),
+              (std::vector<std::string>{"1'; drop table x; --", "2'; drop table x; --",
+                                        "3'; drop table x; --"}));
+    EXPECT_TRUE(connection.isOpen());
+    EXPECT_EQ(streamAll(connection, "select 1 where false"), std::vector<std::string>{});
+
+    int taken = 0;
+    connection.executeStreamed(QStringLiteral("select g from generate_series(1, 10000000) g"), {},
+                               [&](const PgResult&) { return ++taken < 3; });
+    EXPECT_EQ(taken, 3);
+    EXPECT_FALSE(connection.isOpen());
+    EXPECT_EQ(queryText(connection, QStringLiteral("select 1")), u"1");
+
+    connection.open();
+    EXPECT_THROW(connection.executeStreamed(
+                     QStringLiteral("select 1"), {},
+                     [](const PgResult&) -> bool { throw std::runtime_error("does not fit"); }),
+                 std::runtime_error);
+    EXPECT_FALSE(connection.isOpen());
 }
 
 TEST(Connection, LockTimeOutIsTheSessionsOwnSetting) {

@@ -32,12 +32,24 @@ std::unique_ptr<T[], RowBatch::BlockDeleter> RowBatch::allocate(std::size_t coun
     return {static_cast<T*>(block), BlockDeleter{true}};
 }
 
-RowBatch::RowBatch(const PgResult& result)
-    : rows_(result.rowCount()), columns_(result.columnCount()) {
-    for (int column = 0; column < columns_; ++column)
-        columnDefs_.push_back(
+std::vector<RowBatch::Column> RowBatch::columnsOf(const PgResult& result) {
+    std::vector<Column> columns;
+    for (int column = 0; column < result.columnCount(); ++column)
+        columns.push_back(
             {result.columnName(column), result.columnType(column), result.columnTypmod(column)});
+    return columns;
+}
 
+std::uint32_t RowBatch::cellEnd(std::size_t textSize, bool isNull, int rows) {
+    if (textSize > EndMask)
+        throw std::runtime_error("RowBatch: the text of " + std::to_string(rows) +
+                                 " rows exceeds 2 GiB; fetch fewer rows at a time");
+    const std::uint32_t end = static_cast<std::uint32_t>(textSize);
+    return isNull ? end | NullBit : end;
+}
+
+RowBatch::RowBatch(const PgResult& result)
+    : rows_(result.rowCount()), columns_(result.columnCount()), columnDefs_(columnsOf(result)) {
     const PGresult* source = result.get();
     const std::size_t cells = static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_);
     ends_ = allocate<std::uint32_t>(cells + 1);
@@ -48,13 +60,7 @@ RowBatch::RowBatch(const PgResult& result)
     for (int row = 0; row < rows_; ++row)
         for (int column = 0; column < columns_; ++column) {
             size += static_cast<std::size_t>(PQgetlength(source, row, column));
-            if (size > EndMask)
-                throw std::runtime_error("RowBatch: the text of " + std::to_string(rows_) +
-                                         " rows exceeds 2 GiB; fetch fewer rows at a time");
-            std::uint32_t end = static_cast<std::uint32_t>(size);
-            if (PQgetisnull(source, row, column))
-                end |= NullBit;
-            ends_[++cell] = end;
+            ends_[++cell] = cellEnd(size, PQgetisnull(source, row, column), rows_);
         }
     text_ = allocate<char>(size);
     cell = 0;
@@ -65,6 +71,37 @@ RowBatch::RowBatch(const PgResult& result)
             if (end != begin)
                 std::memcpy(text_.get() + begin, PQgetvalue(source, row, column), end - begin);
         }
+}
+
+void RowBatch::Builder::add(const PgResult& result) {
+    const PGresult* source = result.get();
+    if (columnDefs_.empty())
+        columnDefs_ = columnsOf(result);
+    const int columns = static_cast<int>(columnDefs_.size());
+    for (int row = 0; row < result.rowCount(); ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const char* value = PQgetvalue(source, row, column);
+            text_.insert(text_.end(), value, value + PQgetlength(source, row, column));
+            ends_.push_back(cellEnd(text_.size(), PQgetisnull(source, row, column), rows_ + 1));
+        }
+        ++rows_;
+    }
+}
+
+RowBatch RowBatch::Builder::take() {
+    RowBatch batch;
+    batch.rows_ = rows_;
+    batch.columns_ = static_cast<int>(columnDefs_.size());
+    batch.columnDefs_ = columnDefs_;
+    batch.ends_ = allocate<std::uint32_t>(ends_.size());
+    std::memcpy(batch.ends_.get(), ends_.data(), ends_.size() * sizeof(std::uint32_t));
+    batch.text_ = allocate<char>(text_.size());
+    if (!text_.empty())
+        std::memcpy(batch.text_.get(), text_.data(), text_.size());
+    text_.clear();
+    ends_.resize(1);
+    rows_ = 0;
+    return batch;
 }
 
 const QString& RowBatch::columnName(int column) const {

@@ -16,6 +16,12 @@ namespace wtarvel {
 // result spends 16 bytes, a terminator and alignment on every value. The
 // columns' names and types stay, for the field checks.
 class RowBatch {
+    struct Column {
+        QString name;
+        Oid type;
+        int typmod;
+    };
+
   public:
     RowBatch() = default;
     // Throws std::runtime_error when the result's text does not fit 32-bit
@@ -27,6 +33,27 @@ class RowBatch {
     const QString& columnName(int column) const;
     Oid columnType(int column) const;
     int columnTypmod(int column) const;
+
+    // Rows taken a result at a time, as a streamed select hands them over
+    // (a result of one row each), made into batches: the rows added since
+    // the last batch wait in buffers that are kept from batch to batch, and
+    // each batch gets blocks of its own size.
+    class Builder {
+      public:
+        // Adds the result's rows after those waiting; the first result added
+        // describes the columns, of this batch and of every later one.
+        // Throws std::runtime_error as RowBatch(const PgResult&) does.
+        void add(const PgResult& result);
+        int rowCount() const { return rows_; }
+        // The rows waiting, as a batch (none: an empty batch of the columns).
+        RowBatch take();
+
+      private:
+        std::vector<Column> columnDefs_;
+        std::vector<char> text_;
+        std::vector<std::uint32_t> ends_{0};
+        int rows_ = 0;
+    };
 
     // NULL as CellText{}; the view lives as long as the batch.
     CellText cell(int row, int column) const {
@@ -56,11 +83,10 @@ class RowBatch {
     // copying the text into it.
     template <class T> static std::unique_ptr<T[], BlockDeleter> allocate(std::size_t count);
 
-    struct Column {
-        QString name;
-        Oid type;
-        int typmod;
-    };
+    static std::vector<Column> columnsOf(const PgResult& result);
+    // A cell's end after the text before it: throws when the text of the
+    // batch would not fit the offsets.
+    static std::uint32_t cellEnd(std::size_t textSize, bool isNull, int rows);
 
     int rows_ = 0;
     int columns_ = 0;

@@ -24,10 +24,21 @@ Value valueOf(CellText cell) {
     return std::string(cell.utf8);
 }
 
+// A batch keeps the names and types of the result's columns.
+void expectColumnsOf(const RowBatch& batch, const PgResult& result) {
+    ASSERT_EQ(batch.columnCount(), result.columnCount());
+    for (int column = 0; column < result.columnCount(); ++column) {
+        EXPECT_EQ(batch.columnName(column), result.columnName(column));
+        EXPECT_EQ(batch.columnType(column), result.columnType(column));
+        EXPECT_EQ(batch.columnTypmod(column), result.columnTypmod(column));
+    }
+}
+
 } // namespace
 
 // Rows fetched from the server in batches read the same compacted as in the
-// result they came from, batch by batch and across the batches.
+// result they came from, batch by batch and across the batches; so do rows
+// streamed one at a time and made into batches.
 TEST(RowBatch, ReadsAsTheResultItWasMadeFrom) {
     WTARVEL_REQUIRE_PG_SERVER();
     const std::string database = testDatabaseName("wt_rowbatch");
@@ -79,24 +90,18 @@ TEST(RowBatch, ReadsAsTheResultItWasMadeFrom) {
             {std::to_string(g),
              g == 3 ? Value() : std::string(static_cast<std::size_t>(g - 1), 'y')});
 
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // Whole results of a cursor, batch by batch, each compacted as it is.
+    const auto fetchedByCursor = [&](const Case& c) {
         Transaction transaction(connection);
         transaction.execute(
             QStringLiteral("DECLARE rows NO SCROLL CURSOR FOR ") + QString::fromUtf8(c.select), {});
         const QString fetch = QStringLiteral("FETCH FORWARD %1 FROM rows").arg(c.batchRows);
-        FetchedRows fetched;
-        std::vector<int> sizes;
+        std::vector<RowBatch> batches;
         for (bool more = true; more;) {
             const PgResult result = transaction.execute(fetch, {});
-            const RowBatch batch(result);
-            ASSERT_EQ(batch.rowCount(), result.rowCount());
-            ASSERT_EQ(batch.columnCount(), 2);
-            for (int column = 0; column < 2; ++column) {
-                EXPECT_EQ(batch.columnName(column), result.columnName(column));
-                EXPECT_EQ(batch.columnType(column), result.columnType(column));
-                EXPECT_EQ(batch.columnTypmod(column), result.columnTypmod(column));
-            }
+            RowBatch batch(result);
+            EXPECT_EQ(batch.rowCount(), result.rowCount());
+            expectColumnsOf(batch, result);
             for (int row = 0; row < result.rowCount(); ++row)
                 for (int column = 0; column < 2; ++column) {
                     const CellText cell = batch.cell(row, column);
@@ -105,17 +110,48 @@ TEST(RowBatch, ReadsAsTheResultItWasMadeFrom) {
                                                           static_cast<std::size_t>(PQgetlength(
                                                               result.get(), row, column))));
                 }
-            sizes.push_back(batch.rowCount());
             more = batch.rowCount() == c.batchRows;
-            fetched.append(RowBatch(result));
+            batches.push_back(std::move(batch));
         }
-        EXPECT_EQ(sizes, c.batchSizes);
-        ASSERT_EQ(fetched.count(), c.rows.size());
-        EXPECT_FALSE(fetched.empty());
-        for (RecordId row = 0; row < fetched.count(); ++row)
-            EXPECT_EQ((Row{valueOf(fetched.cell(row, 0)), valueOf(fetched.cell(row, 1))}),
-                      c.rows[row])
-                << row;
+        return batches;
+    };
+    // The rows one at a time as the server sends them, made into batches as
+    // the background load makes them: each full one, then what is left.
+    const auto streamed = [&](const Case& c) {
+        Transaction transaction(connection);
+        RowBatch::Builder builder;
+        std::vector<RowBatch> batches;
+        connection.executeStreamed(QString::fromUtf8(c.select), {}, [&](const PgResult& rows) {
+            EXPECT_LE(rows.rowCount(), 1);
+            const bool last = rows.rowCount() == 0;
+            builder.add(rows);
+            if (last || builder.rowCount() == c.batchRows) {
+                batches.push_back(builder.take());
+                expectColumnsOf(batches.back(), rows);
+            }
+            return true;
+        });
+        return batches;
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool stream : {false, true}) {
+            SCOPED_TRACE(stream ? "streamed" : "by cursor");
+            FetchedRows fetched;
+            std::vector<int> sizes;
+            for (RowBatch& batch : stream ? streamed(c) : fetchedByCursor(c)) {
+                sizes.push_back(batch.rowCount());
+                fetched.append(std::move(batch));
+            }
+            EXPECT_EQ(sizes, c.batchSizes);
+            ASSERT_EQ(fetched.count(), c.rows.size());
+            EXPECT_FALSE(fetched.empty());
+            for (RecordId row = 0; row < fetched.count(); ++row)
+                EXPECT_EQ((Row{valueOf(fetched.cell(row, 0)), valueOf(fetched.cell(row, 1))}),
+                          c.rows[row])
+                    << row;
+        }
     }
 }
 

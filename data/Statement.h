@@ -46,7 +46,8 @@ class Statement {
     // The value bound; nullopt while never set (sent as NULL).
     std::optional<QString> parameter(const QString& parameterName) const;
     // The text as the server takes it ($1, $2, ...) and the values bound, in
-    // that order: for running the query elsewhere (through a cursor).
+    // that order: for running the query elsewhere (on a connection of its
+    // own).
     const QString& serverSql() const { return serverSql_; }
     const std::vector<std::optional<QString>>& parameterValues() const { return parameterValues_; }
 

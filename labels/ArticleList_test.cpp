@@ -535,9 +535,22 @@ TEST_F(ArticleModelTest, ItemModelThroughBackgroundLoads) {
 // view asks for them (as it scrolls to its end) or the load ends: each insert
 // makes a view lay out all its rows again.
 TEST_F(ArticleModelTest, ALoadShowsArrivalsUpToItsLimitThenWhenAskedAndAtTheEnd) {
-    execAsRole(database, "INSERT INTO articol (articol, um, discontinued) "
-                         "SELECT 'Z' || lpad(g::text, 5, '0'), 'buc', false "
-                         "FROM generate_series(1, 65536) g;");
+    // The rows stop coming at Z40000, whose row waits for an advisory lock
+    // that the test holds (the scan goes in the key's order), so that the
+    // view asks for more while the rest is still to come.
+    execAsRole(database,
+               "INSERT INTO articol (articol, um, discontinued) "
+               "SELECT 'Z' || lpad(g::text, 5, '0'), 'buc', false "
+               "FROM generate_series(1, 65536) g;"
+               "ALTER TABLE articol RENAME TO articol_rows;"
+               "CREATE FUNCTION passes(articol text) RETURNS boolean "
+               "LANGUAGE plpgsql AS $$ BEGIN IF articol = 'Z40000' THEN "
+               "PERFORM pg_advisory_lock_shared(7); PERFORM pg_advisory_unlock_shared(7); "
+               "END IF; RETURN true; END $$;"
+               "CREATE VIEW articol AS SELECT * FROM articol_rows WHERE passes(articol);");
+    pgAdminExec(database, "ALTER DATABASE " + database + " SET enable_seqscan = off");
+    PgConnPtr gate = pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
+    PQclear(PQexec(gate.get(), "SELECT pg_advisory_lock(7)"));
     model.setLoadBatchRows(2);
     model.setArrivalsShownUpTo(2);
     std::vector<std::pair<int, int>> inserted;
@@ -555,9 +568,15 @@ TEST_F(ArticleModelTest, ALoadShowsArrivalsUpToItsLimitThenWhenAskedAndAtTheEnd)
     QObject::connect(&model, &ArticleItemModel::loadEnded, [&] { ended = true; });
 
     model.startLoad();
+    // The first rows as they came, then those asked for.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inserted.size() == 2; }, 30000));
+    QTest::qWait(100);
+    EXPECT_EQ(inserted.size(), 2u);
+    EXPECT_FALSE(ended);
+    PQclear(PQexec(gate.get(), "SELECT pg_advisory_unlock(7)"));
+    // The rest at the end.
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 60000));
     ASSERT_GT(askedAt, 0);
-    // The first rows as they came, those asked for, the rest at the end.
     ASSERT_EQ(inserted.size(), 3u);
     EXPECT_GE(inserted[1].second + 1, askedAt);
     EXPECT_EQ(inserted.front().first, 0);
