@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace wtarvel {
@@ -39,7 +40,9 @@ std::uint32_t hashOf(std::string_view compact, const std::vector<TextRun>* runs)
 struct StringTable::Chunk {
     StringTable* table; // null once the table is gone
     std::uint32_t liveEntries = 0;
-    bool retired = false; // the table no longer adds to it
+    bool retired = false;     // the table no longer adds to it
+    bool ownBlock = false;    // the block of one entry
+    std::uint32_t number = 0; // among the table's chunks, or its own blocks
 };
 
 StringTable::~StringTable() {
@@ -48,24 +51,76 @@ StringTable::~StringTable() {
 
 void StringTable::detachAll() {
     for (const Slot& slot : slots_) {
-        if (!slot.entry)
-            continue;
-        if (slot.entry->references_ == 0)
-            freeEntry(slot.entry); // kept unreferenced
-        else
-            chunkOf(slot.entry)->table = nullptr;
+        if (slot.entry && entryAt(slot.entry)->references_ == 0)
+            freeEntry(entryAt(slot.entry)); // kept unreferenced
     }
     slots_ = {};
     freeIds_ = {};
     count_ = 0;
     retireChunk();
+    // What is left is referenced, and goes with its last reference.
+    for (std::vector<Chunk*>* blocks : {&chunks_, &ownBlocks_})
+        for (Chunk* chunk : *blocks)
+            if (chunk)
+                chunk->table = nullptr;
+    chunks_ = {};
+    freeChunkNumbers_ = {};
+    ownBlocks_ = {};
+    freeOwnBlockNumbers_ = {};
+}
+
+std::uint32_t StringTable::numberBlock(Chunk* chunk, std::vector<Chunk*>& blocks,
+                                       std::vector<std::uint32_t>& freeNumbers, std::size_t limit) {
+    if (!freeNumbers.empty()) {
+        const std::uint32_t number = freeNumbers.back();
+        freeNumbers.pop_back();
+        blocks[number] = chunk;
+        return number;
+    }
+    if (blocks.size() >= limit)
+        throw std::length_error("StringTable: more strings than a table can name");
+    blocks.push_back(chunk);
+    return static_cast<std::uint32_t>(blocks.size() - 1);
+}
+
+void StringTable::forgetBlock(const Chunk* chunk) {
+    std::vector<Chunk*>& blocks = chunk->ownBlock ? ownBlocks_ : chunks_;
+    blocks[chunk->number] = nullptr;
+    (chunk->ownBlock ? freeOwnBlockNumbers_ : freeChunkNumbers_).push_back(chunk->number);
+}
+
+StringTable::Handle StringTable::handleOf(const StringTableEntry* entry) const {
+    static_assert(ChunkSize >> 2 == std::size_t{1} << OffsetBits);
+    const Chunk* chunk = chunkOf(entry);
+    if (chunk->ownBlock)
+        return OwnBlock | chunk->number;
+    const auto offset = static_cast<Handle>(reinterpret_cast<const char*>(entry) -
+                                            reinterpret_cast<const char*>(chunk));
+    return (chunk->number << OffsetBits) | (offset >> 2);
+}
+
+StringTableEntry* StringTable::entryAt(Handle handle) const {
+    if (handle & OwnBlock)
+        return reinterpret_cast<StringTableEntry*>(ownBlocks_[handle & ~OwnBlock] + 1);
+    char* chunk = reinterpret_cast<char*>(chunks_[handle >> OffsetBits]);
+    return reinterpret_cast<StringTableEntry*>(
+        chunk + (static_cast<std::size_t>(handle & ((Handle{1} << OffsetBits) - 1)) << 2));
 }
 
 void* StringTable::allocateInChunk(std::size_t size, std::size_t alignment) {
     std::size_t offset = (chunkUsed_ + alignment - 1) & ~(alignment - 1);
     if (!chunk_ || offset + size > ChunkSize) {
         retireChunk();
-        chunk_ = new (largeBlocks::allocate(ChunkSize)) Chunk{this};
+        void* block = largeBlocks::allocate(ChunkSize);
+        auto* chunk = new (block) Chunk{this};
+        try {
+            chunk->number =
+                numberBlock(chunk, chunks_, freeChunkNumbers_, std::size_t{1} << (31 - OffsetBits));
+        } catch (...) {
+            largeBlocks::free(block, ChunkSize);
+            throw;
+        }
+        chunk_ = chunk;
         offset = sizeof(Chunk);
     }
     chunkUsed_ = offset + size;
@@ -77,7 +132,14 @@ void* StringTable::allocateOwnBlock(std::size_t size) {
     // The entry follows the head directly, aligned as any entry needs.
     static_assert(sizeof(Chunk) % StringTableEntry::blockAlignment(true) == 0);
     static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= StringTableEntry::blockAlignment(true));
-    auto* chunk = new (::operator new(sizeof(Chunk) + size)) Chunk{this, 1, true};
+    void* block = ::operator new(sizeof(Chunk) + size);
+    auto* chunk = new (block) Chunk{this, 1, true, true};
+    try {
+        chunk->number = numberBlock(chunk, ownBlocks_, freeOwnBlockNumbers_, OwnBlock);
+    } catch (...) {
+        ::operator delete(block);
+        throw;
+    }
     return chunk + 1;
 }
 
@@ -87,7 +149,7 @@ void StringTable::retireChunk() {
         return;
     chunk->retired = true;
     if (chunk->liveEntries == 0)
-        freeChunk(chunk, false);
+        freeChunk(chunk);
 }
 
 StringTable::Chunk* StringTable::chunkOf(const StringTableEntry* entry) {
@@ -98,13 +160,15 @@ StringTable::Chunk* StringTable::chunkOf(const StringTableEntry* entry) {
 
 void StringTable::freeEntry(StringTableEntry* entry) {
     Chunk* chunk = chunkOf(entry);
-    const bool ownBlock = entry->ownBlock_ != 0;
     StringTableEntry::destroy(entry);
     if (--chunk->liveEntries == 0 && chunk->retired)
-        freeChunk(chunk, ownBlock);
+        freeChunk(chunk);
 }
 
-void StringTable::freeChunk(Chunk* chunk, bool ownBlock) {
+void StringTable::freeChunk(Chunk* chunk) {
+    if (chunk->table)
+        chunk->table->forgetBlock(chunk);
+    const bool ownBlock = chunk->ownBlock;
     chunk->~Chunk();
     if (ownBlock)
         ::operator delete(static_cast<void*>(chunk));
@@ -134,11 +198,16 @@ PoolRef<StringTableEntry> StringTable::intern(std::u16string_view text,
     for (; slots_[i].entry; i = (i + 1) & mask) {
         if (slots_[i].hash != hash)
             continue;
-        StringTableEntry* entry = slots_[i].entry;
+        StringTableEntry* entry = entryAt(slots_[i].entry);
         if (entry->isFormatted() == (runs != nullptr) && entry->compactText() == compact_ &&
             (!runs || entry->runs() == *runs))
             return PoolRef<StringTableEntry>(entry);
     }
+    const bool formatted = runs != nullptr;
+    const std::size_t size = StringTableEntry::blockSize(compact_.size(), formatted);
+    const bool ownBlock = size > MaxChunkedEntry;
+    void* block = ownBlock ? allocateOwnBlock(size)
+                           : allocateInChunk(size, StringTableEntry::blockAlignment(formatted));
     std::uint32_t id;
     if (freeIds_.empty()) {
         id = nextId_++;
@@ -146,13 +215,8 @@ PoolRef<StringTableEntry> StringTable::intern(std::u16string_view text,
         id = freeIds_.back();
         freeIds_.pop_back();
     }
-    const bool formatted = runs != nullptr;
-    const std::size_t size = StringTableEntry::blockSize(compact_.size(), formatted);
-    const bool ownBlock = size > MaxChunkedEntry;
-    void* block = ownBlock ? allocateOwnBlock(size)
-                           : allocateInChunk(size, StringTableEntry::blockAlignment(formatted));
     StringTableEntry* entry = StringTableEntry::create(block, ownBlock, compact_, runs, id);
-    slots_[i] = Slot{entry, hash};
+    slots_[i] = Slot{handleOf(entry), hash};
     ++count_;
     return PoolRef<StringTableEntry>(entry);
 }
@@ -165,7 +229,8 @@ void StringTable::dispose(StringTableEntry* entry) {
         hashOf(entry->compactText(), entry->isFormatted() ? &entry->runs() : nullptr);
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
-    while (slots_[i].entry != entry)
+    const Handle handle = handleOf(entry);
+    while (slots_[i].entry != handle)
         i = (i + 1) & mask;
     // Backward-shift deletion keeps every probe sequence unbroken: later
     // entries of the cluster move into the gap when it lies on their way.
