@@ -20,9 +20,14 @@ PositionScale::PositionScale(std::size_t reserve) {
 }
 
 void PositionScale::add(std::int32_t position) {
-    std::int32_t& recent = recent_[recentSlot(position)];
-    if (recent == position)
+    // Two ways per hash: column edges that share a slot would otherwise
+    // push each other out, and come in again, on every row.
+    const std::size_t slot = recentSlot(position);
+    std::int32_t& recent = recent_[slot];
+    std::int32_t& older = recent_[slot ^ 1];
+    if (recent == position || older == position)
         return;
+    older = recent;
     recent = position;
     if (positions_.capacity() - positions_.size() < 2)
         positions_.reserve(std::max<std::size_t>(positions_.size() * 2, 1024));

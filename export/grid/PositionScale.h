@@ -34,8 +34,8 @@ class PositionScale {
     void add(std::int32_t position);
 
     std::vector<std::int32_t> positions_;
-    // Positions added lately, by a hash of their value; 0 is always held,
-    // so an unused slot's 0 is no lie.
+    // Positions added lately, by a hash of their value, two to a pair of
+    // slots; 0 is always held, so an unused slot's 0 is no lie.
     std::array<std::int32_t, 64> recent_{};
     // Where the last look-up ended: rows are mapped top to bottom.
     mutable int lastFound_ = 0;

@@ -24,6 +24,19 @@ TEST(PositionScale, ArrangedEdgesBoundTheColumns) {
         EXPECT_EQ(scale.delta(i), deltas[i]);
 }
 
+// The same few column edges come with every row of a million: they are
+// held once each, also two edges that the scale's memory of recent
+// positions files under one hash (26 and 115 do).
+TEST(PositionScale, RepeatedEdgesAreHeldOnce) {
+    PositionScale scale(4);
+    for (int row = 0; row < 1000; ++row) {
+        scale.addPair(0, 26);
+        scale.addPair(26, 115);
+        scale.addPair(115, 387);
+    }
+    EXPECT_EQ(scale.positions(), (std::vector<std::int32_t>{0, 26, 115, 387}));
+}
+
 TEST(PositionScale, LookupsFindExactEdgesOnly) {
     PositionScale scale(16);
     for (int row = 0; row <= 100; ++row)
