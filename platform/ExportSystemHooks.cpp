@@ -3,6 +3,7 @@
 #include "export/sheet/LargeBlockAllocator.h"
 #include "export/zip/ZipPackageWriter.h"
 #include "platform/HugePages.h"
+#include "platform/LargeAllocations.h"
 #include "platform/LocalTime.h"
 
 #include <ctime>
@@ -21,6 +22,7 @@ LocalDateTime localNow() {
 void installExportSystemHooks() {
     largeBlocks::setHugePageAdvice(&adviseHugePages);
     ZipPackageWriter::setDefaultClock(&localNow);
+    mapLargeAllocationsApart();
 }
 
 } // namespace wtarvel::platform
