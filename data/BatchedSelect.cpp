@@ -67,25 +67,20 @@ void BatchedSelect::run() {
         // The rows come as the server sends them; a batch is handed over as
         // soon as it is full, compacted here, not on the thread that takes
         // it.
-        RowBatch::Builder rows;
-        connection_->executeStreamed(request_.sql, request_.parameters, [&](const PgResult& row) {
-            if (cancelled())
-                return false;
-            const bool last = row.rowCount() == 0;
-            rows.add(row);
-            if (!last && rows.rowCount() < request_.batchRows)
-                return true;
-            RowBatch batch = rows.take();
-            deliver([&](Delivery& delivery) {
-                delivery.batches.push_back(std::move(batch));
-                if (last) {
-                    delivery.finished = true;
-                    delivery.keyFields = std::move(key);
-                    delivery.tableHasColumn = hasColumn;
-                }
-            });
-            return true;
-        });
+        fetchRowBatches(*connection_, request_.sql, request_.parameters, request_.batchRows,
+                        [&](RowBatch batch, bool last) {
+                            if (cancelled())
+                                return false;
+                            deliver([&](Delivery& delivery) {
+                                delivery.batches.push_back(std::move(batch));
+                                if (last) {
+                                    delivery.finished = true;
+                                    delivery.keyFields = std::move(key);
+                                    delivery.tableHasColumn = hasColumn;
+                                }
+                            });
+                            return true;
+                        });
     } catch (...) {
         deliver([error = std::current_exception()](Delivery& delivery) {
             delivery.finished = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Connection.h"
+#include "data/FetchedRows.h"
 #include "data/RowBatch.h"
 
 #include <QString>
@@ -31,8 +32,8 @@ class BatchedSelect {
         QString sql; // one select, parameters $1, $2, ...
         std::vector<std::optional<QString>> parameters;
         QString tableName;
-        QString column;        // asked of the table; empty: nothing asked
-        int batchRows = 16384; // a power of two (see FetchedRows)
+        QString column;                         // asked of the table; empty: nothing asked
+        int batchRows = FetchedRows::BatchRows; // a power of two
     };
     struct Delivery {
         std::vector<RowBatch> batches; // each with the select's columns

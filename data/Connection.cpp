@@ -228,10 +228,7 @@ PgResult Connection::execute(const QString& sql,
                              const std::vector<std::optional<QString>>& parameters) {
     const TextParameters values(parameters);
     open();
-    struct Release {
-        Connection& connection;
-        ~Release() { connection.releaseUnlessHeld(); }
-    } release{*this};
+    const Hold statement(*this); // released afterwards in disconnected mode
 
     PgResult result(PQexecParams(connection_.get(), sql.toUtf8().constData(), values.count(),
                                  nullptr, values.values(), nullptr, nullptr, 0));
@@ -256,8 +253,8 @@ void Connection::executeStreamed(const QString& sql,
                                  const std::vector<std::optional<QString>>& parameters,
                                  const std::function<bool(const PgResult&)>& take) {
     const TextParameters values(parameters);
-    if (!isOpen())
-        throw DatabaseError(QStringLiteral("no connection to the server"), QString(), true);
+    open();
+    const Hold statement(*this); // released afterwards in disconnected mode
     PGconn* connection = connection_.get();
     if (PQsendQueryParams(connection, sql.toUtf8().constData(), values.count(), nullptr,
                           values.values(), nullptr, nullptr, 0) != 1 ||

@@ -97,14 +97,14 @@ class Connection {
     // SQLSTATE, and connectionLost() when the connection is gone afterwards
     // (also when it could not be made).
     PgResult execute(const QString& sql, const std::vector<std::optional<QString>>& parameters);
-    // Runs one select in the open session (a transaction's) and hands its
-    // rows over as the server sends them, without waiting for the rest (the
-    // client's single-row mode): `take` gets a result of one row for each
-    // row, then one of none that ends them, each describing the columns; it
-    // returns false to stop early. Stopping early, or an error thrown by
-    // `take`, closes the connection, whose rest of the rows is left unread.
-    // Throws DatabaseError as execute() does, after the rows that came
-    // before the failure, and when not open.
+    // Runs one select as execute() does, but hands its rows over as the
+    // server sends them, without waiting for the rest (the client's
+    // single-row mode): `take` gets a result of one row for each row, then
+    // one of none that ends them, each describing the columns; it returns
+    // false to stop early. Stopping early, or an error thrown by `take`,
+    // closes the connection, whose rest of the rows is left unread. Throws
+    // DatabaseError as execute() does, after the rows that came before the
+    // failure.
     void executeStreamed(const QString& sql, const std::vector<std::optional<QString>>& parameters,
                          const std::function<bool(const PgResult&)>& take);
 

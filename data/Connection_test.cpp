@@ -318,14 +318,18 @@ TEST(Connection, ErrorsCarryTheSqlStateAndWhetherTheConnectionWasLost) {
 }
 
 // A streamed select hands its rows over one by one, values sent as
-// parameters; stopping early, or an error of the taker, leaves the session
-// with the rest of the rows behind: the next statement connects afresh.
+// parameters, connecting as execute() does; stopping early, or an error of
+// the taker, leaves the session with the rest of the rows behind: the next
+// statement connects afresh.
 TEST(Connection, StreamedRowsStopWhenAskedAndTheNextStatementConnectsAfresh) {
     WTARVEL_REQUIRE_PG_SERVER();
     Connection connection(QStringLiteral("conTez"));
     pointAtTestServer(connection);
-    EXPECT_THROW(streamAll(connection, "select 1"), DatabaseError); // not open
-    connection.open();
+    connection.setDisconnectedMode(true);
+    EXPECT_EQ(streamAll(connection, "select 'released afterwards'"),
+              std::vector<std::string>{"released afterwards"});
+    EXPECT_FALSE(connection.isOpen());
+    connection.setDisconnectedMode(false);
     EXPECT_EQ(streamAll(connection, "select g::text || $1 from generate_series(1, 3) g",
                         {QStringLiteral("'; drop table x; --")}),
               (std::vector<std::string>{"1'; drop table x; --", "2'; drop table x; --",

@@ -1,5 +1,7 @@
 #include "data/FetchedRows.h"
 
+#include "data/Connection.h"
+
 #include <bit>
 #include <stdexcept>
 
@@ -25,6 +27,19 @@ void FetchedRows::clear() {
     count_ = 0;
     batchShift_ = 31;
     batchMask_ = 0x7FFFFFFF;
+}
+
+void fetchRowBatches(Connection& connection, const QString& sql,
+                     const std::vector<std::optional<QString>>& parameters, int batchRows,
+                     const std::function<bool(RowBatch batch, bool last)>& take) {
+    RowBatch::Builder rows;
+    connection.executeStreamed(sql, parameters, [&](const PgResult& row) {
+        const bool last = row.rowCount() == 0;
+        rows.add(row);
+        if (!last && rows.rowCount() < batchRows)
+            return true;
+        return take(rows.take(), last);
+    });
 }
 
 } // namespace wtarvel

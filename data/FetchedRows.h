@@ -3,9 +3,14 @@
 #include "data/CellText.h"
 #include "data/RowBatch.h"
 
+#include <QString>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace wtarvel {
+
+class Connection;
 
 // The rows of a query as the client received them, compacted batch by batch:
 // one result, or results fetched one batch after the other. Batches but the
@@ -13,6 +18,9 @@ namespace wtarvel {
 // batch costs a shift.
 class FetchedRows {
   public:
+    // The rows of a batch the tool's queries fetch.
+    static constexpr int BatchRows = 16384;
+
     // Adds a batch's rows after those held. Throws std::logic_error when a
     // batch follows one whose size is not a power of two or differs from
     // the first's.
@@ -33,5 +41,14 @@ class FetchedRows {
     unsigned batchShift_ = 31;
     RecordId batchMask_ = 0x7FFFFFFF;
 };
+
+// Runs a select on the connection (see Connection::executeStreamed) and
+// hands its rows over in batches of batchRows rows (a power of two), each as
+// soon as it is full, compacted while the server still sends the rest; the
+// last batch holds what is left, maybe none, and comes with `last` set.
+// `take` returns false to stop early.
+void fetchRowBatches(Connection& connection, const QString& sql,
+                     const std::vector<std::optional<QString>>& parameters, int batchRows,
+                     const std::function<bool(RowBatch batch, bool last)>& take);
 
 } // namespace wtarvel

@@ -48,31 +48,6 @@ std::uint32_t RowBatch::cellEnd(std::size_t textSize, bool isNull, int rows) {
     return isNull ? end | NullBit : end;
 }
 
-RowBatch::RowBatch(const PgResult& result)
-    : rows_(result.rowCount()), columns_(result.columnCount()), columnDefs_(columnsOf(result)) {
-    const PGresult* source = result.get();
-    const std::size_t cells = static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_);
-    ends_ = allocate<std::uint32_t>(cells + 1);
-    ends_[0] = 0;
-    // The sizes first: the text is copied once, into a block of its size.
-    std::size_t size = 0;
-    std::size_t cell = 0;
-    for (int row = 0; row < rows_; ++row)
-        for (int column = 0; column < columns_; ++column) {
-            size += static_cast<std::size_t>(PQgetlength(source, row, column));
-            ends_[++cell] = cellEnd(size, PQgetisnull(source, row, column), rows_);
-        }
-    text_ = allocate<char>(size);
-    cell = 0;
-    for (int row = 0; row < rows_; ++row)
-        for (int column = 0; column < columns_; ++column, ++cell) {
-            const std::uint32_t begin = ends_[cell] & EndMask;
-            const std::uint32_t end = ends_[cell + 1] & EndMask;
-            if (end != begin)
-                std::memcpy(text_.get() + begin, PQgetvalue(source, row, column), end - begin);
-        }
-}
-
 void RowBatch::Builder::add(const PgResult& result) {
     const PGresult* source = result.get();
     if (columnDefs_.empty())

@@ -11,8 +11,8 @@
 
 namespace wtarvel {
 
-// The rows of one result, copied into one block of text with a 32-bit end
-// per cell, so that a million rows cost little more than their text: a
+// Rows of a select, copied into one block of text with a 32-bit end per
+// cell, so that a million rows cost little more than their text: a client
 // result spends 16 bytes, a terminator and alignment on every value. The
 // columns' names and types stay, for the field checks.
 class RowBatch {
@@ -24,9 +24,6 @@ class RowBatch {
 
   public:
     RowBatch() = default;
-    // Throws std::runtime_error when the result's text does not fit 32-bit
-    // offsets (2 GiB less a byte; the top bit marks NULL).
-    explicit RowBatch(const PgResult& result);
 
     int rowCount() const { return rows_; }
     int columnCount() const { return columns_; }
@@ -42,7 +39,8 @@ class RowBatch {
       public:
         // Adds the result's rows after those waiting; the first result added
         // describes the columns, of this batch and of every later one.
-        // Throws std::runtime_error as RowBatch(const PgResult&) does.
+        // Throws std::runtime_error when the text waiting would not fit
+        // 32-bit offsets (2 GiB less a byte; the top bit marks NULL).
         void add(const PgResult& result);
         int rowCount() const { return rows_; }
         // The rows waiting, as a batch (none: an empty batch of the columns).

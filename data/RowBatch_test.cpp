@@ -1,7 +1,6 @@
 #include "data/Connection.h"
 #include "data/FetchedRows.h"
 #include "data/RowBatch.h"
-#include "data/Transaction.h"
 #include "tests/support/DataTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,10 +35,10 @@ void expectColumnsOf(const RowBatch& batch, const PgResult& result) {
 
 } // namespace
 
-// Rows fetched from the server in batches read the same compacted as in the
-// result they came from, batch by batch and across the batches; so do rows
-// streamed one at a time and made into batches.
-TEST(RowBatch, ReadsAsTheResultItWasMadeFrom) {
+// Rows streamed from the server and compacted into batches as they come read
+// as the server sent them, batch by batch and across the batches: full
+// batches, then what is left (maybe none) as the last.
+TEST(RowBatch, BatchesReadAsTheServerSentTheRows) {
     WTARVEL_REQUIRE_PG_SERVER();
     const std::string database = testDatabaseName("wt_rowbatch");
     pgRecreateDatabase(database);
@@ -90,69 +89,38 @@ TEST(RowBatch, ReadsAsTheResultItWasMadeFrom) {
             {std::to_string(g),
              g == 3 ? Value() : std::string(static_cast<std::size_t>(g - 1), 'y')});
 
-    // Whole results of a cursor, batch by batch, each compacted as it is.
-    const auto fetchedByCursor = [&](const Case& c) {
-        Transaction transaction(connection);
-        transaction.execute(
-            QStringLiteral("DECLARE rows NO SCROLL CURSOR FOR ") + QString::fromUtf8(c.select), {});
-        const QString fetch = QStringLiteral("FETCH FORWARD %1 FROM rows").arg(c.batchRows);
-        std::vector<RowBatch> batches;
-        for (bool more = true; more;) {
-            const PgResult result = transaction.execute(fetch, {});
-            RowBatch batch(result);
-            EXPECT_EQ(batch.rowCount(), result.rowCount());
-            expectColumnsOf(batch, result);
-            for (int row = 0; row < result.rowCount(); ++row)
-                for (int column = 0; column < 2; ++column) {
-                    const CellText cell = batch.cell(row, column);
-                    EXPECT_EQ(cell.isNull, result.isNull(row, column));
-                    EXPECT_EQ(cell.utf8, std::string_view(PQgetvalue(result.get(), row, column),
-                                                          static_cast<std::size_t>(PQgetlength(
-                                                              result.get(), row, column))));
-                }
-            more = batch.rowCount() == c.batchRows;
-            batches.push_back(std::move(batch));
-        }
-        return batches;
-    };
-    // The rows one at a time as the server sends them, made into batches as
-    // the background load makes them: each full one, then what is left.
-    const auto streamed = [&](const Case& c) {
-        Transaction transaction(connection);
-        RowBatch::Builder builder;
-        std::vector<RowBatch> batches;
-        connection.executeStreamed(QString::fromUtf8(c.select), {}, [&](const PgResult& rows) {
-            EXPECT_LE(rows.rowCount(), 1);
-            const bool last = rows.rowCount() == 0;
-            builder.add(rows);
-            if (last || builder.rowCount() == c.batchRows) {
-                batches.push_back(builder.take());
-                expectColumnsOf(batches.back(), rows);
-            }
-            return true;
-        });
-        return batches;
-    };
-
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const bool stream : {false, true}) {
-            SCOPED_TRACE(stream ? "streamed" : "by cursor");
-            FetchedRows fetched;
-            std::vector<int> sizes;
-            for (RowBatch& batch : stream ? streamed(c) : fetchedByCursor(c)) {
-                sizes.push_back(batch.rowCount());
-                fetched.append(std::move(batch));
-            }
-            EXPECT_EQ(sizes, c.batchSizes);
-            ASSERT_EQ(fetched.count(), c.rows.size());
-            EXPECT_FALSE(fetched.empty());
-            for (RecordId row = 0; row < fetched.count(); ++row)
-                EXPECT_EQ((Row{valueOf(fetched.cell(row, 0)), valueOf(fetched.cell(row, 1))}),
-                          c.rows[row])
-                    << row;
-        }
+        // The columns as a whole result describes them.
+        const PgResult whole = connection.execute(QString::fromUtf8(c.select), {});
+        FetchedRows fetched;
+        std::vector<int> sizes;
+        std::vector<bool> lastOnes;
+        fetchRowBatches(connection, QString::fromUtf8(c.select), {}, c.batchRows,
+                        [&](RowBatch batch, bool last) {
+                            expectColumnsOf(batch, whole);
+                            sizes.push_back(batch.rowCount());
+                            lastOnes.push_back(last);
+                            fetched.append(std::move(batch));
+                            return true;
+                        });
+        EXPECT_EQ(sizes, c.batchSizes);
+        std::vector<bool> expectedLast(c.batchSizes.size(), false);
+        expectedLast.back() = true;
+        EXPECT_EQ(lastOnes, expectedLast);
+        ASSERT_EQ(fetched.count(), c.rows.size());
+        EXPECT_FALSE(fetched.empty());
+        for (RecordId row = 0; row < fetched.count(); ++row)
+            EXPECT_EQ((Row{valueOf(fetched.cell(row, 0)), valueOf(fetched.cell(row, 1))}),
+                      c.rows[row])
+                << row;
     }
+
+    // Stopped early: no batch comes after the one that said so.
+    int taken = 0;
+    fetchRowBatches(connection, QStringLiteral("select g::text from generate_series(1, 100) g"), {},
+                    4, [&](RowBatch, bool) { return ++taken < 2; });
+    EXPECT_EQ(taken, 2);
 }
 
 // Only the last batch may be short, and full batches hold a power of two
@@ -164,8 +132,10 @@ TEST(RowBatch, FetchedRowsRefuseBatchesThatAShiftCannotFind) {
     Connection connection(QStringLiteral("conTez"));
     pointAtTestDatabase(connection, database);
     const auto rows = [&](int count) {
-        return RowBatch(connection.execute(
+        RowBatch::Builder rows;
+        rows.add(connection.execute(
             QStringLiteral("select g::text from generate_series(1, %1) g").arg(count), {}));
+        return rows.take();
     };
 
     FetchedRows fetched;

@@ -71,13 +71,13 @@ void UpdatableQuery::open() {
         return;
     QStringList key;
     bool writesInsertedValue = false;
-    RowBatch rows;
+    std::vector<RowBatch> rows;
     {
         // One session for the select and the catalog: disconnected mode
         // would connect for each. Nothing is written; it is rolled back as it
         // goes.
         Transaction transaction(statement_.connection());
-        rows = RowBatch(statement_.execute());
+        rows = fetchAll();
         key = readPrimaryKey(transaction, tableName_);
         writesInsertedValue =
             insertedValue_ && tableHasColumn(transaction, tableName_, insertedValue_->column);
@@ -108,7 +108,19 @@ void UpdatableQuery::takeTableFacts(QStringList key, bool tableHasInsertedValueC
 void UpdatableQuery::refresh() {
     requireOpen();
     post();
-    holdFetchedRows(RowBatch(statement_.execute()));
+    holdFetchedRows(fetchAll());
+}
+
+std::vector<RowBatch> UpdatableQuery::fetchAll() const {
+    // Compacted as they arrive: the rows are never held twice, as a whole
+    // result and compacted.
+    std::vector<RowBatch> batches;
+    fetchRowBatches(statement_.connection(), statement_.serverSql(), statement_.parameterValues(),
+                    FetchedRows::BatchRows, [&](RowBatch batch, bool) {
+                        batches.push_back(std::move(batch));
+                        return true;
+                    });
+    return batches;
 }
 
 void UpdatableQuery::close() {
@@ -123,16 +135,22 @@ bool UpdatableQuery::isOpen() const {
     return open_;
 }
 
-void UpdatableQuery::holdFetchedRows(RowBatch rows) {
-    std::vector<int> columns = statement_.fieldColumns(rows);
-    const auto count = static_cast<RecordId>(rows.rowCount());
+void UpdatableQuery::holdFetchedRows(std::vector<RowBatch> batches) {
+    // A select's last batch, maybe empty, describes the columns; a
+    // statement that is no select sends none.
+    if (batches.empty())
+        throw DataError(name() + QStringLiteral(": no rows were received"));
+    std::vector<int> columns = statement_.fieldColumns(batches.front());
+    FetchedRows fetched;
+    for (RowBatch& batch : batches)
+        fetched.append(std::move(batch));
+    const RecordId count = fetched.count();
     std::vector<RecordId> records(count);
     std::iota(records.begin(), records.end(), RecordId{0});
     std::vector<std::uint8_t> flags(count, 0);
 
     resultColumns_ = std::move(columns);
-    fetched_.clear();
-    fetched_.append(std::move(rows));
+    fetched_ = std::move(fetched);
     rowFlags_ = std::move(flags);
     records_ = std::move(records);
     overlay_.clear();

@@ -166,8 +166,10 @@ class UpdatableQuery {
     Values writeOneRow(const QString& sql, const Parameters& parameters, const Values* original);
     // Whether the key finds the row read, in the write's transaction.
     bool keyFindsRow(Transaction& transaction, const Values& original) const;
+    // Runs the select, its rows compacted batch by batch as they arrive.
+    std::vector<RowBatch> fetchAll() const;
     // Takes a run's rows as the records, numbered afresh.
-    void holdFetchedRows(RowBatch rows);
+    void holdFetchedRows(std::vector<RowBatch> batches);
     // The key and the inserted value's column, as read from the catalog.
     void takeTableFacts(QStringList keyFields, bool tableHasInsertedValueColumn);
     void endChange();

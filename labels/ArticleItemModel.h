@@ -97,7 +97,7 @@ class ArticleItemModel : public QAbstractItemModel {
     ArticleList& list_;
     std::unique_ptr<ListEvents> listEvents_;
     std::unique_ptr<BatchedSelect> select_;
-    int loadBatchRows_ = 16384;
+    int loadBatchRows_ = FetchedRows::BatchRows;
     // A view lays out every row it holds again after an insert, so an insert
     // costs in proportion to the rows shown. Inserts are spaced in the same
     // proportion (at least 250 ms, 1 ms more per 1000 rows shown), and stop
