@@ -1,0 +1,107 @@
+#include "labels/BarcodeIndex.h"
+
+#include "labels/BarcodeCheck.h"
+#include "labels/RecordSource.h"
+
+#include <algorithm>
+
+namespace wtarvel {
+
+BarcodeIndex::Entry BarcodeIndex::entryOf(std::uint64_t key, RecordId record) {
+    return {static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key), record};
+}
+
+void BarcodeIndex::rebuild(const RecordSource& source, int column,
+                           const std::vector<RecordId>& records) {
+    clear();
+    RecordId end = 0;
+    for (const RecordId record : records) {
+        end = std::max(end, record + 1);
+        if (const Key key = readBarcode(source.cell(record, column)).duplicateKey())
+            entries_.push_back(entryOf(*key, record));
+    }
+    std::sort(entries_.begin(), entries_.end());
+    duplicate_.assign(end, 0);
+    for (auto group = entries_.begin(); group != entries_.end();) {
+        const auto next = std::find_if(group, entries_.end(), [&](const Entry& entry) {
+            return entry.keyHigh != group->keyHigh || entry.keyLow != group->keyLow;
+        });
+        if (next - group > 1)
+            for (auto it = group; it != next; ++it)
+                duplicate_[it->record] = 1;
+        group = next;
+    }
+}
+
+void BarcodeIndex::clear() {
+    entries_ = {};
+    duplicate_ = {};
+}
+
+std::pair<std::vector<BarcodeIndex::Entry>::const_iterator,
+          std::vector<BarcodeIndex::Entry>::const_iterator>
+BarcodeIndex::range(std::uint64_t key) const {
+    const Entry first = entryOf(key, 0);
+    const auto begin = std::lower_bound(entries_.begin(), entries_.end(), first);
+    const auto end = std::find_if(begin, entries_.cend(), [&](const Entry& entry) {
+        return entry.keyHigh != first.keyHigh || entry.keyLow != first.keyLow;
+    });
+    return {begin, end};
+}
+
+void BarcodeIndex::mark(RecordId record, bool duplicate) {
+    if (record >= duplicate_.size())
+        duplicate_.resize(record + 1, 0);
+    duplicate_[record] = duplicate ? 1 : 0;
+}
+
+std::vector<RecordId> BarcodeIndex::change(RecordId record, Key before, Key after) {
+    std::vector<RecordId> changed;
+    if (before == after)
+        return changed;
+    if (before) {
+        const auto it =
+            std::lower_bound(entries_.begin(), entries_.end(), entryOf(*before, record));
+        if (it != entries_.end() && *it == entryOf(*before, record))
+            entries_.erase(it);
+        const auto [begin, end] = range(*before);
+        if (end - begin == 1) { // the one left has no twin any more
+            mark(begin->record, false);
+            changed.push_back(begin->record);
+        }
+    }
+    mark(record, false);
+    if (after) {
+        const Entry entry = entryOf(*after, record);
+        entries_.insert(std::lower_bound(entries_.begin(), entries_.end(), entry), entry);
+        const auto [begin, end] = range(*after);
+        if (end - begin == 2) { // the one there before has a twin now
+            const RecordId other =
+                begin->record == record ? std::next(begin)->record : begin->record;
+            mark(other, true);
+            changed.push_back(other);
+        }
+        mark(record, end - begin > 1);
+    }
+    return changed;
+}
+
+std::optional<RecordId> BarcodeIndex::sameAs(RecordId record, Key key) const {
+    if (!key)
+        return std::nullopt;
+    const auto [begin, end] = range(*key);
+    for (auto it = begin; it != end; ++it)
+        if (it->record != record)
+            return it->record;
+    return std::nullopt;
+}
+
+std::vector<RecordId> BarcodeIndex::duplicates() const {
+    std::vector<RecordId> records;
+    for (RecordId record = 0; record < duplicate_.size(); ++record)
+        if (duplicate_[record])
+            records.push_back(record);
+    return records;
+}
+
+} // namespace wtarvel
