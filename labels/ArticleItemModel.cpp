@@ -28,7 +28,7 @@ class ArticleItemModel::ListEvents : public ArticleListObserver {
         const QModelIndex first = model_.indexOfRecord(record);
         if (first.isValid())
             emit model_.dataChanged(first, first.siblingAtColumn(model_.columnCount() - 1),
-                                    {Qt::DisplayRole, Qt::EditRole});
+                                    {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole});
     }
     void currentRowChanged() override { emit model_.currentRowChanged(); }
     void editStateChanged() override { emit model_.editStateChanged(); }
@@ -208,7 +208,16 @@ int ArticleItemModel::columnCount(const QModelIndex&) const {
 }
 
 QVariant ArticleItemModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid())
+        return {};
+    if (role == Qt::ToolTipRole) {
+        const std::optional<RecordId> record = recordAt(index);
+        if (!record || index.column() != list_.barcodeColumn())
+            return {};
+        const QStringList problems = list_.barcodeProblemTexts(*record);
+        return problems.isEmpty() ? QVariant() : QVariant(problems.join(u'\n'));
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     const int group = groupAt(index);
     if (group >= 0) {

@@ -14,7 +14,8 @@ namespace wtarvel {
 // The article list as a Qt item model for the grid: a flat list of records,
 // or, while the view is grouped, a tree of group rows (their text in every
 // column) with the records under the groups of the last level. Values are the
-// ones the grid shows, NULL as an empty text; edits go to the list.
+// ones the grid shows, NULL as an empty text; edits go to the list. A
+// barcode at fault has what is wrong with it as its tool tip.
 //
 // The model observes the list: whatever changes the list, the model tells its
 // views with Qt's signals (a reset where the rows were made anew, inserted

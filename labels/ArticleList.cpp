@@ -2,8 +2,10 @@
 
 #include "data/DataError.h"
 #include "data/TableDefinitions.h"
+#include "labels/BarcodeCheck.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace wtarvel {
 
@@ -44,7 +46,9 @@ template <typename Action> void withArticleMessages(Action&& action) {
 ArticleList::ArticleList(Connection& conTez)
     : dsArticole_(QStringLiteral("dsArticole"), conTez, dsArticoleSql(), articolTable().name,
                   articolFields(), notDiscontinued()),
-      view_(*this, dsArticole_.fieldCount()) {}
+      view_(*this, dsArticole_.fieldCount()),
+      articolColumn_(columnIndex(QStringLiteral("articol"))),
+      barcodeColumn_(columnIndex(QStringLiteral("cod_bare"))) {}
 
 const QString& ArticleList::columnName(int column) const {
     return dsArticole_.fieldDef(column).name;
@@ -66,6 +70,54 @@ int ArticleList::columnIndex(const QString& name) const {
         if (columnName(column) == name)
             return column;
     return -1;
+}
+
+BarcodeIndex::Key ArticleList::barcodeKey(RecordId record) const {
+    return readBarcode(cell(record, barcodeColumn_)).duplicateKey();
+}
+
+ArticleList::BarcodeProblems ArticleList::barcodeProblems(RecordId record) const {
+    const BarcodeReading reading = readBarcode(cell(record, barcodeColumn_));
+    BarcodeProblems problems;
+    problems.checkDigit = reading.expectedCheckDigit;
+    if (barcodes_.isDuplicate(record))
+        problems.sameAs = barcodes_.sameAs(record, reading.duplicateKey());
+    problems.spaces = reading.spacesAround;
+    return problems;
+}
+
+QStringList ArticleList::barcodeProblemTexts(RecordId record) const {
+    const BarcodeProblems problems = barcodeProblems(record);
+    QStringList texts;
+    if (problems.checkDigit)
+        texts << QStringLiteral("Cifra de control gresita: ar trebui sa fie %1")
+                     .arg(*problems.checkDigit);
+    if (problems.sameAs)
+        texts << QStringLiteral("Acelasi cod de bare ca \"%1\"")
+                     .arg(dsArticole_.value(*problems.sameAs, articolColumn_).value_or(QString()));
+    if (problems.spaces)
+        texts << QStringLiteral("Spatii in jurul codului");
+    return texts;
+}
+
+bool ArticleList::hasProblem(RecordId record, int column) const {
+    if (column != barcodeColumn_)
+        return false;
+    const BarcodeReading reading = readBarcode(cell(record, barcodeColumn_));
+    return reading.expectedCheckDigit || reading.spacesAround || barcodes_.isDuplicate(record);
+}
+
+template <typename Change> void ArticleList::followingBarcode(RecordId record, Change&& change) {
+    const BarcodeIndex::Key before = barcodeKey(record);
+    change();
+    const BarcodeIndex::Key after =
+        dsArticole_.contains(record) ? barcodeKey(record) : BarcodeIndex::Key();
+    for (const RecordId other : barcodes_.change(record, before, after))
+        announceRecordChanged(other);
+}
+
+void ArticleList::rebuildBarcodes() {
+    barcodes_.rebuild(*this, barcodeColumn_, dsArticole_.records());
 }
 
 void ArticleList::requireRecords() const {
@@ -134,6 +186,7 @@ void ArticleList::cauta() {
             if (!dsArticole_.isOpen()) {
                 withArticleMessages([this] { dsArticole_.open(); });
                 view_.reset(dsArticole_.records());
+                rebuildBarcodes();
                 return;
             }
             // Posted first, so that the key is the one the table now holds.
@@ -143,6 +196,7 @@ void ArticleList::cauta() {
                 current ? keyOf(*current) : std::vector<std::optional<QString>>();
             withArticleMessages([this] { dsArticole_.refresh(); });
             view_.reset(dsArticole_.records());
+            rebuildBarcodes();
             if (!key.empty())
                 restoreCurrent(key);
         });
@@ -203,6 +257,7 @@ void ArticleList::beginLoad() {
         rearranging([this] {
             dsArticole_.beginFetch();
             view_.reset({});
+            barcodesBeforeLoad_ = std::exchange(barcodes_, BarcodeIndex());
         });
     });
 }
@@ -236,6 +291,12 @@ void ArticleList::endLoad(QStringList keyFields, bool tableHasInsertedValueColum
         showLoaded();
         const auto end = [&] {
             dsArticole_.endFetch(std::move(keyFields), tableHasInsertedValueColumn);
+            barcodesBeforeLoad_.clear();
+            rebuildBarcodes();
+            // Shared codes are known now: rows shown already may be at
+            // fault.
+            for (const RecordId record : barcodes_.duplicates())
+                announceRecordChanged(record);
             view_.appendEnded();
             if (!keyBeforeLoad_.empty())
                 restoreCurrent(keyBeforeLoad_);
@@ -255,6 +316,7 @@ void ArticleList::abandonLoad() {
         rearranging([this] {
             dsArticole_.abandonFetch();
             view_.reset(dsArticole_.records());
+            barcodes_ = std::exchange(barcodesBeforeLoad_, BarcodeIndex());
             if (!keyBeforeLoad_.empty())
                 restoreCurrent(keyBeforeLoad_);
         });
@@ -341,7 +403,7 @@ void ArticleList::setValue(int column, std::optional<QString> value) {
         throw DataError(QStringLiteral("No record to edit"));
     announcing([&] {
         withArticleMessages([&] { dsArticole_.edit(*record); });
-        dsArticole_.setValue(column, std::move(value));
+        followingBarcode(*record, [&] { dsArticole_.setValue(column, std::move(value)); });
         announceRecordChanged(*record);
     });
 }
@@ -354,7 +416,8 @@ void ArticleList::postChange() {
     if (dsArticole_.state() == UpdatableQuery::State::Browse)
         return;
     const RecordId record = dsArticole_.editRecord();
-    withArticleMessages([this] { dsArticole_.post(); });
+    // The table may store other values than those typed (its triggers).
+    followingBarcode(record, [this] { withArticleMessages([this] { dsArticole_.post(); }); });
     // Placed by its new values when the view is next arranged.
     view_.recordChanged(record);
     announceRecordChanged(record);
@@ -366,12 +429,12 @@ void ArticleList::cancel() {
         const RecordId record = dsArticole_.editRecord();
         if (state == UpdatableQuery::State::Insert) {
             rearranging([&] {
-                dsArticole_.cancel();
+                followingBarcode(record, [this] { dsArticole_.cancel(); });
                 view_.removeRecord(record);
             });
             return;
         }
-        dsArticole_.cancel();
+        followingBarcode(record, [this] { dsArticole_.cancel(); });
         if (state == UpdatableQuery::State::Edit)
             announceRecordChanged(record);
     });
@@ -395,7 +458,8 @@ void ArticleList::deleteCurrent() {
         return;
     announcing([&] {
         rearranging([&] {
-            withArticleMessages([&] { dsArticole_.remove(*record); });
+            followingBarcode(*record,
+                             [&] { withArticleMessages([&] { dsArticole_.remove(*record); }); });
             view_.removeRecord(*record);
         });
     });

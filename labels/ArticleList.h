@@ -3,6 +3,7 @@
 #include "data/BatchedSelect.h"
 #include "data/UpdatableQuery.h"
 #include "labels/ArticleListObserver.h"
+#include "labels/BarcodeIndex.h"
 #include "labels/GridViewEngine.h"
 #include "labels/RecordSource.h"
 
@@ -33,6 +34,13 @@ class Connection;
 // Every change goes through the list's operations, which tell the observer
 // what changed (see ArticleListObserver); the data set and the view are
 // read-only from outside.
+//
+// The list also checks the articles' barcodes (cod_bare) as the grid shows
+// them: wrong check digits and white space around a code at once, codes
+// that two listed articles share (restricted in-store numbers apart) once
+// the list is whole. The check follows every change of a code, and a record
+// whose barcode is at fault is told of as changed when that comes from
+// another record's change.
 class ArticleList : private RecordSource {
   public:
     explicit ArticleList(Connection& conTez);
@@ -62,6 +70,21 @@ class ArticleList : private RecordSource {
     CellText cell(RecordId record, int column) const override;
     // The values as the view engine and the export read them.
     const RecordSource& cells() const { return *this; }
+
+    // The barcode column (cod_bare).
+    int barcodeColumn() const { return barcodeColumn_; }
+    // What is wrong with a record's barcode (see readBarcode).
+    struct BarcodeProblems {
+        std::optional<int> checkDigit;  // the digit the code should end with
+        std::optional<RecordId> sameAs; // another article with the same GTIN
+        bool spaces = false;            // white space around the code
+        bool any() const { return checkDigit || sameAs || spaces; }
+    };
+    BarcodeProblems barcodeProblems(RecordId record) const;
+    // The same as the operator reads it, one line each: "Cifra de control
+    // gresita: ar trebui sa fie 7", "Acelasi cod de bare ca "Surub M4"",
+    // "Spatii in jurul codului".
+    QStringList barcodeProblemTexts(RecordId record) const;
 
     // What there is to export: throws "Nu aveti inregistrari, apasati
     // butonul "Cauta"" when the query was not run or returned no rows (a
@@ -153,6 +176,14 @@ class ArticleList : private RecordSource {
     // Expands or collapses a group (-1: every group) and tells so.
     template <typename Change> void changeExpansion(int group, Change&& change);
 
+    // Tells the barcodes of a change that may alter a record's code (or
+    // remove the record), and the observer of the records whose barcode
+    // fault changed with it.
+    template <typename Change> void followingBarcode(RecordId record, Change&& change);
+    BarcodeIndex::Key barcodeKey(RecordId record) const;
+    void rebuildBarcodes();
+    bool hasProblem(RecordId record, int column) const override;
+
     void postChange();
     // Posts a pending change unless it is the record's.
     void postUnless(std::optional<RecordId> record);
@@ -162,6 +193,12 @@ class ArticleList : private RecordSource {
 
     UpdatableQuery dsArticole_;
     GridViewEngine view_;
+    int articolColumn_;
+    int barcodeColumn_;
+    BarcodeIndex barcodes_;
+    // The barcodes of the records a load put aside, for when it is
+    // abandoned.
+    BarcodeIndex barcodesBeforeLoad_;
     // The current article's key when a load began, to find it again.
     std::vector<std::optional<QString>> keyBeforeLoad_;
 

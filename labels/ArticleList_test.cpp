@@ -643,3 +643,117 @@ TEST_F(ArticleModelTest, ListAnnouncesEachChangeInOrder) {
         EXPECT_EQ(heard, c.heard) << c.what;
     }
 }
+
+// The barcodes' faults as the grid shows them, through every change of a
+// code: a record whose fault comes or goes with another's change is told
+// of as changed, and the problems filter keeps the rows at fault.
+TEST_F(ArticleModelTest, BarcodeProblemsFollowEveryChange) {
+    std::vector<int> changed;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& first, const QModelIndex&, const QList<int>& roles) {
+                         EXPECT_TRUE(roles.contains(Qt::ToolTipRole));
+                         changed.push_back(first.row());
+                     });
+    const auto recordOf = [&](const char* articol) {
+        return list.view().row(rowOf(articol)).record;
+    };
+    const auto problems = [&](const char* articol) {
+        return list.barcodeProblemTexts(recordOf(articol)).join(u" | ").toStdString();
+    };
+    const auto tip = [&](const char* articol) {
+        return model.index(rowOf(articol), CodBare).data(Qt::ToolTipRole).toString().toStdString();
+    };
+    const auto setCode = [&](const char* articol, const char* code) {
+        changed.clear();
+        ASSERT_TRUE(model.setData(model.index(rowOf(articol), CodBare), QString::fromUtf8(code)));
+    };
+
+    list.cauta();
+    EXPECT_EQ(problems("Bere blonda"), "Cifra de control gresita: ar trebui sa fie 1");
+    EXPECT_EQ(tip("Bere blonda"), "Cifra de control gresita: ar trebui sa fie 1");
+    EXPECT_EQ(problems("Faina"), "Cifra de control gresita: ar trebui sa fie 5");
+    EXPECT_EQ(problems("Sare"), "");
+    EXPECT_EQ(tip("Sare"), "");
+    EXPECT_EQ(model.index(rowOf("Sare"), Articol).data(Qt::ToolTipRole), QVariant());
+
+    // A second article with Bere's code: both are told of.
+    setCode("Sare", "5940000000017");
+    EXPECT_EQ(changed, (std::vector<int>{rowOf("Bere blonda"), rowOf("Sare")}));
+    EXPECT_EQ(problems("Sare"), "Cifra de control gresita: ar trebui sa fie 1 | "
+                                "Acelasi cod de bare ca \"Bere blonda\"");
+    EXPECT_EQ(tip("Bere blonda"), "Cifra de control gresita: ar trebui sa fie 1\n"
+                                  "Acelasi cod de bare ca \"Sare\"");
+    list.post();
+    EXPECT_EQ(problems("Bere blonda"),
+              "Cifra de control gresita: ar trebui sa fie 1 | Acelasi cod de bare ca \"Sare\"");
+
+    // Bere corrected: no longer shared, so Sare loses its mark too.
+    setCode("Bere blonda", "5940000000011");
+    EXPECT_EQ(changed, (std::vector<int>{rowOf("Sare"), rowOf("Bere blonda")}));
+    list.post();
+    EXPECT_EQ(problems("Bere blonda"), "");
+    EXPECT_EQ(problems("Sare"), "Cifra de control gresita: ar trebui sa fie 1");
+    EXPECT_EQ(columnInDatabase("cod_bare", "Bere blonda"), "5940000000011");
+
+    // A change cancelled takes its fault back with it.
+    setCode("Faina", "5940000000011");
+    EXPECT_EQ(problems("Bere blonda"), "Acelasi cod de bare ca \"Faina\"");
+    changed.clear();
+    list.cancel();
+    EXPECT_EQ(changed, (std::vector<int>{rowOf("Bere blonda"), rowOf("Faina")}));
+    EXPECT_EQ(problems("Bere blonda"), "");
+
+    // A new article with Bere's code, spaces around it; gone again.
+    list.setCurrentRow(0);
+    list.insert();
+    list.setValue(Articol, QStringLiteral("Zmeura"));
+    list.setValue(Um, QStringLiteral("kg"));
+    list.setValue(CodBare, QStringLiteral(" 5940000000011 "));
+    list.post();
+    EXPECT_EQ(problems("Zmeura"),
+              "Acelasi cod de bare ca \"Bere blonda\" | Spatii in jurul codului");
+    EXPECT_EQ(problems("Bere blonda"), "Acelasi cod de bare ca \"Zmeura\"");
+
+    // The problems filter: the rows at fault, whatever the others hold.
+    list.setFilter(CodBare, QStringLiteral("(Coduri de bare cu probleme)"));
+    EXPECT_EQ(shown(), (Rows{"Bere blonda", "Faina", "Sare", "Zmeura"}));
+    EXPECT_EQ(list.view().positionText(), u"4 of 4");
+    list.setFilter(Articol, QStringLiteral("%e%"));
+    EXPECT_EQ(shown(), (Rows{"Bere blonda", "Sare", "Zmeura"}));
+    list.setFilter(Articol, QString());
+    list.setFilter(CodBare, QString());
+
+    list.setCurrentRow(rowOf("Zmeura"));
+    list.deleteCurrent();
+    EXPECT_EQ(problems("Bere blonda"), "");
+
+    // Refreshed from the server: the same faults, found anew.
+    execAsRole(database, "UPDATE articol SET cod_bare = '5940000000031' WHERE articol = 'Sare'");
+    list.cauta();
+    EXPECT_EQ(problems("Sare"), "Cifra de control gresita: ar trebui sa fie 5 | "
+                                "Acelasi cod de bare ca \"Faina\"");
+    EXPECT_EQ(problems("Faina"), "Cifra de control gresita: ar trebui sa fie 5 | "
+                                 "Acelasi cod de bare ca \"Sare\"");
+
+    // Loaded in the background: the shared codes are known once every row
+    // is in, and the rows shown are told of; a load cancelled leaves them.
+    int ended = 0;
+    QObject::connect(&model, &ArticleItemModel::loadEnded, [&] { ++ended; });
+    execAsRole(database,
+               "UPDATE articol SET cod_bare = '5940000000031' WHERE articol = 'apa plata'");
+    changed.clear();
+    model.startLoad();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1; }, 30000));
+    EXPECT_EQ(problems("apa plata"), "Cifra de control gresita: ar trebui sa fie 5 | "
+                                     "Acelasi cod de bare ca \"Faina\"");
+    for (const char* articol : {"Faina", "Sare", "apa plata"})
+        EXPECT_NE(std::find(changed.begin(), changed.end(), rowOf(articol)), changed.end())
+            << articol;
+    PgConnPtr other = pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
+    PQclear(PQexec(other.get(), "BEGIN; LOCK TABLE articol"));
+    model.startLoad();
+    model.cancelLoad();
+    PQclear(PQexec(other.get(), "ROLLBACK"));
+    EXPECT_EQ(problems("apa plata"), "Cifra de control gresita: ar trebui sa fie 5 | "
+                                     "Acelasi cod de bare ca \"Faina\"");
+}

@@ -82,6 +82,8 @@ FilterPattern::FilterPattern(const QString& value) : value_(value) {
         kind_ = Kind::Blanks;
     else if (value == NonBlanksText)
         kind_ = Kind::NonBlanks;
+    else if (value == ProblemsText)
+        kind_ = Kind::Problems;
     QList<uint> characters = value.toUcs4();
     characters.resize(qsizetype(breaksToSpaces(characters.data(), std::size_t(characters.size()))));
     std::vector<Segment<char32_t>> pieces(1);
@@ -124,6 +126,8 @@ FilterPattern::FilterPattern(const QString& value) : value_(value) {
 
 bool FilterPattern::matches(CellText cell) const {
     const std::string_view text = cell.isNull ? std::string_view() : cell.utf8;
+    if (kind_ == Kind::Problems)
+        return false;
     if (kind_ != Kind::Text)
         return text.empty() == (kind_ == Kind::Blanks);
     // A character takes at least one byte.

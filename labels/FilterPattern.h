@@ -12,8 +12,10 @@ namespace wtarvel {
 // every record.
 //
 // A value that is exactly "(Blanks)" keeps the blank cells (NULL or empty
-// text), exactly "(NonBlanks)" the others; these are also the texts the
-// filter row shows for them.
+// text), exactly "(NonBlanks)" the others; exactly "(Coduri de bare cu
+// probleme)" the cells that the records' source finds at fault
+// (RecordSource::hasProblem), which the view engine asks for in place of
+// matches(). These are also the texts the filter row shows for them.
 //
 // Any other value with "%" (any run of characters, also none) or "_"
 // (exactly one character) is a pattern over the whole cell text, with no
@@ -29,10 +31,14 @@ class FilterPattern {
   public:
     static constexpr QStringView BlanksText = u"(Blanks)";
     static constexpr QStringView NonBlanksText = u"(NonBlanks)";
+    static constexpr QStringView ProblemsText = u"(Coduri de bare cu probleme)";
 
     explicit FilterPattern(const QString& value);
 
     const QString& value() const { return value_; }
+    // Whether it keeps the cells at fault rather than matching text; then
+    // matches() keeps none.
+    bool keepsProblems() const { return kind_ == Kind::Problems; }
     bool matches(CellText cell) const;
 
     // Turns each line break (CR LF, a lone CR or LF) of the n units at text
@@ -52,7 +58,7 @@ class FilterPattern {
     }
 
   private:
-    enum class Kind { Text, Blanks, NonBlanks };
+    enum class Kind { Text, Blanks, NonBlanks, Problems };
 
     // The pattern's text between two "%", folded. "_" is kept as a marker
     // that no folded text contains.

@@ -169,3 +169,15 @@ TEST(FilterPattern, BlanksKeepsNullAndEmptyCellsAndNonBlanksTheOthers) {
         {"%", std::nullopt, true},
     });
 }
+
+// The barcode problems' condition is asked of the records' source, not of
+// the cell's text; only the exact text is that condition.
+TEST(FilterPattern, ProblemsAreTheSourcesToTell) {
+    const FilterPattern problems(QStringLiteral("(Coduri de bare cu probleme)"));
+    EXPECT_TRUE(problems.keepsProblems());
+    EXPECT_FALSE(problems.matches({"(Coduri de bare cu probleme)", false}));
+    for (const char* other :
+         {"(coduri de bare cu probleme)", "(Coduri de bare cu probleme)%", "(Blanks)", "594%"})
+        EXPECT_FALSE(FilterPattern(QString::fromUtf8(other)).keepsProblems()) << other;
+    expectMatches({{"(coduri de bare cu probleme)", "(Coduri de bare cu probleme)", true}});
+}

@@ -69,10 +69,15 @@ void GridViewEngine::appendEnded() {
     restoreCurrent(memory);
 }
 
+bool GridViewEngine::holds(const FilterPattern& filter, RecordId record, int column) const {
+    return filter.keepsProblems() ? source_.hasProblem(record, column)
+                                  : filter.matches(source_.cell(record, column));
+}
+
 bool GridViewEngine::passesFilter(RecordId record) const {
     for (int column = 0; column < columnCount_; ++column) {
         const std::optional<FilterPattern>& filter = filters_[std::size_t(column)];
-        if (filter && !filter->matches(source_.cell(record, column)))
+        if (filter && !holds(*filter, record, column))
             return false;
     }
     return true;
@@ -264,9 +269,8 @@ void GridViewEngine::refilter() {
         for (std::size_t position = 0; position < count; ++position) {
             const RecordId record = records_[position];
             passes[position] =
-                std::all_of(conditions.begin(), conditions.end(), [&](const auto& c) {
-                    return c.pattern->matches(source_.cell(record, c.column));
-                });
+                std::all_of(conditions.begin(), conditions.end(),
+                            [&](const auto& c) { return holds(*c.pattern, record, c.column); });
         }
     }
 
