@@ -13,6 +13,7 @@ namespace {
 constexpr std::uint32_t black = 0x000000;
 constexpr std::uint32_t white = 0xFFFFFF;
 constexpr std::uint32_t navy = 0x800000;
+constexpr std::uint32_t red = 0x0000FF;
 constexpr std::uint32_t windowText = platform::colorValue(platform::SystemColor::WindowText);
 
 GridFont msSansSerif(bool bold, std::uint32_t color) {
@@ -61,6 +62,8 @@ QString gridStyleSlotName(GridStyleSlot slot) {
         return QStringLiteral("Preview");
     case GridStyleSlot::Selection:
         return QStringLiteral("Selection");
+    case GridStyleSlot::Warning:
+        return QStringLiteral("Warning");
     }
     return QString();
 }
@@ -87,6 +90,7 @@ GridStyleSheet articleGridStyleSheet() {
     sheet.setLook(Slot::Indicator, look(15451300, std::nullopt));
     sheet.setLook(Slot::Preview, look(14811135, navy, msSansSerif(true, navy)));
     sheet.setLook(Slot::Selection, look(12937777, white));
+    sheet.setLook(Slot::Warning, look(std::nullopt, red));
     return sheet;
 }
 

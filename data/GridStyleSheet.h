@@ -23,9 +23,11 @@ enum class GridStyleSlot {
     Indicator,
     Preview,
     Selection,
+    // The article grid's own: a cell at fault (a wrong barcode).
+    Warning,
 };
 
-constexpr int gridStyleSlotCount = 14;
+constexpr int gridStyleSlotCount = 15;
 
 // "Background", "Content", ... as the slots are named.
 QString gridStyleSlotName(GridStyleSlot slot);

@@ -128,14 +128,17 @@ TEST(TdmCon, GridStyleSheetLooks) {
         {Slot::Indicator, "Indicator", 0xA4C4EB, std::nullopt, false, false, 0},
         {Slot::Preview, "Preview", 0xFFFFE1, 0x800000, true, true, 0x800000},
         {Slot::Selection, "Selection", 0x316AC5, 0xFFFFFF, false, false, 0},
+        {Slot::Warning, "Warning", std::nullopt, 0x0000FF, false, false, 0},
     };
     ASSERT_EQ(std::size(cases), static_cast<std::size_t>(gridStyleSlotCount));
     for (const Case& c : cases) {
         const GridLook& look = dmCon.gridStyleSheet.look(c.slot);
         EXPECT_EQ(gridStyleSlotName(c.slot).toStdString(), c.name);
         // The stored colour is 0x00BBGGRR: the table above is 0x00RRGGBB.
-        const std::uint32_t bgr = ((*c.rgb & 0xFF) << 16) | (*c.rgb & 0xFF00) | (*c.rgb >> 16);
-        EXPECT_EQ(look.color, bgr) << c.name;
+        const auto bgr = [](std::uint32_t rgb) {
+            return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16);
+        };
+        EXPECT_EQ(look.color, c.rgb ? std::optional(bgr(*c.rgb)) : std::nullopt) << c.name;
         EXPECT_EQ(look.textColor, c.textColor) << c.name;
         ASSERT_EQ(look.font.has_value(), c.font) << c.name;
         if (!c.font)

@@ -25,15 +25,19 @@ constexpr int visibleRows = 20;
 // The fixed entries, then the values that contain the search text.
 class FilterValuesPopup::Model : public QAbstractListModel {
   public:
-    Model(std::vector<std::string> values, QObject* parent)
-        : QAbstractListModel(parent), values_(std::move(values)), shown_(values_.size()) {
+    Model(std::vector<std::string> values, QStringList conditions, QObject* parent)
+        : QAbstractListModel(parent),
+          fixed_(QStringList{QString(), FilterPattern::BlanksText.toString(),
+                             FilterPattern::NonBlanksText.toString()} +
+                 conditions),
+          values_(std::move(values)), shown_(values_.size()) {
         std::iota(shown_.begin(), shown_.end(), 0u);
     }
 
-    static constexpr int fixedRows = 3;
+    int fixedRows() const { return int(fixed_.size()); }
 
     int rowCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : fixedRows + int(shown_.size());
+        return parent.isValid() ? 0 : fixedRows() + int(shown_.size());
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
@@ -44,18 +48,10 @@ class FilterValuesPopup::Model : public QAbstractListModel {
 
     // What picking a row sets: nothing for "(All)".
     QString filterText(int row) const {
-        switch (row) {
-        case 0:
-            return {};
-        case 1:
-            return FilterPattern::BlanksText.toString();
-        case 2:
-            return FilterPattern::NonBlanksText.toString();
-        default: {
-            const std::string& value = values_[shown_[std::size_t(row - fixedRows)]];
-            return QString::fromUtf8(value.data(), qsizetype(value.size()));
-        }
-        }
+        if (row < fixedRows())
+            return fixed_[row];
+        const std::string& value = values_[shown_[std::size_t(row - fixedRows())]];
+        return QString::fromUtf8(value.data(), qsizetype(value.size()));
     }
 
     // Keeps the values that contain text; all of them for none.
@@ -73,14 +69,16 @@ class FilterValuesPopup::Model : public QAbstractListModel {
     bool anyValueShown() const { return !shown_.empty(); }
 
   private:
+    QStringList fixed_; // the filter texts of "(All)" (none) and the others
     std::vector<std::string> values_;
     std::vector<std::uint32_t> shown_; // indexes into values_
 };
 
-FilterValuesPopup::FilterValuesPopup(std::vector<std::string> values, QWidget* parent)
+FilterValuesPopup::FilterValuesPopup(std::vector<std::string> values, QWidget* parent,
+                                     QStringList conditions)
     : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint),
-      model_(new Model(std::move(values), this)), search_(new QLineEdit(this)),
-      list_(new QListView(this)) {
+      model_(new Model(std::move(values), std::move(conditions), this)),
+      search_(new QLineEdit(this)), list_(new QListView(this)) {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     search_->setAccessibleName(tr("Search"));
     search_->installEventFilter(this);
@@ -140,7 +138,7 @@ void FilterValuesPopup::narrow(const QString& text) {
     model_->narrow(text);
     // Enter then picks the first value found.
     const bool found = !text.isEmpty() && model_->anyValueShown();
-    list_->setCurrentIndex(model_->index(found ? Model::fixedRows : 0));
+    list_->setCurrentIndex(model_->index(found ? model_->fixedRows() : 0));
 }
 
 void FilterValuesPopup::pick(const QModelIndex& index) {

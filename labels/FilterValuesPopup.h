@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QStringList>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,9 @@ class QListView;
 namespace wtarvel {
 
 // The list a column's filter button opens: "(All)" (no condition),
-// "(Blanks)" and "(NonBlanks)", then the column's values, under a search
-// field. What is typed there narrows the values to those that contain it,
+// "(Blanks)" and "(NonBlanks)", the column's own conditions (the barcode
+// column's "(Coduri de bare cu probleme)"), then the column's values, under
+// a search field. What is typed there narrows the values to those that contain it,
 // compared as the filter row compares (case, cedillas; "%" and "_" are
 // wildcards there too). Up, Down, Page Up and Page Down move in the list,
 // Enter or a click picks, Escape closes. Picking reports the filter text to
@@ -22,8 +24,10 @@ namespace wtarvel {
 class FilterValuesPopup : public QFrame {
     Q_OBJECT
   public:
-    // values: UTF-8, one line each, as filterValues() lists them.
-    FilterValuesPopup(std::vector<std::string> values, QWidget* parent);
+    // values: UTF-8, one line each, as filterValues() lists them;
+    // conditions: filter texts offered above them.
+    FilterValuesPopup(std::vector<std::string> values, QWidget* parent,
+                      QStringList conditions = {});
 
     // Shows the list with its top left corner at a global point, moved as
     // far as it takes to be whole on that point's screen.

@@ -7,6 +7,7 @@
 #include "labels/DesignedFont.h"
 #include "labels/EngineExportGrid.h"
 #include "labels/ExportProposal.h"
+#include "labels/FilterPattern.h"
 #include "labels/FilterRow.h"
 #include "labels/FilterValues.h"
 #include "labels/FilterValuesPopup.h"
@@ -99,8 +100,9 @@ QString tabSeparatedRow(const QStringList& fields) {
 }
 
 // Paints the rows in the grid's looks: data rows by their position in the
-// view (even and odd), group rows in the group look. Enter in a cell editor
-// commits it and asks the grid to move on.
+// view (even and odd), group rows in the group look, a barcode at fault in
+// the warning look's text colour. Enter in a cell editor commits it and asks
+// the grid to move on.
 class ArticleRowDelegate : public QStyledItemDelegate {
   public:
     ArticleRowDelegate(ArticleItemModel& model, const GridStyleSheet& sheet,
@@ -108,7 +110,9 @@ class ArticleRowDelegate : public QStyledItemDelegate {
         : QStyledItemDelegate(parent), model_(model),
           even_(lookColor(sheet, GridStyleSlot::ContentEven)),
           odd_(lookColor(sheet, GridStyleSlot::ContentOdd)),
-          group_(lookColor(sheet, GridStyleSlot::Group)), enterPressed_(std::move(enterPressed)) {}
+          group_(lookColor(sheet, GridStyleSlot::Group)),
+          warningText_(lookColor(sheet.look(GridStyleSlot::Warning).textColor.value_or(0))),
+          enterPressed_(std::move(enterPressed)) {}
 
   protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -120,6 +124,9 @@ class ArticleRowDelegate : public QStyledItemDelegate {
         const std::optional<RecordId> record = model_.recordAt(index);
         const int row = record ? model_.list().view().viewRowOfRecord(*record) : 0;
         option->backgroundBrush = row % 2 == 0 ? even_ : odd_;
+        if (record && index.column() == model_.list().barcodeColumn() &&
+            model_.list().barcodeProblems(*record).any())
+            option->palette.setColor(QPalette::Text, warningText_);
     }
 
     // One line a row: each line break of a label (CR LF, CR or LF, as the
@@ -170,6 +177,7 @@ class ArticleRowDelegate : public QStyledItemDelegate {
     QColor even_;
     QColor odd_;
     QColor group_;
+    QColor warningText_;
     std::function<void()> enterPressed_;
 };
 
@@ -934,7 +942,10 @@ bool TfrmEticheteArticole::showsCurrentRow(const QModelIndex& index) const {
 
 // The column's values in a list to pick the filter from.
 void TfrmEticheteArticole::showFilterValues(int column, const QPoint& at) {
-    auto* popup = new FilterValuesPopup(filterValues(list_.view(), column), this);
+    QStringList conditions;
+    if (column == list_.barcodeColumn())
+        conditions << FilterPattern::ProblemsText.toString();
+    auto* popup = new FilterValuesPopup(filterValues(list_.view(), column), this, conditions);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     connect(popup, &FilterValuesPopup::picked, this, [this, column](const QString& text) {
         platform::runHandler([&] { setFilterText(column, text); });

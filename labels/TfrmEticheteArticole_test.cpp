@@ -24,6 +24,7 @@
 #include <QEventLoop>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -37,6 +38,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -961,8 +963,11 @@ TEST_F(ArticleWindowTest, AFilterButtonListsTheColumnsValuesAndTheSearchNarrowsT
         FilterValuesPopup* popup = openFilterValues(*window, c.column);
         ASSERT_NE(popup, nullptr);
         QTest::keyClicks(popup->searchField(), c.typed);
-        EXPECT_EQ(rowTexts(*popup->list()->model()),
-                  QStringList({"(All)", "(Blanks)", "(NonBlanks)"}) + c.values);
+        // The barcodes' own condition comes above their values.
+        QStringList fixed = {"(All)", "(Blanks)", "(NonBlanks)"};
+        if (c.column == CodBare)
+            fixed << "(Coduri de bare cu probleme)";
+        EXPECT_EQ(rowTexts(*popup->list()->model()), fixed + c.values);
         QTest::keyClick(popup->searchField(), Qt::Key_Escape);
         EXPECT_FALSE(popup->isVisible());
     }
@@ -979,6 +984,10 @@ TEST_F(ArticleWindowTest, APickFromAFilterButtonsListFiltersTheGrid) {
         Rows rows;
     } picks[] = {
         // applied in order
+        {CodBare,
+         "(Coduri de bare cu probleme)",
+         "(Coduri de bare cu probleme)",
+         {"Bere blonda", "Faina"}},
         {CodBare, "(Blanks)", "(Blanks)", {"Apa plata", "Sare"}},
         {CodBare, "(NonBlanks)", "(NonBlanks)", {"Bere blonda", "Faina"}},
         {Um, "kg", "kg", {"Faina"}},
@@ -1059,4 +1068,57 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// A barcode at fault is drawn in the style sheet's warning look, with what
+// is wrong as its tool tip; corrected, it is drawn as any other cell.
+TEST_F(ArticleWindowTest, ABarcodeAtFaultShowsTheWarningLookAndWhatIsWrong) {
+    clickCauta();
+    GridTreeView* view = window->gridArticoleView;
+    // Another row is current: a selected row is drawn in the selection's
+    // colours.
+    view->setCurrentIndex(cellOf("Sare", Articol));
+    const std::uint32_t rgb = platform::resolveColor(
+        styles.look(GridStyleSlot::Warning).textColor.value_or(0)); // 0x00BBGGRR
+    const QColor warning(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+    ASSERT_EQ(warning, QColor(Qt::red));
+    const auto warned = [&](const char* articol, int column) {
+        const QImage rows = view->viewport()->grab().toImage();
+        const QRect cell = view->visualRect(cellOf(articol, column));
+        int inked = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                inked += rows.pixelColor(x, y) == warning;
+        return inked > 8;
+    };
+    const auto tip = [&](const char* articol) {
+        QToolTip::hideText(); // the tip of a cell before goes first
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+        const QRect cell = view->visualRect(cellOf(articol, CodBare));
+        QHelpEvent help(QEvent::ToolTip, cell.center(),
+                        view->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(view->viewport(), &help);
+        return (QToolTip::isVisible() ? QToolTip::text() : QString()).toStdString();
+    };
+    EXPECT_TRUE(warned("Bere blonda", CodBare));
+    EXPECT_TRUE(warned("Faina", CodBare));
+    EXPECT_FALSE(warned("Bere blonda", Categorie));
+    EXPECT_FALSE(warned("Apa plata", CodBare));
+    EXPECT_EQ(tip("Bere blonda"), "Cifra de control gresita: ar trebui sa fie 1");
+    EXPECT_EQ(tip("Apa plata"), "");
+
+    typeInCell(cellOf("Bere blonda", CodBare), QStringLiteral("5940000000011"));
+    view->setCurrentIndex(cellOf("Sare", Articol));
+    EXPECT_EQ(inDatabase("select cod_bare from articol where articol = 'Bere blonda'"),
+              "5940000000011");
+    EXPECT_FALSE(warned("Bere blonda", CodBare));
+    EXPECT_EQ(tip("Bere blonda"), "");
+
+    // A code shared with another article marks both.
+    typeInCell(cellOf("Apa plata", CodBare), QStringLiteral("5940000000011"));
+    view->setCurrentIndex(cellOf("Sare", Articol));
+    EXPECT_TRUE(warned("Bere blonda", CodBare));
+    EXPECT_EQ(tip("Bere blonda"), "Acelasi cod de bare ca \"Apa plata\"");
+    EXPECT_EQ(tip("Apa plata"), "Acelasi cod de bare ca \"Bere blonda\"");
+    EXPECT_TRUE(errors.empty());
 }
