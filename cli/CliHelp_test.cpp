@@ -14,6 +14,8 @@ const std::string programHelp =
     "       wtarvel-cli --help | --version\n"
     "\n"
     "commands:\n"
+    "  check-barcodes   prints the barcode problems of the listed articles, one line each, as "
+    "the article window finds them\n"
     "  export-articles  \"Export Excel\" without the window: signs in as sign-in does, runs "
     "Cauta and writes the article grid to OUT\n"
     "  login-file       shows or sets the remembered-login file as the login dialog reads and "
@@ -53,6 +55,15 @@ const std::string exportArticlesHelp =
     "order)\n"
     "  --group COLUMN         groups by the column, every group expanded (repeatable)\n"
     "  OUT                    the workbook written, its extension made .xlsx\n";
+
+const std::string checkBarcodesHelp =
+    "usage: wtarvel-cli check-barcodes --company TEXT --user TEXT [--login-file FILE] "
+    "[--app-name NAME]\n"
+    "prints the barcode problems of the listed articles, one line each, as the article window "
+    "finds them\n"
+    "\n"
+    "arguments:\n" +
+    signInOptions;
 
 const std::string loginFileHelp =
     "usage: wtarvel-cli login-file show FILE | login-file set FILE [--company TEXT] "
@@ -94,6 +105,7 @@ TEST(CliHelp, PrintsOnStandardOutput) {
         {{"--help", "--config", "x.ini"}, programHelp},
         {{"--version"}, "wtarvel-cli " WTARVEL_VERSION "\n"},
         {{"--config", "x.ini", "--version"}, "wtarvel-cli " WTARVEL_VERSION "\n"},
+        {{"check-barcodes", "--help"}, checkBarcodesHelp},
         {{"export-articles", "--help"}, exportArticlesHelp},
         {{"login-file", "--help"}, loginFileHelp},
         {{"login-file", "set", "f.json", "--company", "A", "--help"}, loginFileHelp},
