@@ -12,7 +12,10 @@
 //           in a child process of its own, alternating run by run, with the
 //           resident memory each holds after it;
 //   view:   in one loaded list, a filter keystroke ("%ab%" on articol, then
-//           clearing it), sorting by categorie, grouping by grupa_articol;
+//           clearing it), sorting by categorie, grouping by grupa_articol,
+//           and the barcode check that Cauta runs with the load (the index
+//           of shared codes made anew, its time and the memory it holds)
+//           against the whole Cauta: the load with and without the check;
 //   post:   one changed categorie posted, on conTez in disconnected mode (a
 //           connection made for every write, as the tool runs) and on a
 //           connection kept open (the write alone); and connecting alone.
@@ -28,6 +31,7 @@
 #include "data/TableDefinitions.h"
 #include "labels/ArticleItemModel.h"
 #include "labels/ArticleList.h"
+#include "labels/BarcodeIndex.h"
 #include "tests/support/DataTestSupport.h"
 
 #include <QApplication>
@@ -164,15 +168,29 @@ double secondsOf(const std::function<void()>& work) {
 
 struct ViewTimes {
     std::vector<double> filter, clearFilter, sort, group, postDisconnected, postOpen, connect;
+    std::vector<double> barcodes, barcodeMiB, listMiB;
 };
 
 // The view's operations and posts, in one loaded list.
 ViewTimes viewTimes(int runs) {
     Connection conTez(QStringLiteral("conTez"));
     setUpConTez(conTez);
+    const long beforeKiB = residentKiB();
     ArticleList list(conTez);
     list.cauta();
     ViewTimes times;
+    times.listMiB.push_back((residentKiB() - beforeKiB) / 1024.0);
+    for (int run = 0; run < runs; ++run) {
+        const long withoutKiB = residentKiB();
+        BarcodeIndex index;
+        times.barcodes.push_back(secondsOf([&] {
+            index.rebuild(list.cells(), list.barcodeColumn(), list.dsArticole().records());
+        }));
+        // Freed memory may stay with the process: the first index is
+        // measured.
+        if (run == 0)
+            times.barcodeMiB.push_back((residentKiB() - withoutKiB) / 1024.0);
+    }
     for (int run = 0; run < runs; ++run) {
         times.filter.push_back(secondsOf([&] { list.setFilter(0, QStringLiteral("%ab%")); }));
         times.clearFilter.push_back(secondsOf([&] { list.setFilter(0, QString()); }));
@@ -240,6 +258,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
 
+    const double cautaSeconds = median(ours.seconds);
     inChild(
         [] {},
         [&] {
@@ -258,6 +277,16 @@ int main(int argc, char** argv) {
                         ms(times.postDisconnected));
             std::printf("post, connection kept open         %8.1f ms\n", ms(times.postOpen));
             std::printf("connecting alone (TLS, password)   %8.1f ms\n", ms(times.connect));
+            const double check = median(times.barcodes);
+            std::printf("\nCauta with the barcode check %.2f s, without %.2f s: the check %.1f ms, "
+                        "%4.1f %% of the load (target <= 10 %%)\n",
+                        cautaSeconds, cautaSeconds - check, check * 1000,
+                        100 * check / cautaSeconds);
+            std::printf("the list held %.0f MiB with the check, %.0f MiB without: the check "
+                        "%.1f MiB, %4.1f %% (target <= 10 %%)\n",
+                        median(times.listMiB), median(times.listMiB) - median(times.barcodeMiB),
+                        median(times.barcodeMiB),
+                        100 * median(times.barcodeMiB) / median(times.listMiB));
             std::fflush(stdout);
         });
 

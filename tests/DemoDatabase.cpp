@@ -6,13 +6,16 @@
 // The tables come from the product's own table definitions, so the sample
 // always matches what the tool expects.
 #include "data/TableDefinitions.h"
+#include "labels/BarcodeCheck.h"
 #include "tests/support/GeneratedArticles.h"
 #include "tests/support/SqlFixtures.h"
 
 #include <QCryptographicHash>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <random>
+#include <vector>
 
 using namespace wtarvel;
 using wtarvel::test::insertRowStatement;
@@ -34,6 +37,42 @@ QString registrySql(const QString& companyPort) {
                                               {"activ", "true"},
                                               {"m_site", "false"},
                                               {"pw_hash_type", "'HashSHA2'"}});
+}
+
+// The sample articles that carry a planted barcode fault, or the code that
+// one repeats.
+constexpr int plantedAt[] = {3, 7, 12, 30, 31, 41, 55, 64, 93, 120};
+
+// The barcode of the sample article `index` (from 0): EAN-13s with their
+// check digits, but for a few faults planted for the barcode check: wrong
+// check digits, codes two articles share, spaces around a code; and an
+// in-store number two articles share, which is no fault.
+QString sampleBarcode(int index, std::mt19937& random, std::vector<QString>& made) {
+    QString body = QStringLiteral("594%1").arg(random() % 1000000000ULL, 9, 10, QLatin1Char('0'));
+    int check = gs1CheckDigit(body.toStdString());
+    QString code;
+    switch (index) {
+    case 7:
+    case 41:
+    case 93:
+        code = body + QString::number((check + 3) % 10); // a wrong check digit
+        break;
+    case 12:
+    case 64:
+        code = made[std::size_t(index - 9)]; // the code of an article before
+        break;
+    case 120:
+        code = QStringLiteral(" %1%2 ").arg(body).arg(check);
+        break;
+    case 30:
+    case 31:
+        code = QStringLiteral("2001234567893");
+        break;
+    default:
+        code = body + QString::number(check);
+    }
+    made.push_back(code);
+    return code;
 }
 
 // A few hundred articles of a small shop, from a fixed seed.
@@ -75,6 +114,7 @@ QString articlesSql() {
     std::mt19937 random(20250415);
     QString sql;
     int count = 0;
+    std::vector<QString> barcodes;
     for (const Group& group : groups) {
         for (const QString& product : group.products) {
             for (const char* brand : brands) {
@@ -85,16 +125,19 @@ QString articlesSql() {
                 QString label = QStringLiteral("%1\n%2, %3").arg(product, brand, size);
                 if (random() % 4 == 0)
                     label += QStringLiteral("\nA se pastra la loc uscat si racoros");
-                QString barcode = QStringLiteral("594%1").arg(random() % 10000000000ULL, 10, 10,
-                                                              QLatin1Char('0'));
-                const bool noBarcode = random() % 10 == 0;
-                sql += insertRowStatement(
-                    articolTable(), {{"articol", sqlLiteral(name)},
-                                     {"categorie", sqlLiteral(label)},
-                                     {"um", sqlLiteral(group.unit)},
-                                     {"cod_bare", noBarcode ? "NULL" : sqlLiteral(barcode)},
-                                     {"grupa_articol", sqlLiteral(group.name)},
-                                     {"discontinued", random() % 25 == 0 ? "true" : "false"}});
+                const QString barcode = sampleBarcode(count, random, barcodes);
+                // The planted faults, and the codes they repeat, stay listed.
+                const bool planted = std::find(std::begin(plantedAt), std::end(plantedAt), count) !=
+                                     std::end(plantedAt);
+                const bool noBarcode = random() % 10 == 0 && !planted;
+                const bool discontinued = random() % 25 == 0 && !planted;
+                sql += insertRowStatement(articolTable(),
+                                          {{"articol", sqlLiteral(name)},
+                                           {"categorie", sqlLiteral(label)},
+                                           {"um", sqlLiteral(group.unit)},
+                                           {"cod_bare", noBarcode ? "NULL" : sqlLiteral(barcode)},
+                                           {"grupa_articol", sqlLiteral(group.name)},
+                                           {"discontinued", discontinued ? "true" : "false"}});
                 ++count;
             }
         }

@@ -162,12 +162,27 @@ const QStringList& notes() {
     return list;
 }
 
+// The GS1 check digit of `body`, a number of twelve digits, as SQL.
+QString checkDigitSql(const QString& body) {
+    // Weights 3, 1, 3, ... from the last digit leftwards.
+    QStringList terms;
+    qint64 power = 1;
+    for (int k = 0; k < 12; ++k, power *= 10)
+        terms << QStringLiteral("(") + body + QStringLiteral(" / ") + QString::number(power) +
+                     QStringLiteral(" % 10) * ") + QString::number(k % 2 == 0 ? 3 : 1);
+    return QStringLiteral("(10 - (") + terms.join(QStringLiteral(" + ")) +
+           QStringLiteral(") % 10) % 10");
+}
+
 } // namespace
 
 QString generatedArticlesSql(int count) {
     // Each column picks from its list by a different stride, so that the
-    // combinations spread; the code keeps every name unique. One arg() call:
-    // the lists hold '%' signs that a second call would scan again.
+    // combinations spread; the code keeps every name unique. Barcodes are
+    // EAN-13s with their check digits, each of its own, but for a few faults
+    // planted in every 200,000: a wrong check digit, and an article with the
+    // code of the third before it. One arg() call: the lists hold '%' signs
+    // that a second call would scan again.
     const auto size = [](const QStringList& list) { return QString::number(list.size()); };
     return QStringLiteral(
                "INSERT INTO articol (articol, categorie, um, cod_bare, grupa_articol, "
@@ -177,8 +192,8 @@ QString generatedArticlesSql(int count) {
                "            ELSE p || ' ' || b || ', ' || s || '. ' || n END,\n"
                "       u,\n"
                "       CASE WHEN i % 10 = 3 THEN NULL\n"
-               "            ELSE '594' || lpad(((i::bigint * 7919) % 10000000000)::text, 10, "
-               "'0') END,\n"
+               "            ELSE body::text || ((check_digit + (i % 200000 = 5)::int) % 10)::text "
+               "END,\n"
                "       CASE WHEN i % 20 = 7 THEN NULL ELSE g END,\n"
                "       i % 25 = 11\n"
                "FROM generate_series(1, %1) AS i,\n"
@@ -187,11 +202,14 @@ QString generatedArticlesSql(int count) {
                "                     (%6)[1 + (i * 3 + i / 10) % %7] AS s,\n"
                "                     (%8)[1 + i % %9] AS u,\n"
                "                     (%10)[1 + (i * 7 + i / 48) % %11] AS g,\n"
-               "                     (%12)[1 + (i / 7) % %13] AS n) AS pick;\n")
+               "                     (%12)[1 + (i / 7) % %13] AS n) AS pick,\n"
+               "     LATERAL (SELECT 594000000000 + (CASE WHEN i % 200000 = 7 THEN i - 3 ELSE i "
+               "END)::bigint * 7919 % 1000000000 AS body) AS code,\n"
+               "     LATERAL (SELECT %14 AS check_digit) AS digit;\n")
         .arg(QString::number(count), arrayLiteral(products()), size(products()),
              arrayLiteral(brands()), size(brands()), arrayLiteral(sizes()), size(sizes()),
              arrayLiteral(units()), size(units()), arrayLiteral(groups()), size(groups()),
-             arrayLiteral(notes()), size(notes()));
+             arrayLiteral(notes()), size(notes()), checkDigitSql(QStringLiteral("body")));
 }
 
 QString generatedArticlesCondition() {
