@@ -183,9 +183,8 @@ ViewTimes viewTimes(int runs) {
     for (int run = 0; run < runs; ++run) {
         const long withoutKiB = residentKiB();
         BarcodeIndex index;
-        times.barcodes.push_back(secondsOf([&] {
-            index.rebuild(list.cells(), list.barcodeColumn(), list.dsArticole().records());
-        }));
+        times.barcodes.push_back(secondsOf(
+            [&] { index.add(list.cells(), list.barcodeColumn(), list.dsArticole().records()); }));
         // Freed memory may stay with the process: the first index is
         // measured.
         if (run == 0)

@@ -4,6 +4,7 @@
 #include "data/TableDefinitions.h"
 #include "labels/BarcodeCheck.h"
 
+#include <numeric>
 #include <stdexcept>
 #include <utility>
 
@@ -117,7 +118,8 @@ template <typename Change> void ArticleList::followingBarcode(RecordId record, C
 }
 
 void ArticleList::rebuildBarcodes() {
-    barcodes_.rebuild(*this, barcodeColumn_, dsArticole_.records());
+    barcodes_.clear();
+    barcodes_.add(*this, barcodeColumn_, dsArticole_.records());
 }
 
 void ArticleList::requireRecords() const {
@@ -263,7 +265,11 @@ void ArticleList::beginLoad() {
 }
 
 void ArticleList::appendLoaded(RowBatch batch) {
-    dsArticole_.appendFetched(std::move(batch));
+    const RecordId first = dsArticole_.appendFetched(std::move(batch));
+    const auto end = static_cast<RecordId>(dsArticole_.recordCount());
+    std::vector<RecordId> arrived(end - first);
+    std::iota(arrived.begin(), arrived.end(), first);
+    barcodes_.add(*this, barcodeColumn_, arrived);
     if (observer_)
         observer_->loadProgress(dsArticole_.recordCount());
 }
@@ -292,9 +298,8 @@ void ArticleList::endLoad(QStringList keyFields, bool tableHasInsertedValueColum
         const auto end = [&] {
             dsArticole_.endFetch(std::move(keyFields), tableHasInsertedValueColumn);
             barcodesBeforeLoad_.clear();
-            rebuildBarcodes();
-            // Shared codes are known now: rows shown already may be at
-            // fault.
+            // Every shared code is known now: rows shown as they arrived may
+            // have found their twins since.
             for (const RecordId record : barcodes_.duplicates())
                 announceRecordChanged(record);
             view_.appendEnded();

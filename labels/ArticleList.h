@@ -36,11 +36,11 @@ class Connection;
 // read-only from outside.
 //
 // The list also checks the articles' barcodes (cod_bare) as the grid shows
-// them: wrong check digits and white space around a code at once, codes
-// that two listed articles share (restricted in-store numbers apart) once
-// the list is whole. The check follows every change of a code, and a record
-// whose barcode is at fault is told of as changed when that comes from
-// another record's change.
+// them: wrong check digits, white space around a code, codes that two listed
+// articles share (restricted in-store numbers apart). The check follows the
+// rows as a load brings them and every change of a code; a record whose
+// barcode fault comes or goes with another record's change is told of as
+// changed (after a load, every record that shares its code).
 class ArticleList : private RecordSource {
   public:
     explicit ArticleList(Connection& conTez);

@@ -11,25 +11,32 @@ BarcodeIndex::Entry BarcodeIndex::entryOf(std::uint64_t key, RecordId record) {
     return {static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key), record};
 }
 
-void BarcodeIndex::rebuild(const RecordSource& source, int column,
-                           const std::vector<RecordId>& records) {
-    clear();
-    RecordId end = 0;
+void BarcodeIndex::add(const RecordSource& source, int column, std::span<const RecordId> records) {
+    std::vector<Entry> arrived;
+    arrived.reserve(records.size());
     for (const RecordId record : records) {
-        end = std::max(end, record + 1);
+        if (record >= duplicate_.size())
+            duplicate_.resize(record + 1, 0);
         if (const Key key = readBarcode(source.cell(record, column)).duplicateKey())
-            entries_.push_back(entryOf(*key, record));
+            arrived.push_back(entryOf(*key, record));
     }
-    std::sort(entries_.begin(), entries_.end());
-    duplicate_.assign(end, 0);
-    for (auto group = entries_.begin(); group != entries_.end();) {
-        const auto next = std::find_if(group, entries_.end(), [&](const Entry& entry) {
-            return entry.keyHigh != group->keyHigh || entry.keyLow != group->keyLow;
-        });
-        if (next - group > 1)
-            for (auto it = group; it != next; ++it)
-                duplicate_[it->record] = 1;
-        group = next;
+    std::sort(arrived.begin(), arrived.end());
+    if (entries_.empty()) {
+        entries_ = std::move(arrived);
+    } else {
+        // Merged into a list of just the size needed.
+        std::vector<Entry> merged(entries_.size() + arrived.size());
+        std::merge(entries_.begin(), entries_.end(), arrived.begin(), arrived.end(),
+                   merged.begin());
+        entries_ = std::move(merged);
+    }
+    for (std::size_t i = 1; i < entries_.size(); ++i) {
+        const Entry& before = entries_[i - 1];
+        const Entry& entry = entries_[i];
+        if (before.keyHigh == entry.keyHigh && before.keyLow == entry.keyLow) {
+            duplicate_[before.record] = 1;
+            duplicate_[entry.record] = 1;
+        }
     }
 }
 

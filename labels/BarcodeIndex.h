@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace wtarvel {
@@ -11,18 +12,21 @@ namespace wtarvel {
 class RecordSource;
 
 // Which records share a GTIN (BarcodeReading::duplicateKey) with another:
-// made from all records at once, then kept in step one record at a time.
+// made as the records arrive, a batch at a time, then kept in step one
+// record at a time.
 //
 // It holds twelve bytes for each record with a GTIN and one for every
-// record, so that a million articles cost 13 MB, made in about a tenth of a
-// second: the pairs of GTIN and record sorted, and whether each record is a
-// duplicate.
+// record, so that a million articles cost 12 MB: the pairs of GTIN and
+// record sorted, and whether each record is a duplicate. A batch is sorted
+// and merged in, so that no step of a load takes long (a few milliseconds
+// at a million).
 class BarcodeIndex {
   public:
     using Key = std::optional<std::uint64_t>;
 
-    // The records' codes, read from the column of the source.
-    void rebuild(const RecordSource& source, int column, const std::vector<RecordId>& records);
+    // Records that arrived (none held yet), their codes read from the
+    // column of the source.
+    void add(const RecordSource& source, int column, std::span<const RecordId> records);
     void clear();
 
     // A record's key changed from `before` to `after` (none: it has no GTIN,

@@ -15,8 +15,9 @@ namespace {
 
 using test::TestRecordSource;
 
-// Shared GTINs are found whatever the length a code is written in; in-store
-// numbers, no GTINs and a code of its own are never duplicates.
+// Shared GTINs are found whatever the length a code is written in, in one
+// batch or across batches; in-store numbers, no GTINs and a code of its own
+// are never duplicates.
 TEST(BarcodeIndex, FindsTheRecordsThatShareAGtin) {
     const TestRecordSource source({{"5941234567899"},
                                    {"036000291452"},
@@ -28,8 +29,11 @@ TEST(BarcodeIndex, FindsTheRecordsThatShareAGtin) {
                                    {"ABC"},
                                    {"96385074"},
                                    {" 5941234567899 "}});
+    // In two batches, as a load brings them: twins across batches too.
     BarcodeIndex index;
-    index.rebuild(source, 0, source.records());
+    const std::vector<RecordId> records = source.records();
+    index.add(source, 0, std::span(records).first(4));
+    index.add(source, 0, std::span(records).subspan(4));
     EXPECT_EQ(index.duplicates(), (std::vector<RecordId>{0, 1, 3, 5, 9}));
     const auto key = [&](RecordId record) {
         return readBarcode(source.cell(record, 0)).duplicateKey();
