@@ -21,22 +21,16 @@ using namespace Qt::StringLiterals;
 QString copyTextField(const std::optional<QString>& value) {
     QString field;
     for (const QChar c : value.value_or(QString())) {
-        switch (c.unicode()) {
-        case u'\\':
-            field += u"\\\\"_s;
-            break;
-        case u'\t':
-            field += u"\\t"_s;
-            break;
-        case u'\n':
-            field += u"\\n"_s;
-            break;
-        case u'\r':
-            field += u"\\r"_s;
-            break;
-        default:
+        const char16_t unit = c.unicode();
+        const char* escape = unit == u'\\'   ? "\\\\"
+                             : unit == u'\t' ? "\\t"
+                             : unit == u'\n' ? "\\n"
+                             : unit == u'\r' ? "\\r"
+                                             : nullptr;
+        if (escape)
+            field += QLatin1StringView(escape);
+        else
             field += c;
-        }
     }
     return field;
 }
