@@ -1,8 +1,10 @@
 # Throwaway PostgreSQL 15 clusters on free loopback ports. Sourced, not run.
 #
 #   pg_start DIR      creates and starts two clusters under DIR:
-#                       a TLS one (ssl = on, self-signed certificate, scram for TCP)
-#                       and a plain one (ssl = off) for the refusal tests;
+#                       a TLS one (ssl = on, scram for TCP) whose certificate is signed
+#                       by a certificate authority made for it, DIR/root.crt, and a
+#                       plain one (ssl = off) for the refusal tests; DIR/other-root.crt
+#                       is a second authority that signs nothing of theirs;
 #                     writes DIR/pgpass (mode 0600) and DIR/env (exported variables)
 #   pg_stop DIR       stops both and removes DIR
 #
@@ -62,6 +64,28 @@ hostnossl all  all       127.0.0.1/32   scram-sha-256
 HBA
 }
 
+# Makes the TLS server's key and certificate in its data folder $1 and the
+# certificates of two authorities in $2: root.crt, which signs the server's
+# certificate (for 127.0.0.1 and localhost), and other-root.crt, which signs
+# nothing. The authorities' keys are removed once the server's certificate
+# is signed.
+pg_make_certificates() {
+    local data=$1 out=$2 name
+    local key=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+    for name in root other-root; do
+        openssl req -x509 "${key[@]}" -days 2 -subj "/CN=wTarvel test $name" \
+            -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
+            -keyout "$out/$name.key" -out "$out/$name.crt"
+    done
+    openssl req -new "${key[@]}" -subj "/CN=localhost" -keyout "$data/server.key" -out "$out/server.csr"
+    printf '%s\n' subjectAltName=IP:127.0.0.1,DNS:localhost basicConstraints=critical,CA:FALSE \
+        keyUsage=critical,digitalSignature extendedKeyUsage=serverAuth >"$out/server.ext"
+    openssl x509 -req -in "$out/server.csr" -CA "$out/root.crt" -CAkey "$out/root.key" \
+        -set_serial "0x$(openssl rand -hex 8)" -days 2 -extfile "$out/server.ext" -out "$data/server.crt"
+    chmod 0600 "$data/server.key"
+    rm -f "$out/root.key" "$out/other-root.key" "$out/server.csr" "$out/server.ext"
+}
+
 pg_start() {
     local dir=$1
     if [ "$(id -u)" = 0 ] && ! id "$PG_SERVICE_USER" >/dev/null 2>&1; then
@@ -85,11 +109,8 @@ pg_start() {
     # The plain cluster is a copy made before either is configured.
     pg_as_owner cp -a "$tls" "$plain"
 
-    pg_as_owner openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=localhost" \
-        -addext "subjectAltName=IP:127.0.0.1,DNS:localhost" \
-        -keyout "$tls/server.key" -out "$tls/server.crt" >/dev/null 2>&1
-    pg_as_owner chmod 0600 "$tls/server.key"
-    cp "$tls/server.crt" "$dir/root.crt"
+    pg_as_owner bash -c "$(declare -f pg_make_certificates); pg_make_certificates '$tls' '$dir'" \
+        >"$dir/certificates.log" 2>&1 || { cat "$dir/certificates.log"; return 1; }
 
     local port notls_port
     port=$(pg_free_port)
@@ -128,6 +149,8 @@ export WTARVEL_TEST_PGADMIN=wtadmin
 export WTARVEL_TEST_PGROLE=tez
 export WTARVEL_TEST_PGROLE_NOTLS=wt_notls
 export WTARVEL_TEST_PGSSLROOTCERT=$dir/root.crt
+export WTARVEL_TEST_PGOTHERROOTCERT=$dir/other-root.crt
+export WTARVEL_TEST_PGSOCKETDIR=$tls
 export PGPASSFILE=$pass
 export WTARVEL_TEST_REQUIRE_DB=1
 ENV

@@ -10,12 +10,14 @@ namespace wtarvel::test {
 // them. Tests that need a server call requireServer() first.
 struct PgTestServer {
     std::string host;
-    std::string port;      // TLS on, scram for TCP
-    std::string portNoTls; // a second server without TLS
-    std::string admin;     // superuser, for fixtures
-    std::string role;      // "tez", the role the product signs in with
-    std::string roleNoTls; // a role the TLS server only accepts without TLS
-    std::string sslRootCert;
+    std::string port;             // TLS on, scram for TCP
+    std::string portNoTls;        // a second server without TLS
+    std::string admin;            // superuser, for fixtures
+    std::string role;             // "tez", the role the product signs in with
+    std::string roleNoTls;        // a role the TLS server only accepts without TLS
+    std::string sslRootCert;      // the authority that signs the TLS server's certificate
+    std::string otherSslRootCert; // an authority that signs nothing of these servers
+    std::string socketDir;        // the TLS server's Unix-socket folder
     std::string passFile;
 };
 
