@@ -31,7 +31,8 @@ Connection::Connection(QString name) : name_(std::move(name)) {}
 Connection::Connection(QString name, const Connection& settingsOf)
     : name_(std::move(name)), user_(settingsOf.user_), server_(settingsOf.server_),
       port_(settingsOf.port_), database_(settingsOf.database_), sslMode_(settingsOf.sslMode_),
-      passFile_(settingsOf.passFile_), lockTimeoutSeconds_(settingsOf.lockTimeoutSeconds_) {}
+      sslRootCert_(settingsOf.sslRootCert_), passFile_(settingsOf.passFile_),
+      lockTimeoutSeconds_(settingsOf.lockTimeoutSeconds_) {}
 
 Connection::~Connection() = default;
 
@@ -70,6 +71,13 @@ void Connection::setSslMode(SslMode mode) {
         throw DataError(name_ + QStringLiteral(": Cannot perform this operation on an opened "
                                                "connection"));
     sslMode_ = mode;
+}
+
+void Connection::setSslRootCert(const QString& path) {
+    if (path == sslRootCert_)
+        return;
+    close();
+    sslRootCert_ = path;
 }
 
 void Connection::setDisconnectedMode(bool on) {
@@ -140,6 +148,7 @@ void Connection::open() {
     const QByteArray database = database_.toUtf8();
     const QByteArray user = user_.toUtf8();
     const QByteArray passFileName = QFile::encodeName(passFile);
+    const QByteArray sslRootCert = QFile::encodeName(sslRootCert_);
     const QByteArray timeout = QByteArray::number(connectTimeoutSeconds);
     const QByteArray keepaliveIdle = QByteArray::number(keepaliveIdleSeconds);
     const QByteArray keepaliveInterval = QByteArray::number(keepaliveIntervalSeconds);
@@ -161,6 +170,8 @@ void Connection::open() {
     add("user", user.constData());
     add("passfile", passFileName.constData());
     add("sslmode", sslModeKeyword(sslMode_));
+    if (!sslRootCert.isEmpty())
+        add("sslrootcert", sslRootCert.constData());
     add("connect_timeout", timeout.constData());
     add("keepalives", "1");
     add("keepalives_idle", keepaliveIdle.constData());
@@ -181,6 +192,9 @@ void Connection::open() {
     if (PQstatus(connection.get()) != CONNECTION_OK)
         throw DatabaseError(clientMessage(PQerrorMessage(connection.get())), QString(), true);
     PQsetNoticeProcessor(connection.get(), ignoreNotice, nullptr);
+    // The verify modes never connect without TLS and a checked certificate.
+    if (!verifiesServer(sslMode_) || PQsslInUse(connection.get()) != 1)
+        connectedUnverified_ = true;
     connection_ = std::move(connection);
     ++session_;
 }

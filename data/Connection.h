@@ -25,15 +25,16 @@ class Transaction;
 // the client has gone meanwhile, and TCP keepalives notice a server that has
 // gone silent.
 //
-// Changing the role, server, port, database, password file or lock time-out
-// of an open connection closes it first, so the next statement connects with
+// Changing the role, server, port, database, root certificates, password file
+// or lock time-out of an open connection closes it first, so the next statement connects with
 // the new settings. Changing the TLS mode of an open connection is refused.
 // Setting a value equal to the current one changes nothing.
 class Connection {
   public:
     explicit Connection(QString name);
     // A connection of its own to the same server, database and role, with
-    // the same TLS mode, password file and lock time-out (connected mode).
+    // the same TLS mode, root certificates, password file and lock time-out
+    // (connected mode).
     Connection(QString name, const Connection& settingsOf);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -67,6 +68,13 @@ class Connection {
     // Throws DataError "<name>: Cannot perform this operation on an opened
     // connection" when the connection is open and the mode differs.
     void setSslMode(SslMode mode);
+    // The root certificates the server's certificate is verified against
+    // (the client's sslrootcert). Empty: the client's default file.
+    const QString& sslRootCert() const { return sslRootCert_; }
+    void setSslRootCert(const QString& path);
+    // Whether a session was made whose server was not verified: a TLS mode
+    // below verify-ca, or no TLS at all.
+    bool hasConnectedUnverified() const { return connectedUnverified_; }
     // On: the connection is released after every statement; the statement's
     // rows stay available. Off: once made, the connection stays open.
     bool disconnectedMode() const { return disconnectedMode_; }
@@ -157,6 +165,8 @@ class Connection {
     int port_ = 0;
     QString database_;
     SslMode sslMode_ = SslMode::Require;
+    QString sslRootCert_;
+    bool connectedUnverified_ = false;
     bool disconnectedMode_ = false;
     QString passFile_;
     int lockTimeoutSeconds_ = defaultLockTimeoutSeconds;

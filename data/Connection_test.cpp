@@ -87,6 +87,11 @@ TEST(Connection, ChangingWhereItPointsClosesIt) {
          QStringLiteral("postgres")},
         {"database", [](Connection& c) { c.setDatabase(QStringLiteral("template1")); },
          QStringLiteral("template1")},
+        {"root certificates",
+         [](Connection& c) {
+             c.setSslRootCert(QString::fromStdString(pgTestServer()->sslRootCert));
+         },
+         QStringLiteral("postgres")},
     };
     for (const Case& c : cases) {
         Connection connection(QStringLiteral("conTez"));
@@ -115,6 +120,7 @@ TEST(Connection, EqualValuesChangeNothing) {
     connection.setDatabase(QStringLiteral("postgres"));
     connection.setUser(connection.user());
     connection.setPassFile(connection.passFile());
+    connection.setSslRootCert(connection.sslRootCert());
     connection.setSslMode(SslMode::Require);
     connection.setDisconnectedMode(false);
     ASSERT_TRUE(connection.isOpen());
@@ -173,6 +179,62 @@ TEST(Connection, ServerWithoutTlsIsRefusedUnderRequire) {
     connection.setSslMode(SslMode::Prefer);
     connection.open();
     EXPECT_FALSE(connection.usesTls());
+}
+
+// Only the verify modes check the server's certificate, against the root
+// certificates given: a server whose certificate comes from another
+// authority, or none at all, is refused before anything is sent to it; every
+// other mode's session is recorded as made with a server not verified.
+TEST(Connection, VerifiesTheServerAgainstItsRootCertificates) {
+    WTARVEL_REQUIRE_PG_SERVER();
+    const PgTestServer& s = *pgTestServer();
+    const std::string at = "connection to server at \"" + s.host + "\", port ";
+    const std::string missing = "/nonexistent/root.crt";
+    const struct {
+        const char* what;
+        SslMode mode;
+        std::string rootCert;
+        std::string port;
+        std::string error; // empty: it connects
+        bool unverified;
+    } cases[] = {
+        {"verify-full, the servers' authority", SslMode::VerifyFull, s.sslRootCert, s.port, "",
+         false},
+        {"verify-ca, the servers' authority", SslMode::VerifyCa, s.sslRootCert, s.port, "", false},
+        {"verify-full, another authority", SslMode::VerifyFull, s.otherSslRootCert, s.port,
+         at + s.port + " failed: SSL error: certificate verify failed", false},
+        {"verify-ca, another authority", SslMode::VerifyCa, s.otherSslRootCert, s.port,
+         at + s.port + " failed: SSL error: certificate verify failed", false},
+        {"verify-full, no root certificate file", SslMode::VerifyFull, missing, s.port,
+         at + s.port + " failed: root certificate file \"" + missing +
+             "\" does not exist\nEither provide the file or change sslmode to disable server "
+             "certificate verification.",
+         false},
+        {"verify-full, a server without TLS", SslMode::VerifyFull, s.sslRootCert, s.portNoTls,
+         at + s.portNoTls + " failed: server does not support SSL, but SSL was required", false},
+        {"require", SslMode::Require, "", s.port, "", true},
+        {"require with the servers' authority", SslMode::Require, s.sslRootCert, s.port, "", true},
+        {"prefer, a server without TLS", SslMode::Prefer, s.sslRootCert, s.portNoTls, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Connection connection(QStringLiteral("conTez"));
+        pointAtTestServer(connection);
+        connection.setPort(std::stoi(c.port));
+        connection.setSslMode(c.mode);
+        connection.setSslRootCert(QString::fromStdString(c.rootCert));
+        try {
+            connection.open();
+            EXPECT_EQ(c.error, "");
+            EXPECT_EQ(connection.usesTls(), c.port == s.port);
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.what(), c.error);
+        }
+        EXPECT_EQ(connection.hasConnectedUnverified(), c.unverified);
+        // A connection of its own verifies the same way.
+        const Connection copy(QStringLiteral("copy"), connection);
+        EXPECT_EQ(copy.sslRootCert().toStdString(), c.rootCert);
+    }
 }
 
 TEST(Connection, UnusablePasswordFileIsNamedAndNeverRead) {

@@ -126,10 +126,16 @@ IniValues readIniFile(const QString& filePath) {
 
 // "~/..." under the home folder; a relative path under the folder of the
 // file that holds it.
-QString passFileOf(const IniValue& value) {
+QString filePathOf(const IniValue& value) {
     if (value.text.startsWith(QLatin1StringView("~/")))
         return QDir::cleanPath(platform::homeFolder() + value.text.mid(1));
     return QDir::cleanPath(QFileInfo(value.file).absoluteDir().filePath(value.text));
+}
+
+// A path key's value resolved, or empty when the key is missing or empty.
+QString optionalFilePathOf(const IniValues& values, const char* section, const char* key) {
+    const std::optional<IniValue> value = valueOf(values, section, key);
+    return value && !value->text.isEmpty() ? filePathOf(*value) : QString();
 }
 
 Settings settingsFrom(const IniValues& values, const QStringList& filePaths) {
@@ -155,6 +161,8 @@ Settings settingsFrom(const IniValues& values, const QStringList& filePaths) {
 
     settings.registrySslMode = sslModeOf(values, "registry", SslMode::Require);
     settings.companySslMode = sslModeOf(values, "company", SslMode::Prefer);
+    settings.registrySslRootCert = optionalFilePathOf(values, "registry", "sslrootcert");
+    settings.companySslRootCert = optionalFilePathOf(values, "company", "sslrootcert");
 
     // A bound, never 0: the server would take 0 as no bound at all.
     if (const std::optional<IniValue> timeout = valueOf(values, "company", "lock_timeout_s")) {
@@ -168,9 +176,7 @@ Settings settingsFrom(const IniValues& values, const QStringList& filePaths) {
         settings.lockTimeoutSeconds = seconds;
     }
 
-    const std::optional<IniValue> passFile = valueOf(values, "service", "passfile");
-    if (passFile && !passFile->text.isEmpty())
-        settings.passFile = passFileOf(*passFile);
+    settings.passFile = optionalFilePathOf(values, "service", "passfile");
     return settings;
 }
 

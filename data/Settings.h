@@ -15,8 +15,10 @@ namespace wtarvel {
 //   host=db.example.org     ; required
 //   port=5432               ; optional, default 5432
 //   sslmode=require         ; optional, default require
+//   sslrootcert=ca.crt      ; optional; the authority that signs the server's certificate
 //   [company]
 //   sslmode=prefer          ; optional, default prefer
+//   sslrootcert=ca.crt      ; optional, as for the registry
 //   lock_timeout_s=10       ; optional, default 10; whole seconds, 1 to 86400
 //   [service]
 //   passfile=/path/to/pgpass ; optional; default PGPASSFILE or ~/.pgpass
@@ -34,6 +36,10 @@ struct Settings {
     int registryPort = 5432;
     SslMode registrySslMode = SslMode::Require;
     SslMode companySslMode = SslMode::Prefer;
+    // The root certificates each connection verifies its server against;
+    // empty: the client's default. Resolved as passFile is.
+    QString registrySslRootCert;
+    QString companySslRootCert;
     // How long every statement, on both connections, waits for a lock.
     int lockTimeoutSeconds = 10;
     // Empty: PGPASSFILE, else the client's default. A path in a file that

@@ -326,6 +326,52 @@ TEST(Settings, PassFileUnderTheHomeFolder) {
     EXPECT_EQ(notHome, dir.filePath(QStringLiteral("user/~not-home")));
 }
 
+// The root certificates of both connections are paths resolved as the
+// password file's: "~/" in the home folder, a relative path from the folder of
+// the file that holds it (the user's or the machine's), empty is none.
+TEST(Settings, SslRootCertsAreResolvedAsThePasswordFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const bool wasSet = qEnvironmentVariableIsSet("HOME");
+    const QByteArray old = qgetenv("HOME");
+    qputenv("HOME", "/home/ana");
+    const QString user = dir.filePath(QStringLiteral("user/wtarvel.ini"));
+    const QString system = dir.filePath(QStringLiteral("system/wtarvel.ini"));
+    const QByteArray absent;
+    const struct {
+        const char* what;
+        QByteArray user;
+        QByteArray system;
+        QString registry;
+        QString company;
+    } cases[] = {
+        {"neither set", absent, "[registry]\nhost=db\n", {}, {}},
+        {"absolute and under the home folder", absent,
+         "[registry]\nhost=db\nsslrootcert=/etc/ssl/ca.crt\n[company]\nSSLROOTCERT=~/ca.crt\n",
+         QStringLiteral("/etc/ssl/ca.crt"), QStringLiteral("/home/ana/ca.crt")},
+        {"relative, each from its own file", "[company]\nsslrootcert=certs/../company.crt\n",
+         "[registry]\nhost=db\nsslrootcert=registry.crt\n[company]\nsslrootcert=/x.crt\n",
+         dir.filePath(QStringLiteral("system/registry.crt")),
+         dir.filePath(QStringLiteral("user/company.crt"))},
+        {"empty in the user's file is none",
+         "[registry]\nsslrootcert=\n",
+         "[registry]\nhost=db\nsslrootcert=registry.crt\n",
+         {},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeLayers(user, c.user, system, c.system);
+        const Settings settings = Settings::loadLayered(user, system);
+        EXPECT_EQ(settings.registrySslRootCert, c.registry);
+        EXPECT_EQ(settings.companySslRootCert, c.company);
+    }
+    if (wasSet)
+        qputenv("HOME", old);
+    else
+        qunsetenv("HOME");
+}
+
 TEST(Settings, SystemFileIsUnderTheSystemSettingsFolder) {
     const bool wasSet = qEnvironmentVariableIsSet("WTARVEL_SYSTEM_CONFIG");
     const QByteArray old = qgetenv("WTARVEL_SYSTEM_CONFIG");

@@ -30,6 +30,10 @@ const char* sslModeKeyword(SslMode mode) {
     return "require";
 }
 
+bool verifiesServer(SslMode mode) {
+    return mode == SslMode::VerifyCa || mode == SslMode::VerifyFull;
+}
+
 std::optional<SslMode> sslModeFromKeyword(QStringView keyword) {
     for (SslMode mode : allModes)
         if (keyword.compare(QLatin1StringView(sslModeKeyword(mode)), Qt::CaseInsensitive) == 0)

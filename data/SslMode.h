@@ -11,6 +11,10 @@ namespace wtarvel {
 // encrypted when the server offers it.
 enum class SslMode { Disable, Allow, Prefer, Require, VerifyCa, VerifyFull };
 
+// verify-ca and verify-full: the server's certificate is checked against the
+// root certificates (verify-full also its host name).
+bool verifiesServer(SslMode mode);
+
 // The client's keyword: "disable", "allow", "prefer", "require", "verify-ca",
 // "verify-full".
 const char* sslModeKeyword(SslMode mode);

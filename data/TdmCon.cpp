@@ -41,6 +41,7 @@ TdmCon::TdmCon(const Settings& settings)
     conTezMob.setPort(settings_.registryPort);
     conTezMob.setDatabase(registryDatabase());
     conTezMob.setSslMode(settings_.registrySslMode);
+    conTezMob.setSslRootCert(settings_.registrySslRootCert);
     conTezMob.setDisconnectedMode(false);
 
     // Server, port and database are placeholders until sign-in sets the
@@ -48,6 +49,7 @@ TdmCon::TdmCon(const Settings& settings)
     setUp(conTez, settings_);
     conTez.setDatabase(u"tez1"_s);
     conTez.setSslMode(SslMode::Require);
+    conTez.setSslRootCert(settings_.companySslRootCert);
     conTez.setDisconnectedMode(true);
 }
 

@@ -19,6 +19,8 @@ Settings sampleSettings() {
     settings.companySslMode = SslMode::Prefer;
     settings.lockTimeoutSeconds = 7;
     settings.passFile = QStringLiteral("/etc/wtarvel/pgpass");
+    settings.registrySslRootCert = QStringLiteral("/etc/wtarvel/registry-ca.crt");
+    settings.companySslRootCert = QStringLiteral("/etc/wtarvel/company-ca.crt");
     return settings;
 }
 
@@ -42,6 +44,7 @@ TEST(TdmCon, CreatedWithItsSettingsAndNothingOpen) {
     EXPECT_EQ(dmCon.conTezMob.port(), 6432);
     EXPECT_EQ(dmCon.conTezMob.database(), u"tez_mob");
     EXPECT_EQ(dmCon.conTezMob.sslMode(), SslMode::VerifyFull);
+    EXPECT_EQ(dmCon.conTezMob.sslRootCert(), u"/etc/wtarvel/registry-ca.crt");
     EXPECT_FALSE(dmCon.conTezMob.disconnectedMode());
     EXPECT_EQ(dmCon.conTezMob.passFile(), u"/etc/wtarvel/pgpass");
     EXPECT_EQ(dmCon.conTezMob.lockTimeoutSeconds(), 7);
@@ -51,6 +54,7 @@ TEST(TdmCon, CreatedWithItsSettingsAndNothingOpen) {
     EXPECT_EQ(dmCon.conTez.port(), 0);
     EXPECT_EQ(dmCon.conTez.database(), u"tez1");
     EXPECT_EQ(dmCon.conTez.sslMode(), SslMode::Require);
+    EXPECT_EQ(dmCon.conTez.sslRootCert(), u"/etc/wtarvel/company-ca.crt");
     EXPECT_TRUE(dmCon.conTez.disconnectedMode());
     EXPECT_EQ(dmCon.conTez.passFile(), u"/etc/wtarvel/pgpass");
     EXPECT_EQ(dmCon.conTez.lockTimeoutSeconds(), 7);
