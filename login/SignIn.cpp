@@ -35,6 +35,34 @@ class CheckStatementsCloser {
     Statement& dsTezMobil_;
 };
 
+// A path that the client takes for the folder of a local socket: absolute
+// (also as Windows writes it, with a drive letter or a backslash), or an
+// abstract socket's name starting with "@".
+bool isSocketPath(const QString& server) {
+    const auto separator = [](QChar c) { return c == u'/' || c == u'\\'; };
+    const auto asciiLetter = [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    };
+    return separator(server[0]) || server[0] == u'@' ||
+           (server.size() >= 3 && asciiLetter(server[0]) && server[1] == u':' &&
+            separator(server[2]));
+}
+
+// The company's server must be one host name or address: the client would
+// try every host of a list in turn, and would reach a socket folder (or the
+// local default socket, for an empty value) without TLS, whatever the
+// settings ask.
+void checkCompanyServer(const QString& company, const QString& server) {
+    const QString problem = server.isEmpty()        ? u"empty"_s
+                            : server.contains(u',') ? u"\""_s + server + u"\", a list of hosts"_s
+                            : isSocketPath(server)
+                                ? u"\""_s + server + u"\", a local socket folder"_s
+                                : QString();
+    if (!problem.isEmpty())
+        throw SignInError(u"The server of company \""_s + company + u"\" in the registry is "_s +
+                          problem + u"; it must be one host name or address"_s);
+}
+
 } // namespace
 
 QStringList SignIn::dsTezMobilSql() {
@@ -77,6 +105,7 @@ void SignIn::run(const QString& company, const QString& user, const QString& pas
     if (dsTezMobil.rowCount() == 0)
         throw SignInError(u"Companie inexistenta"_s);
 
+    checkCompanyServer(company, dsTezMobilip.asString());
     // conTez is closed between statements, so its TLS mode can change here.
     dm.conTez.setServer(dsTezMobilip.asString());
     dm.conTez.setPort(dsTezMobilport.asInteger());

@@ -16,6 +16,10 @@ class TdmCon;
 // there, checks that the tool is enabled for the company and the operator,
 // and fills the context strings of dmCon.
 //
+// The registry row's server must be one host name or address: an empty
+// value, a list of hosts or a local socket folder is refused, naming the
+// company, before conTez changes.
+//
 // Texts are used exactly as typed, never trimmed. Every failure is an
 // exception carrying the message the error box shows: SignInError for the
 // checks of this class, the data layer's or the remembered-login file's own

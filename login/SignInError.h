@@ -5,8 +5,9 @@
 
 namespace wtarvel {
 
-// A sign-in check that failed: an unknown company, a wrong user name or
-// password, or the tool not enabled. what() is the message the error box
+// A sign-in check that failed: an unknown company, a registry row whose
+// server is not one host, a wrong user name or password, or the tool not
+// enabled. what() is the message the error box
 // shows (UTF-8), without its closing period.
 class SignInError : public std::runtime_error {
   public:

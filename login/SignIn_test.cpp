@@ -330,8 +330,8 @@ TEST_F(SignInTest, PasswordHashTypes) {
     }
 }
 
-// NULL server, port or database in the registry row: conTez gets an empty
-// server, port 0 or an empty database, and the client's error follows.
+// NULL port or database in the registry row: conTez gets port 0 or an empty
+// database, and the client's error follows.
 TEST_F(SignInTest, RegistryRowWithNulls) {
     const std::string host = pgTestServer()->host;
     const int port = std::stoi(pgTestServer()->port);
@@ -339,7 +339,6 @@ TEST_F(SignInTest, RegistryRowWithNulls) {
         const char* column;
         Target target;
     } cases[] = {
-        {"ip", {"", port, databases.plainCompany, SslMode::Prefer}},
         {"port", {host, 0, databases.plainCompany, SslMode::Prefer}},
         {"db_name", {host, port, "", SslMode::Prefer}},
     };
@@ -360,6 +359,71 @@ TEST_F(SignInTest, RegistryRowWithNulls) {
         EXPECT_FALSE(signIn.dsTezMobil.isOpen());
         EXPECT_FALSE(dmCon->dsEmitent.isOpen());
     }
+}
+
+// The company's server is one host name or address: a NULL or empty value, a
+// list of hosts (each tried in turn, with its own connect time-out) or a path
+// the client takes for a local socket folder is refused with a message
+// naming the company, before conTez changes.
+TEST_F(SignInTest, RegistryRowServerMustBeOneHost) {
+    const std::string list = "127.0.0.1,127.0.0.1,127.0.0.1,127.0.0.1,127.0.0.1,127.0.0.1";
+    const struct {
+        std::string ip; // SQL
+        std::string problem;
+    } cases[] = {
+        {"NULL", "empty"},
+        {"''", "empty"},
+        {sqlText(list), "\"" + list + "\", a list of hosts"},
+        {"'127.0.0.1,'", "\"127.0.0.1,\", a list of hosts"},
+        {"','", "\",\", a list of hosts"},
+        {"'/var/run/postgresql'", "\"/var/run/postgresql\", a local socket folder"},
+        {"'/'", "\"/\", a local socket folder"},
+        {"'@wtarvel'", "\"@wtarvel\", a local socket folder"},
+        {"'C:\\pg'", "\"C:\\pg\", a local socket folder"},
+        {"'c:/pg'", "\"c:/pg\", a local socket folder"},
+        {"'\\pg'", "\"\\pg\", a local socket folder"},
+        {"'/tmp,127.0.0.1'", "\"/tmp,127.0.0.1\", a list of hosts"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ip);
+        execAsRole(databases.registry, "UPDATE m_firma SET ip = " + c.ip + " WHERE nume_firma = " +
+                                           sqlText(sample::shaCompany) + ";");
+        const std::unique_ptr<TdmCon> dmCon = makeDmCon();
+        EXPECT_EQ(signInFresh(*dmCon, sample::shaCompany, sample::shaUser, sample::shaPassword),
+                  "The server of company \"" + sample::shaCompany + "\" in the registry is " +
+                      c.problem + "; it must be one host name or address");
+        EXPECT_EQ(targetOf(dmCon->conTez), untouched);
+        EXPECT_EQ(contextOf(*dmCon), companyOnly(sample::shaCompany));
+        EXPECT_FALSE(dmCon->dsEmitent.isOpen());
+        expectRemembered(sample::shaCompany, sample::shaUser);
+    }
+}
+
+// With [company] sslmode=verify-full, a registry row naming the TLS server's
+// own socket folder would sign in over the socket, without TLS or a
+// certificate check: it is refused, while the server's address signs in.
+TEST_F(SignInTest, SocketFolderOfTheServerIsRefusedUnderVerifyFull) {
+    Settings settings = testServerSettings();
+    settings.companySslMode = SslMode::VerifyFull;
+    settings.companySslRootCert = q(pgTestServer()->sslRootCert);
+    const std::string where = " WHERE nume_firma = " + sqlText(sample::plainCompany) + ";";
+
+    const std::unique_ptr<TdmCon> verified = makeDmCon(settings);
+    EXPECT_EQ(
+        signInFresh(*verified, sample::plainCompany, sample::plainUser, sample::plainPassword),
+        std::nullopt);
+    EXPECT_FALSE(verified->conTez.hasConnectedUnverified());
+
+    const std::string socketDir = pgTestServer()->socketDir;
+    ASSERT_FALSE(socketDir.empty());
+    execAsRole(databases.registry, "UPDATE m_firma SET ip = " + sqlText(socketDir) + where);
+    const std::unique_ptr<TdmCon> dmCon = makeDmCon(settings);
+    EXPECT_EQ(signInFresh(*dmCon, sample::plainCompany, sample::plainUser, sample::plainPassword),
+              "The server of company \"" + sample::plainCompany + "\" in the registry is \"" +
+                  socketDir + "\", a local socket folder; it must be one host name or address");
+    EXPECT_EQ(targetOf(dmCon->conTez), untouched);
+    EXPECT_EQ(dmCon->glUser, QString());
+    EXPECT_FALSE(dmCon->conTez.hasConnectedUnverified());
 }
 
 // The company profile: its first row's jas_ip, or nothing without rows.
