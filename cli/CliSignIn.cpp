@@ -78,7 +78,13 @@ void requireSignInOptions(const CliArgs& parsed) {
             throw UsageError("option " + required.toStdString() + " is required");
 }
 
-std::unique_ptr<TdmCon> signInFromCommandLine(const CliArgs& parsed, const CliContext& context) {
+std::unique_ptr<TdmCon> connectionModule(const CliContext& context) {
+    return std::make_unique<TdmCon>(context.configFile.isEmpty()
+                                        ? Settings::loadDefault()
+                                        : Settings::load(context.configFile));
+}
+
+void signInFromCommandLine(const CliArgs& parsed, TdmCon& dmCon) {
     const QString company = parsed.option(u"--company"_s);
     const QString user = parsed.option(u"--user"_s);
     const QString loginFile = parsed.has(u"--login-file"_s)
@@ -86,16 +92,18 @@ std::unique_ptr<TdmCon> signInFromCommandLine(const CliArgs& parsed, const CliCo
                                   : LoginFile::pathIn(platform::roamingAppDataFolder());
     const QString applicationName = parsed.option(u"--app-name"_s, u"wtarvel"_s);
 
-    auto dmCon =
-        std::make_unique<TdmCon>(context.configFile.isEmpty() ? Settings::loadDefault()
-                                                              : Settings::load(context.configFile));
     LoginTable dsLogin;
     loadRememberedLogin(dsLogin, loginFile);
     const QString password = readPassword();
 
     dsLogin.setCompany(company);
     dsLogin.setUsername(user);
-    SignIn(*dmCon, dsLogin, loginFile, applicationName).run(company, user, password);
+    SignIn(dmCon, dsLogin, loginFile, applicationName).run(company, user, password);
+}
+
+std::unique_ptr<TdmCon> signInFromCommandLine(const CliArgs& parsed, const CliContext& context) {
+    std::unique_ptr<TdmCon> dmCon = connectionModule(context);
+    signInFromCommandLine(parsed, *dmCon);
     return dmCon;
 }
 

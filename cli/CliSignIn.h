@@ -22,15 +22,20 @@ std::vector<CliHelpLine> signInOptionHelp();
 // --company and --user must be given (a UsageError otherwise).
 void requireSignInOptions(const CliArgs& parsed);
 
-// The login dialog's sign-in from the command line: the settings (--config,
-// else the user's file over the machine's), the remembered-login file
-// (--login-file, else the one in the roaming application-data folder; one
-// that cannot be read is reported on stderr as the dialog reports it, and
-// the sign-in goes on), the password read from standard input (all of it
-// less one trailing line break; an empty or closed standard input is an
-// error, "No password was given on standard input"), the application name
-// (--app-name, default "wtarvel"). Returns the connection module signed in,
-// its context strings filled; a refused sign-in raises its error.
+// The connection module with the settings: --config, else the user's file
+// over the machine's.
+std::unique_ptr<TdmCon> connectionModule(const CliContext& context);
+
+// The login dialog's sign-in from the command line, on dmCon: the
+// remembered-login file (--login-file, else the one in the roaming
+// application-data folder; one that cannot be read is reported on stderr as
+// the dialog reports it, and the sign-in goes on), the password read from
+// standard input (all of it less one trailing line break; an empty or closed
+// standard input is an error, "No password was given on standard input"),
+// the application name (--app-name, default "wtarvel"). Fills the context
+// strings; a refused sign-in raises its error.
+void signInFromCommandLine(const CliArgs& parsed, TdmCon& dmCon);
+// Both: returns connectionModule() signed in.
 std::unique_ptr<TdmCon> signInFromCommandLine(const CliArgs& parsed, const CliContext& context);
 
 } // namespace wtarvel::cli

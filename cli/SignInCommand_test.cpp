@@ -324,6 +324,66 @@ TEST_F(SignInCommandTest, UnreachableRegistry) {
     }
 }
 
+// A connection made under a TLS mode that checks no certificate (the
+// defaults, require and prefer) is warned about on stderr, naming its
+// section, also when the sign-in then fails; the exit status stays. A
+// connection that verifies its server against an authority that did not
+// sign the server's certificate is refused.
+TEST_F(SignInCommandTest, WarnsAboutServersNotVerified) {
+    const std::string host = pgTestServer()->host;
+    const std::string port = pgTestServer()->port;
+    const std::string settingsStart = "[registry]\nhost=" + host + "\nport=" + port +
+                                      "\n[service]\npassfile=" + pgTestServer()->passFile + "\n";
+    const std::string verifiedBy = "sslmode=verify-full\nsslrootcert=";
+    const std::string ours = verifiedBy + pgTestServer()->sslRootCert + "\n";
+    const std::string other = verifiedBy + pgTestServer()->otherSslRootCert + "\n";
+    const auto warning = [](const std::string& section) {
+        return "the server's certificate was not verified: set sslmode=verify-full and "
+               "sslrootcert in section [" +
+               section + "] of the settings file\n";
+    };
+    const std::string refused = "connection to server at \"" + host + "\", port " + port +
+                                " failed: SSL error: certificate verify failed.\n";
+    const struct {
+        const char* what;
+        std::string settings;
+        std::string password;
+        int exitCode;
+        std::string out, err;
+    } cases[] = {
+        {"the defaults", settingsStart, sample::shaPassword, 0, shaOutput(),
+         warning("registry") + warning("company")},
+        {"the defaults, explicitly",
+         settingsStart + "[registry]\nsslmode=require\n[company]\nsslmode=prefer\n",
+         sample::shaPassword, 0, shaOutput(), warning("registry") + warning("company")},
+        {"the registry verified", settingsStart + "[registry]\n" + ours, sample::shaPassword, 0,
+         shaOutput(), warning("company")},
+        {"the company verified, its root certificate alone does not verify the registry",
+         settingsStart + "[company]\n" + ours +
+             "[registry]\nsslrootcert=" + pgTestServer()->sslRootCert + "\n",
+         sample::shaPassword, 0, shaOutput(), warning("registry")},
+        {"a wrong password", settingsStart, "wrong", 1, "",
+         warning("registry") + warning("company") + "User, Password eronate.\n"},
+        {"the company of an unknown authority",
+         settingsStart + "[registry]\n" + ours + "[company]\n" + other, sample::shaPassword, 1, "",
+         refused},
+        {"the registry of an unknown authority: nothing connected",
+         settingsStart + "[registry]\n" + other, sample::shaPassword, 1, "", refused},
+    };
+    const QString file = home.filePath(QStringLiteral("tls.ini"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(file, c.settings);
+        const CliResult result =
+            runCli({"--config", file, "sign-in", "--company", q(sample::shaCompany), "--user",
+                    q(sample::shaUser), "--login-file", loginFile},
+                   QByteArray::fromStdString(c.password), environment());
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
 // A remembered-login file that cannot be read is reported as the dialog
 // reports it; the sign-in goes on and its save replaces the file.
 TEST_F(SignInCommandTest, UnreadableRememberedLogin) {

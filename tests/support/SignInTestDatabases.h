@@ -149,10 +149,13 @@ inline SignInTestDatabases createSignInTestDatabases(const std::string& registry
 }
 
 // The product's settings file for the test server: the registry on the TLS
-// server (or another port), the role's password from the test password file.
+// server (or another port), the role's password from the test password file;
+// both connections verify their server against the servers' authority.
 inline std::string settingsIni(const std::string& registryPort) {
-    return "[registry]\nhost=" + pgTestServer()->host + "\nport=" + registryPort +
-           "\n[service]\npassfile=" + pgTestServer()->passFile + "\n";
+    const std::string verified =
+        "sslmode=verify-full\nsslrootcert=" + pgTestServer()->sslRootCert + "\n";
+    return "[registry]\nhost=" + pgTestServer()->host + "\nport=" + registryPort + "\n" + verified +
+           "[company]\n" + verified + "[service]\npassfile=" + pgTestServer()->passFile + "\n";
 }
 
 } // namespace wtarvel::test
