@@ -5,6 +5,7 @@
 #include "tests/support/DataTestSupport.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -37,6 +38,46 @@ std::vector<std::string> streamAll(Connection& connection, const char* sql,
     });
     return rows;
 }
+
+// The stand-in server of tests/tools at a port of 127.0.0.1: it takes up TLS
+// with the stand-in's certificate, from another authority than the test
+// servers', or refuses TLS, and asks every client for its password in clear
+// text. It ends when its standard input closes.
+class StandInServer {
+  public:
+    explicit StandInServer(bool tls) {
+        QStringList arguments{QStringLiteral(WTARVEL_TEST_TOOLS "/standin_server.py")};
+        if (tls)
+            arguments << QString::fromStdString(pgTestServer()->standInCert)
+                      << QString::fromStdString(pgTestServer()->standInKey);
+        process_.start(QStringLiteral(WTARVEL_PYTHON), arguments);
+        const std::string first = nextReport();
+        if (first.starts_with("port "))
+            port_ = std::stoi(first.substr(5));
+        else
+            ADD_FAILURE() << "the stand-in did not start: " << first;
+    }
+    ~StandInServer() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(10000))
+            process_.kill();
+    }
+    StandInServer(const StandInServer&) = delete;
+    StandInServer& operator=(const StandInServer&) = delete;
+
+    int port() const { return port_; }
+    // Its next line: what a connection sent, "password TEXT" or "nothing".
+    std::string nextReport() {
+        while (!process_.canReadLine())
+            if (!process_.waitForReadyRead(15000))
+                return "no report: " + process_.readAllStandardError().toStdString();
+        return process_.readLine().trimmed().toStdString();
+    }
+
+  private:
+    QProcess process_;
+    int port_ = 0;
+};
 
 } // namespace
 
@@ -234,6 +275,67 @@ TEST(Connection, VerifiesTheServerAgainstItsRootCertificates) {
         // A connection of its own verifies the same way.
         const Connection copy(QStringLiteral("copy"), connection);
         EXPECT_EQ(copy.sslRootCert().toStdString(), c.rootCert);
+    }
+}
+
+// The service role's password goes only to a server that has shown who it
+// is. A stand-in at the server's address (with a certificate from another
+// authority, or without TLS) asks for the password in clear text: under the
+// defaults, require and prefer, it gets it; under verify-full the client
+// refuses it before sending anything.
+TEST(Connection, PasswordGoesOnlyToAVerifiedServer) {
+    WTARVEL_REQUIRE_PG_SERVER();
+    const PgTestServer& s = *pgTestServer();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString passFile = dir.filePath(QStringLiteral("pgpass"));
+    {
+        QFile file(passFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(s.host + ":*:*:" + s.role + ":stand-in-secret\n"));
+    }
+    ASSERT_TRUE(QFile::setPermissions(passFile, QFile::ReadOwner | QFile::WriteOwner));
+    const std::string at = "connection to server at \"" + s.host + "\", port ";
+    const struct {
+        const char* what;
+        bool tls;
+        SslMode mode;
+        std::string rootCert;
+        std::string error; // empty: any, the stand-in ending the connection
+        std::string report;
+    } cases[] = {
+        {"require, a stand-in with TLS", true, SslMode::Require, "", "",
+         "password stand-in-secret"},
+        {"prefer, a stand-in without TLS", false, SslMode::Prefer, "", "",
+         "password stand-in-secret"},
+        // The client checks an authority it is given even under require.
+        {"require with the servers' authority, a stand-in with TLS", true, SslMode::Require,
+         s.sslRootCert, " failed: SSL error: certificate verify failed", "nothing"},
+        {"verify-full, a stand-in with another authority's certificate", true, SslMode::VerifyFull,
+         s.sslRootCert, " failed: SSL error: certificate verify failed", "nothing"},
+        {"verify-ca, a stand-in with another authority's certificate", true, SslMode::VerifyCa,
+         s.sslRootCert, " failed: SSL error: certificate verify failed", "nothing"},
+        {"verify-full, a stand-in without TLS", false, SslMode::VerifyFull, s.sslRootCert,
+         " failed: server does not support SSL, but SSL was required", "nothing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandInServer standIn(c.tls);
+        Connection connection(QStringLiteral("conTez"));
+        pointAtTestServer(connection);
+        connection.setPort(standIn.port());
+        connection.setPassFile(passFile);
+        connection.setSslMode(c.mode);
+        connection.setSslRootCert(QString::fromStdString(c.rootCert));
+        try {
+            connection.open();
+            ADD_FAILURE() << "signed in to the stand-in";
+        } catch (const DatabaseError& e) {
+            if (!c.error.empty()) {
+                EXPECT_EQ(e.what(), at + std::to_string(standIn.port()) + c.error);
+            }
+        }
+        EXPECT_EQ(standIn.nextReport(), c.report);
     }
 }
 

@@ -4,7 +4,8 @@
 #                       a TLS one (ssl = on, scram for TCP) whose certificate is signed
 #                       by a certificate authority made for it, DIR/root.crt, and a
 #                       plain one (ssl = off) for the refusal tests; DIR/other-root.crt
-#                       is a second authority that signs nothing of theirs;
+#                       is a second authority, which signs only DIR/stand-in.crt, the
+#                       certificate of a stand-in server at their address;
 #                     writes DIR/pgpass (mode 0600) and DIR/env (exported variables)
 #   pg_stop DIR       stops both and removes DIR
 #
@@ -64,11 +65,12 @@ hostnossl all  all       127.0.0.1/32   scram-sha-256
 HBA
 }
 
-# Makes the TLS server's key and certificate in its data folder $1 and the
-# certificates of two authorities in $2: root.crt, which signs the server's
-# certificate (for 127.0.0.1 and localhost), and other-root.crt, which signs
-# nothing. The authorities' keys are removed once the server's certificate
-# is signed.
+# Makes the TLS server's key and certificate in its data folder $1 and, in
+# $2, the certificates of two authorities: root.crt, which signs the server's
+# certificate, and other-root.crt, which signs only stand-in.crt (its key
+# stand-in.key), a certificate for a stand-in server at the same address.
+# Both server certificates are for 127.0.0.1 and localhost. The authorities'
+# keys are removed once they have signed.
 pg_make_certificates() {
     local data=$1 out=$2 name
     local key=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
@@ -77,13 +79,23 @@ pg_make_certificates() {
             -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
             -keyout "$out/$name.key" -out "$out/$name.crt"
     done
-    openssl req -new "${key[@]}" -subj "/CN=localhost" -keyout "$data/server.key" -out "$out/server.csr"
+    pg_server_certificate "$data/server" "$out/root"
+    pg_server_certificate "$out/stand-in" "$out/other-root"
+    rm -f "$out/root.key" "$out/other-root.key"
+}
+
+# Makes $1.key and $1.crt, a server's key and its certificate for 127.0.0.1
+# and localhost, signed by the authority of $2.crt and $2.key.
+pg_server_certificate() {
+    local stem=$1 authority=$2
+    openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=localhost" \
+        -keyout "$stem.key" -out "$stem.csr"
     printf '%s\n' subjectAltName=IP:127.0.0.1,DNS:localhost basicConstraints=critical,CA:FALSE \
-        keyUsage=critical,digitalSignature extendedKeyUsage=serverAuth >"$out/server.ext"
-    openssl x509 -req -in "$out/server.csr" -CA "$out/root.crt" -CAkey "$out/root.key" \
-        -set_serial "0x$(openssl rand -hex 8)" -days 2 -extfile "$out/server.ext" -out "$data/server.crt"
-    chmod 0600 "$data/server.key"
-    rm -f "$out/root.key" "$out/other-root.key" "$out/server.csr" "$out/server.ext"
+        keyUsage=critical,digitalSignature extendedKeyUsage=serverAuth >"$stem.ext"
+    openssl x509 -req -in "$stem.csr" -CA "$authority.crt" -CAkey "$authority.key" \
+        -set_serial "0x$(openssl rand -hex 8)" -days 2 -extfile "$stem.ext" -out "$stem.crt"
+    chmod 0600 "$stem.key"
+    rm -f "$stem.csr" "$stem.ext"
 }
 
 pg_start() {
@@ -109,7 +121,7 @@ pg_start() {
     # The plain cluster is a copy made before either is configured.
     pg_as_owner cp -a "$tls" "$plain"
 
-    pg_as_owner bash -c "$(declare -f pg_make_certificates); pg_make_certificates '$tls' '$dir'" \
+    pg_as_owner bash -c "$(declare -f pg_make_certificates pg_server_certificate); pg_make_certificates '$tls' '$dir'" \
         >"$dir/certificates.log" 2>&1 || { cat "$dir/certificates.log"; return 1; }
 
     local port notls_port
@@ -150,6 +162,8 @@ export WTARVEL_TEST_PGROLE=tez
 export WTARVEL_TEST_PGROLE_NOTLS=wt_notls
 export WTARVEL_TEST_PGSSLROOTCERT=$dir/root.crt
 export WTARVEL_TEST_PGOTHERROOTCERT=$dir/other-root.crt
+export WTARVEL_TEST_STANDIN_CERT=$dir/stand-in.crt
+export WTARVEL_TEST_STANDIN_KEY=$dir/stand-in.key
 export WTARVEL_TEST_PGSOCKETDIR=$tls
 export PGPASSFILE=$pass
 export WTARVEL_TEST_REQUIRE_DB=1

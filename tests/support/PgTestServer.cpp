@@ -21,6 +21,7 @@ const PgTestServer* pgTestServer() {
         env("WTARVEL_TEST_PGPORT_NOTLS"),  env("WTARVEL_TEST_PGADMIN"),
         env("WTARVEL_TEST_PGROLE"),        env("WTARVEL_TEST_PGROLE_NOTLS"),
         env("WTARVEL_TEST_PGSSLROOTCERT"), env("WTARVEL_TEST_PGOTHERROOTCERT"),
+        env("WTARVEL_TEST_STANDIN_CERT"),  env("WTARVEL_TEST_STANDIN_KEY"),
         env("WTARVEL_TEST_PGSOCKETDIR"),   env("PGPASSFILE")};
     if (server.host.empty() || server.port.empty() || server.admin.empty())
         return nullptr;

@@ -16,7 +16,9 @@ struct PgTestServer {
     std::string role;             // "tez", the role the product signs in with
     std::string roleNoTls;        // a role the TLS server only accepts without TLS
     std::string sslRootCert;      // the authority that signs the TLS server's certificate
-    std::string otherSslRootCert; // an authority that signs nothing of these servers
+    std::string otherSslRootCert; // the authority that signs only the stand-in's certificate
+    std::string standInCert;      // a certificate for 127.0.0.1 from that other authority
+    std::string standInKey;       // and its key
     std::string socketDir;        // the TLS server's Unix-socket folder
     std::string passFile;
 };
