@@ -1,5 +1,6 @@
 #include "data/DataError.h"
 #include "data/Settings.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace wtarvel;
+using wtarvel::test::ScopedEnv;
 
 namespace {
 
@@ -306,9 +308,7 @@ TEST(Settings, LayeredErrorsNameTheirFiles) {
 TEST(Settings, PassFileUnderTheHomeFolder) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const bool wasSet = qEnvironmentVariableIsSet("HOME");
-    const QByteArray old = qgetenv("HOME");
-    qputenv("HOME", "/home/ana");
+    const ScopedEnv home("HOME", "/home/ana");
     const QString user = dir.filePath(QStringLiteral("user/wtarvel.ini"));
     const QString system = dir.filePath(QStringLiteral("system/wtarvel.ini"));
     writeTo(system, "[registry]\nhost=db\n[service]\npassfile=~/.wtarvel/pgpass\n");
@@ -317,10 +317,6 @@ TEST(Settings, PassFileUnderTheHomeFolder) {
     const QString fromUser = Settings::loadLayered(user, system).passFile;
     writeTo(user, "[registry]\nhost=db\n[service]\npassfile=~not-home\n");
     const QString notHome = Settings::load(user).passFile;
-    if (wasSet)
-        qputenv("HOME", old);
-    else
-        qunsetenv("HOME");
     EXPECT_EQ(fromSystem, u"/home/ana/.wtarvel/pgpass");
     EXPECT_EQ(fromUser, u"/home/ana/pgpass");
     EXPECT_EQ(notHome, dir.filePath(QStringLiteral("user/~not-home")));
@@ -332,9 +328,7 @@ TEST(Settings, PassFileUnderTheHomeFolder) {
 TEST(Settings, SslRootCertsAreResolvedAsThePasswordFile) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const bool wasSet = qEnvironmentVariableIsSet("HOME");
-    const QByteArray old = qgetenv("HOME");
-    qputenv("HOME", "/home/ana");
+    const ScopedEnv home("HOME", "/home/ana");
     const QString user = dir.filePath(QStringLiteral("user/wtarvel.ini"));
     const QString system = dir.filePath(QStringLiteral("system/wtarvel.ini"));
     const QByteArray absent;
@@ -366,10 +360,6 @@ TEST(Settings, SslRootCertsAreResolvedAsThePasswordFile) {
         EXPECT_EQ(settings.registrySslRootCert, c.registry);
         EXPECT_EQ(settings.companySslRootCert, c.company);
     }
-    if (wasSet)
-        qputenv("HOME", old);
-    else
-        qunsetenv("HOME");
 }
 
 TEST(Settings, SystemFileIsUnderTheSystemSettingsFolder) {

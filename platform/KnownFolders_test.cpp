@@ -1,4 +1,5 @@
 #include "platform/KnownFolders.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -6,33 +7,9 @@
 #include <optional>
 
 using namespace wtarvel::platform;
+using wtarvel::test::ScopedEnv;
 
 namespace {
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, std::optional<QByteArray> value) : name_(name) {
-        if (qEnvironmentVariableIsSet(name))
-            old_ = qgetenv(name);
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            qputenv(name_, *old_);
-        else
-            qunsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<QByteArray> old_;
-};
 
 struct FolderCase {
     const char* xdg; // nullptr: unset
