@@ -26,8 +26,9 @@ class Transaction;
 // gone silent.
 //
 // Changing the role, server, port, database, root certificates, password file
-// or lock time-out of an open connection closes it first, so the next statement connects with
-// the new settings. Changing the TLS mode of an open connection is refused.
+// or lock time-out of an open connection closes it first, so the next
+// statement connects with the new settings. Changing the TLS mode of an open
+// connection is refused.
 // Setting a value equal to the current one changes nothing.
 class Connection {
   public:

@@ -38,11 +38,13 @@ class CheckStatementsCloser {
 // A path that the client takes for the folder of a local socket: absolute
 // (also as Windows writes it, with a drive letter or a backslash), or an
 // abstract socket's name starting with "@".
-bool isSocketPath(const QString& server) {
+bool isSocketPath(QStringView server) {
     const auto separator = [](QChar c) { return c == u'/' || c == u'\\'; };
     const auto asciiLetter = [](QChar c) {
         return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
     };
+    if (server.isEmpty())
+        return false;
     return separator(server[0]) || server[0] == u'@' ||
            (server.size() >= 3 && asciiLetter(server[0]) && server[1] == u':' &&
             separator(server[2]));
@@ -53,14 +55,17 @@ bool isSocketPath(const QString& server) {
 // local default socket, for an empty value) without TLS, whatever the
 // settings ask.
 void checkCompanyServer(const QString& company, const QString& server) {
-    const QString problem = server.isEmpty()        ? u"empty"_s
-                            : server.contains(u',') ? u"\""_s + server + u"\", a list of hosts"_s
-                            : isSocketPath(server)
-                                ? u"\""_s + server + u"\", a local socket folder"_s
-                                : QString();
-    if (!problem.isEmpty())
-        throw SignInError(u"The server of company \""_s + company + u"\" in the registry is "_s +
-                          problem + u"; it must be one host name or address"_s);
+    QString problem;
+    if (server.isEmpty())
+        problem = u"empty"_s;
+    else if (server.contains(u','))
+        problem = u"\""_s + server + u"\", a list of hosts"_s;
+    else if (isSocketPath(server))
+        problem = u"\""_s + server + u"\", a local socket folder"_s;
+    else
+        return;
+    throw SignInError(u"The server of company \""_s + company + u"\" in the registry is "_s +
+                      problem + u"; it must be one host name or address"_s);
 }
 
 } // namespace
