@@ -64,11 +64,15 @@ void exportGridToStream(Stream& stream, const std::u16string& sheetName, ExportG
                         const WorkbookEnvironment& environment,
                         ProgressReporter* progress = nullptr, GridExportOptions options = {});
 
-// The name a workbook is written under: the part of the name's last path
-// element from its last '.' on replaced by '.' + extension (appended when
-// it has no '.'; the name unchanged for an empty extension), with the
-// Windows separator rules mapped to the platform's ("/" and "\" both
-// separate on Windows and become "\"; only "/" separates elsewhere).
+// The name a workbook is written under: the extension of the name's last
+// path element (from its last '.' on, but for the dots the element starts
+// with: ".hidden" keeps its name) replaced by '.' + extension (appended when
+// it has none; the name unchanged for an empty extension), with the Windows
+// separator rules mapped to the platform's ("/" and "\" both separate on
+// Windows and become "\"; only "/" separates elsewhere). A name whose last
+// element is empty (it ends in a separator), "." or ".." names a folder and
+// keeps it, so that creating the file refuses it as the folder it is
+// ("Is a directory").
 std::u16string writtenFileName(std::u16string_view name, std::u16string_view extension);
 
 // A file name without its folder and without the part from its last '.' on.
