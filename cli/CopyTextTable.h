@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/TableSource.h"
+#include "export/sheet/SheetLimits.h"
 
 #include <QIODevice>
 #include <QString>
@@ -29,8 +30,8 @@ namespace wtarvel::cli {
 class CopyTextTable : public TableSource {
   public:
     // A sheet's limits: a header row and 1048575 records, 16384 columns.
-    static constexpr int MaxColumns = 16384;
-    static constexpr int MaxRecords = 1048575;
+    static constexpr int MaxColumns = SheetMaxColumns;
+    static constexpr int MaxRecords = SheetMaxRows - 1;
     // The longest row, as the database's own limit for a line.
     static constexpr std::size_t MaxRowBytes = 1073741823;
 

@@ -389,6 +389,60 @@ TEST_F(ExportArticlesCommandTest, WrittenName) {
     }
 }
 
+// The names OUT may take: a name that starts with a dot keeps it, and a
+// name of a folder (one ending in a separator, "." or "..") is refused as
+// table-to-xlsx refuses it, with the system's reason, and nothing is
+// written.
+TEST_F(ExportArticlesCommandTest, NamesOfFoldersAreRefusedAndLeadingDotsKept) {
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("sub")));
+    const QString table = home.filePath(QStringLiteral("table.txt"));
+    writeFile(table, "articol\nSurub\n");
+    const struct {
+        const char* out;
+        const char* written; // nullptr: refused
+        const char* reason;
+    } cases[] = {
+        {".hidden", ".hidden.xlsx", nullptr},
+        {"sub/.hidden.txt", "sub/.hidden.xlsx", nullptr},
+        {".", nullptr, "Is a directory"},
+        {"..", nullptr, "Is a directory"},
+        // A folder's name without a separator is a name like any other.
+        {"sub", "sub.xlsx", nullptr},
+        {"sub/", nullptr, "Is a directory"},
+        {"sub/.", nullptr, "Is a directory"},
+        {"sub/..", nullptr, "Is a directory"},
+        {"lipsa/", nullptr, "No such file or directory"},
+        {"lipsa/..", nullptr, "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        // Joined as given: a path made clean would lose the cases.
+        const QString out = home.path() + u'/' + QString::fromUtf8(c.out);
+        const CliResult result =
+            runCli({"--config", config, "export-articles", "--company", q(sample::plainCompany),
+                    "--user", q(sample::plainUser), "--login-file", loginFile, out},
+                   QByteArray::fromStdString(sample::plainPassword), environment());
+        if (c.written) {
+            EXPECT_EQ(result.exitCode, 0) << result.err;
+            EXPECT_EQ(result.out, file(QString::fromUtf8(c.written)).string() + "\n");
+            EXPECT_EQ(readBack(file(QString::fromUtf8(c.written))).rows.size(), 6u);
+            continue;
+        }
+        const std::string err =
+            "Cannot create file \"" + out.toStdString() + "\". " + c.reason + ".\n";
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, err);
+        const CliResult tableToXlsx = runCli({"table-to-xlsx", table, out});
+        EXPECT_EQ(tableToXlsx.exitCode, 1);
+        EXPECT_EQ(tableToXlsx.err, err);
+    }
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{".hidden.xlsx", "login.json", "sub.xlsx", "table.txt", "test.ini"}));
+    EXPECT_EQ(QDir(home.filePath(QStringLiteral("sub"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{".hidden.xlsx"});
+}
+
 #ifndef _WIN32
 // The written name is the result: when it cannot be printed the export is
 // no success, though the workbook is written.

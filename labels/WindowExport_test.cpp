@@ -540,6 +540,53 @@ TEST_F(WindowExportTest, AFileThatCannotBeCreatedFailsAndChangesNothing) {
     expectGridRestored();
 }
 
+// The name confirmed goes through the written-name rule of the export: a
+// name that starts with a dot keeps it, and a folder's name (one ending in
+// a separator, "." or "..") is refused with the system's reason, the label
+// and the files as they were.
+TEST_F(WindowExportTest, NamesOfFoldersAreRefusedAndLeadingDotsKept) {
+    clickCauta();
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("sub")));
+    const struct {
+        const char* chosen;
+        const char* written; // nullptr: refused
+    } cases[] = {
+        {".ascuns", ".ascuns.xlsx"},
+        {"sub/.ascuns.txt", "sub/.ascuns.xlsx"},
+        {".", nullptr},
+        {"sub/", nullptr},
+        {"sub/.", nullptr},
+        {"sub/..", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        errors.clear();
+        opened.clear();
+        window->LabelPathSave->setText(QStringLiteral("before"));
+        const QString chosenName = inFolder(QString::fromUtf8(c.chosen));
+        exportAs(chosenName);
+        if (c.written) {
+            ASSERT_TRUE(errors.empty()) << errors.front();
+            const QString written = inFolder(QString::fromUtf8(c.written));
+            EXPECT_EQ(window->LabelPathSave->text(), written);
+            EXPECT_EQ(opened, std::vector<QString>{written});
+            readBack(written, {{"A2", "Apa plata"}});
+        } else {
+            EXPECT_EQ(errors,
+                      std::vector<std::string>{"Cannot create file \"" + chosenName.toStdString() +
+                                               "\". Is a directory"});
+            EXPECT_EQ(window->LabelPathSave->text(), u"before");
+            EXPECT_TRUE(opened.empty());
+        }
+        EXPECT_TRUE(replaceAsked.empty());
+        expectGridRestored();
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral(".ascuns.xlsx")});
+    EXPECT_EQ(QDir(folder.filePath(QStringLiteral("sub"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral(".ascuns.xlsx")});
+}
+
 // No rows in the query: the message and no dialog. A filter that hides every
 // row leaves the rows in the query, so the dialog shows.
 TEST_F(WindowExportTest, NoRecordsGivesTheMessageAndNoDialog) {

@@ -21,6 +21,24 @@ std::size_t lastElementStart(std::u16string_view name) {
     return separator == std::u16string_view::npos ? 0 : separator + 1;
 }
 
+// Whether the name stands for a folder whatever is on the disk: its last
+// element is empty (the name ends in a separator), "." or "..".
+bool namesFolder(std::u16string_view name) {
+    const std::u16string_view last = name.substr(lastElementStart(name));
+    return last.empty() || last == u"." || last == u"..";
+}
+
+// Where the extension of the name's last element starts: at its last '.',
+// but for the dots the element starts with (".hidden" has none); the end of
+// the name when it has none.
+std::size_t extensionStart(std::u16string_view name) {
+    const std::size_t stem = name.find_first_not_of(u'.', lastElementStart(name));
+    if (stem == std::u16string_view::npos)
+        return name.size();
+    const std::size_t dot = name.rfind(u'.');
+    return dot != std::u16string_view::npos && dot > stem ? dot : name.size();
+}
+
 // The grid is disabled and kept from repainting while the export reads it,
 // and given back as it was on every path.
 class GridExportState {
@@ -45,10 +63,8 @@ class GridExportState {
 
 std::u16string writtenFileName(std::u16string_view name, std::u16string_view extension) {
     std::u16string written(name);
-    if (!extension.empty()) {
-        const std::size_t dot = written.rfind(u'.');
-        if (dot != std::u16string::npos && dot >= lastElementStart(written))
-            written.erase(dot);
+    if (!extension.empty() && !namesFolder(written)) {
+        written.erase(extensionStart(written));
         written += u'.';
         written += extension;
     }

@@ -17,7 +17,10 @@ class ProgressReporter;
 class WorkbookEnvironment;
 
 // Errors of the grid export: "Grid view does not exist", "Unsupported
-// export type: %d", "List index out of bounds (%d)".
+// export type: %d", "List index out of bounds (%d)", and "Too many rows for
+// one sheet: the list has %d rows; a sheet holds at most %d (with its
+// header). Filter the list to %d rows or fewer" for a list that one sheet
+// cannot hold.
 class GridExportError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -45,9 +48,12 @@ struct GridExportContext {
 // Writes the grid's view as a one-sheet workbook and returns the name it was
 // written under: the name given, its extension replaced by `extension` (the
 // name kept as given when that is empty) and its separators made the
-// platform's (writtenFileName()); the sheet is named after that name. The
-// grid is disabled and kept from repainting until the export ends, on every
-// path. A missing grid does nothing and gives an empty name.
+// platform's (writtenFileName()); the sheet is named after that name. A
+// list of more rows than the sheet holds is refused before a byte is
+// written (the file is made but never committed: an older file of that name
+// stays as it was). The grid is disabled and kept from repainting until the
+// export ends, on every path. A missing grid does nothing and gives an empty
+// name.
 std::u16string ExportGridAsWorkbook(ExportGridView* grid, const std::u16string& fileName,
                                     std::u16string_view extension, const GridExportContext& context,
                                     GridExportOptions options = {});
@@ -64,11 +70,15 @@ void exportGridToStream(Stream& stream, const std::u16string& sheetName, ExportG
                         const WorkbookEnvironment& environment,
                         ProgressReporter* progress = nullptr, GridExportOptions options = {});
 
-// The name a workbook is written under: the part of the name's last path
-// element from its last '.' on replaced by '.' + extension (appended when
-// it has no '.'; the name unchanged for an empty extension), with the
-// Windows separator rules mapped to the platform's ("/" and "\" both
-// separate on Windows and become "\"; only "/" separates elsewhere).
+// The name a workbook is written under: the extension of the name's last
+// path element (from its last '.' on, but for the dots the element starts
+// with: ".hidden" keeps its name) replaced by '.' + extension (appended when
+// it has none; the name unchanged for an empty extension), with the Windows
+// separator rules mapped to the platform's ("/" and "\" both separate on
+// Windows and become "\"; only "/" separates elsewhere). A name whose last
+// element is empty (it ends in a separator), "." or ".." names a folder and
+// keeps it, so that creating the file refuses it as the folder it is
+// ("Is a directory").
 std::u16string writtenFileName(std::u16string_view name, std::u16string_view extension);
 
 // A file name without its folder and without the part from its last '.' on.

@@ -5,6 +5,7 @@
 #include "export/sheet/SheetRowFeed.h"
 #include "export/xlsx/XlsxTestSupport.h"
 #include "export/zip/ZipTestSupport.h"
+#include "tests/support/RecordingExportProvider.h"
 
 #include <filesystem>
 #include <fstream>
@@ -29,7 +30,20 @@ TEST(ExportGridAsWorkbook, WrittenFileNames) {
         {u"Articole_15.04.2025", u"xlsx", u"Articole_15.04.xlsx", u"Articole_15.04"},
         {u"fara_punct", u"xlsx", u"fara_punct.xlsx", u"fara_punct"},
         {u"dir.v2/lista", u"xlsx", u"dir.v2/lista.xlsx", u"lista"},
-        {u"dir/.ascuns", u"xlsx", u"dir/.xlsx", u""},
+        // The dots a name starts with are no extension's.
+        {u"dir/.ascuns", u"xlsx", u"dir/.ascuns.xlsx", u".ascuns"},
+        {u".ascuns", u"xlsx", u".ascuns.xlsx", u".ascuns"},
+        {u".ascuns.txt", u"xlsx", u".ascuns.xlsx", u".ascuns"},
+        {u"..ascuns", u"xlsx", u"..ascuns.xlsx", u"..ascuns"},
+        {u"...", u"xlsx", u"....xlsx", u"..."},
+        {u"lista.", u"xlsx", u"lista.xlsx", u"lista"},
+        // Names of folders stay as they are: creating the file refuses them.
+        {u".", u"xlsx", u".", u""},
+        {u"..", u"xlsx", u"..", u"."},
+        {u"sub/", u"xlsx", u"sub/", u""},
+        {u"sub/.", u"xlsx", u"sub/.", u""},
+        {u"sub/..", u"xlsx", u"sub/..", u"."},
+        {u"dir.v2/sub.x/", u"xlsx", u"dir.v2/sub.x/", u""},
         {u"lista.txt", u"", u"lista.txt", u"lista"},
         {u"dir/sub/Articole_15.04.2025.xls", u"xlsx", u"dir/sub/Articole_15.04.2025.xlsx",
          u"Articole_15.04.2025"},
@@ -313,6 +327,113 @@ TEST_F(ExportGridAsWorkbookFiles, FailureKeepsTheEarlierFileAndTheGrid) {
         std::ifstream kept(target, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "earlier export");
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
+}
+
+// A list of as many rows as the test says, each a data row of one column;
+// the values are never read when the export refuses the list.
+struct RowsGrid : TestGridView {
+    int count = 0;
+    int rowCount() const override { return count; }
+    GridRow row(int viewRow) const override {
+        return viewRow < static_cast<int>(rows.size()) ? TestGridView::row(viewRow) : GridRow{};
+    }
+};
+
+// A list that the sheet cannot hold, the header's row among the sheet's, is
+// refused before anything reaches the target, with the numbers; the file of
+// an earlier export stays as it was and the grid is given back. One that
+// fills the sheet is written whole.
+TEST_F(ExportGridAsWorkbookFiles, AListLargerThanTheSheetIsRefusedBeforeAnythingIsWritten) {
+    const fs::path target = folder / "Articole.xlsx";
+    const struct {
+        const char* what;
+        int dataRows;
+        bool grouped;      // one group row above the data rows
+        bool header;       // the header shown
+        int selected;      // rows selected (0: none), exported alone
+        int sheetRows;     // 0: the real sheet's
+        int listRows = -1; // the rows the list has, when not made (no values)
+        const char* refusal = nullptr;
+        const char* dimensions = nullptr;
+    } cases[] = {
+        {"as many rows as the sheet holds", 4, false, true, 0, 5, -1, nullptr, "A1:A5"},
+        {"one row more", 5, false, true, 0, 5, -1,
+         "Too many rows for one sheet: the list has 5 rows; a sheet holds at most 5 (with its "
+         "header). Filter the list to 4 rows or fewer"},
+        {"group rows are rows of the sheet", 4, true, true, 0, 6, -1, nullptr, "A1:B6"},
+        {"group rows, one row more", 5, true, true, 0, 6, -1,
+         "Too many rows for one sheet: the list has 6 rows; a sheet holds at most 6 (with its "
+         "header). Filter the list to 5 rows or fewer"},
+        {"no header", 5, false, false, 0, 5, -1, nullptr, "A1:A5"},
+        {"no header, one row more", 6, false, false, 0, 5, -1,
+         "Too many rows for one sheet: the list has 6 rows; a sheet holds at most 5. Filter the "
+         "list to 5 rows or fewer"},
+        {"the selected rows alone", 9, false, true, 4, 5, -1, nullptr, "A1:A5"},
+        {"the real sheet", 0, false, true, 0, 0, 2000004,
+         "Too many rows for one sheet: the list has 2000004 rows; a sheet holds at most 1048576 "
+         "(with its header). Filter the list to 1048575 rows or fewer"},
+        {"the real sheet without a header", 0, false, false, 0, 0, 1048577,
+         "Too many rows for one sheet: the list has 1048577 rows; a sheet holds at most "
+         "1048576. Filter the list to 1048576 rows or fewer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream earlier(target, std::ios::binary);
+            earlier << "earlier export";
+        }
+        const auto makeGrid = [&] {
+            RowsGrid grid;
+            grid.columns = {{u"articol", 120}};
+            grid.header = c.header;
+            GridRow row;
+            if (c.grouped) {
+                grid.groupingLevels = 1;
+                grid.addGroupRow(u"Grupa", GridRow{true, 0, -1, true, true, false});
+                row.level = 1;
+                row.parent = 0;
+            }
+            for (int i = 0; i < c.dataRows; ++i) {
+                row.lastOfSiblings = i == c.dataRows - 1;
+                row.selected = i < c.selected;
+                grid.addRow({u"Articol " + digits(i)}, row);
+            }
+            grid.count = c.listRows >= 0 ? c.listRows : static_cast<int>(grid.rows.size());
+            return grid;
+        };
+        GridExportOptions options;
+        options.saveAll = c.selected == 0;
+        if (c.sheetRows)
+            options.sheetRows = c.sheetRows;
+
+        RowsGrid grid = makeGrid();
+        if (!c.refusal) {
+            ExportGridAsWorkbook(&grid, target.u16string(), u"xlsx", context(), options);
+            const test::CheckResult check = test::runXlsxCheck(target);
+            EXPECT_EQ(check.exitCode, 0) << check.output;
+            EXPECT_NE(check.output.find(std::string("dimensions=") + c.dimensions),
+                      std::string::npos)
+                << check.output;
+            continue;
+        }
+        try {
+            ExportGridAsWorkbook(&grid, target.u16string(), u"xlsx", context(), options);
+            ADD_FAILURE() << "exported";
+        } catch (const GridExportError& error) {
+            EXPECT_STREQ(error.what(), c.refusal);
+        }
+        EXPECT_TRUE(grid.enabled);
+        EXPECT_EQ(grid.exportsEnded, 1);
+        std::ifstream kept(target, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "earlier export");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+
+        // The target is given the sheet's name and nothing else.
+        RowsGrid again = makeGrid();
+        RecordingExportProvider provider;
+        EXPECT_THROW(exportGridTo(provider, u"Articole", again, options), GridExportError);
+        EXPECT_EQ(provider.calls(), std::vector<std::string>{"setName Articole"});
     }
 }
 

@@ -1,10 +1,12 @@
 #include "export/grid/TGridCustomExport.h"
 
 #include "base/ProgressReporter.h"
+#include "export/grid/ExportGridAsWorkbook.h"
 #include "export/sheet/ExportProvider.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace wtarvel {
 
@@ -79,6 +81,14 @@ Value toDate(const Value& value) {
     return value;
 }
 
+// A list that a sheet cannot hold is refused, never cut short.
+[[noreturn]] void refuseTooManyRows(std::size_t rows, int sheetRows, int headerRows) {
+    throw GridExportError("Too many rows for one sheet: the list has " + std::to_string(rows) +
+                          " rows; a sheet holds at most " + std::to_string(sheetRows) +
+                          (headerRows ? " (with its header)" : "") + ". Filter the list to " +
+                          std::to_string(sheetRows - headerRows) + " rows or fewer");
+}
+
 Value decimalNumber(const Decimal& d) {
     if (d.scale == 0 && d.digits.size() <= 18) {
         const std::int64_t magnitude = std::stoll(d.digits);
@@ -140,6 +150,11 @@ void TGridCustomExport::collectRecords() {
             records_.push_back(row);
         progress_->advance();
     }
+    // Every row takes one sheet row, below the header's; known before
+    // anything is laid out or given to the target.
+    const int headerRows = grid_.headerShown() ? 1 : 0;
+    if (records_.size() > static_cast<std::size_t>(options_.sheetRows - headerRows))
+        refuseTooManyRows(records_.size(), options_.sheetRows, headerRows);
 }
 
 void TGridCustomExport::registerDefaultStyle() {

@@ -31,7 +31,8 @@ class TGridCustomExport : private SheetRowFeed {
     TGridCustomExport& operator=(const TGridCustomExport&) = delete;
     virtual ~TGridCustomExport();
 
-    // Collects the rows, registers the default look, lays everything out,
+    // Collects the rows (refusing more than the sheet holds, before anything
+    // goes to the target), registers the default look, lays everything out,
     // sizes the columns, sets the grid lines and commits the target, which
     // asks for the rows (their sizes and cells) as it writes them.
     void doExport();

@@ -1,5 +1,6 @@
 #include "export/sheet/Sheet.h"
 
+#include "export/sheet/SheetLimits.h"
 #include "export/sheet/Workbook.h"
 
 #include <algorithm>
@@ -130,9 +131,8 @@ SheetRow& Sheet::row(int index) {
 }
 
 void Sheet::setRowCountHint(int count) {
-    constexpr int MaxRows = 1048576;
     if (count > 0)
-        rows_.reserve(static_cast<std::size_t>(std::min(count, MaxRows)));
+        rows_.reserve(static_cast<std::size_t>(std::min(count, SheetMaxRows)));
 }
 
 const SheetRow* Sheet::findRow(int index) const {
