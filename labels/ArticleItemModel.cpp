@@ -258,9 +258,12 @@ Qt::ItemFlags ArticleItemModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (groupAt(index) < 0)
-        flags |= list_.isLoading() ? Qt::ItemNeverHasChildren
-                                   : Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
+    const std::optional<RecordId> record = recordAt(index);
+    if (!record)
+        return flags;
+    flags |= Qt::ItemNeverHasChildren;
+    if (!list_.isLoading() && list_.cell(*record, index.column()).utf8.size() <= longestInPlace)
+        flags |= Qt::ItemIsEditable;
     return flags;
 }
 

@@ -141,8 +141,10 @@ class ArticleRowDelegate : public QStyledItemDelegate {
         return text;
     }
 
-    // A bounded column's editor takes no more characters than the column
-    // holds.
+    // An editor takes the value it is given whole (ArticleItemModel has only
+    // values it can hold edited in place). What is typed or pasted into a
+    // bounded column's editor makes it no longer than the column holds, or
+    // than the value given.
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
@@ -150,6 +152,12 @@ class ArticleRowDelegate : public QStyledItemDelegate {
         if (auto* line = qobject_cast<QLineEdit*>(editor); line && limit > 0)
             line->setValidator(new CharacterLimit(limit, line));
         return editor;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (auto* limit = editor->findChild<CharacterLimit*>())
+            limit->setGiven(index.data(Qt::EditRole).toString());
+        QStyledItemDelegate::setEditorData(editor, index);
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
