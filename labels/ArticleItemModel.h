@@ -15,7 +15,8 @@ namespace wtarvel {
 // The article list as a Qt item model for the grid: a flat list of records,
 // or, while the view is grouped, a tree of group rows (their text in every
 // column) with the records under the groups of the last level. Values are the
-// ones the grid shows, NULL as an empty text; edits go to the list. A value
+// ones the grid shows, NULL as an empty text (a long value's display text is
+// its beginning, its edit value the whole); edits go to the list. A value
 // longer than the grid edits in place is not editable (a label is edited in
 // the window's text box then). A barcode at fault has what is wrong with it
 // as its tool tip.

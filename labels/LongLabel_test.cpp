@@ -4,8 +4,11 @@
 #include "labels/ArticleWindowFixture.h"
 #include "labels/WidgetTestSupport.h"
 
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -116,5 +119,66 @@ TEST_F(ArticleWindowTest, AValueLongerThanItsColumnGrowsNoFurtherByTyping) {
     QTest::keyClick(editor, Qt::Key_Return);
     press(RecordNavigator::Button::Post);
     EXPECT_EQ(inDatabase("select um from articol where articol = 'Sare'"), "kilogramx");
+    EXPECT_TRUE(errors.empty());
+}
+
+// Labels of up to 1 MiB (as stored) are edited in the text box, and the
+// window keeps up with typing; a longer one shows its beginning read-only,
+// with a message, and is written back unchanged. How long the window is held
+// is timed here only against a generous bound: before, a 1 MiB label on one
+// line held it for 2.4 s a key, a 10 MB one for 19 s until it showed.
+TEST_F(ArticleWindowTest, TheTextBoxKeepsUpWithLongLabelsAndShowsTooLongOnesReadOnly) {
+    constexpr qint64 boundMs = 1000;
+    const auto timed = [](const std::function<void()>& action) {
+        QElapsedTimer timer;
+        timer.start();
+        action();
+        QApplication::processEvents(); // and what it left to do, painting too
+        QApplication::processEvents();
+        return timer.elapsed();
+    };
+    struct Case {
+        int bytes;
+        bool editable;
+    } cases[] = {{1 << 20, true}, {(1 << 20) + 1, false}, {10 << 20, false}};
+    GridTreeView* view = window->gridArticoleView;
+    QPlainTextEdit* box = window->memoCategorie;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        // One line of words, as the operator would not break it.
+        const std::string label = "rpad('', " + std::to_string(c.bytes) + ", 'eticheta ')";
+        execAsRole(database,
+                   "UPDATE articol SET categorie = " + label + " WHERE articol = 'Sare';");
+        clickCauta();
+        view->setCurrentIndex(cellOf("Faina", Articol));
+        QApplication::processEvents();
+        EXPECT_LT(timed([&] { view->setCurrentIndex(cellOf("Sare", Articol)); }), boundMs);
+        EXPECT_EQ(box->isReadOnly(), !c.editable);
+        EXPECT_EQ(window->LabelEtichetaLunga->isVisible(), !c.editable);
+        EXPECT_EQ(window->LabelEtichetaLunga->text(),
+                  "Eticheta este prea lunga pentru a fi modificata aici: se arata doar "
+                  "inceputul ei.");
+        const QString shown = box->toPlainText();
+        EXPECT_EQ(shown.size(), c.editable ? c.bytes : 65536);
+        EXPECT_TRUE(shown.startsWith("eticheta eticheta ")) << shown.left(20).toStdString();
+        // The grid's cell shows as much as it can, and that there is more.
+        const QString cell = cellOf("Sare", Categorie).data().toString();
+        EXPECT_TRUE(cell.startsWith("eticheta eticheta ") && cell.endsWith(u'\u2026'));
+        EXPECT_LE(cell.size(), 4097);
+
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+        for (const Qt::Key key : {Qt::Key_X, Qt::Key_Y, Qt::Key_Z})
+            EXPECT_LT(timed([&] { QTest::keyClick(box, key); }), boundMs);
+        // The cell opens no editor for such a label either.
+        view->setFocus();
+        view->setCurrentIndex(cellOf("Sare", Categorie));
+        QTest::keyClick(view, Qt::Key_F2);
+        EXPECT_EQ(QApplication::focusWidget(), view);
+        clickCauta();
+        EXPECT_EQ(inDatabase("select categorie = " + label + (c.editable ? " || 'xyz'" : "") +
+                             " from articol where articol = 'Sare'"),
+                  "t");
+    }
     EXPECT_TRUE(errors.empty());
 }
