@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <functional>
@@ -33,14 +32,7 @@ QWidget* byF2(GridTreeView* view) {
 }
 
 QWidget* byDoubleClick(GridTreeView* view) {
-    const QPoint at = view->visualRect(view->currentIndex()).center();
-    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                                    QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
-        QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(view->viewport(), &event);
-    }
+    doubleClick(view->viewport(), view->visualRect(view->currentIndex()).center());
     return QApplication::focusWidget();
 }
 
