@@ -12,6 +12,21 @@ quintptr parentId(int group) {
     return static_cast<quintptr>(group + 1);
 }
 
+// A cell shows one line of its value, as much as fits its width: the first
+// shownBytes bytes are more than the widest column can show, and a longer
+// value shows them with an ellipsis. The rest is neither converted nor laid
+// out each time the cell is painted or measured (a label may hold megabytes).
+constexpr std::size_t shownBytes = 4096;
+
+QString displayText(std::string_view utf8) {
+    if (utf8.size() <= shownBytes)
+        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    std::size_t end = shownBytes;
+    while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+        --end; // not inside a character
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(end)) + QChar(0x2026);
+}
+
 } // namespace
 
 class ArticleItemModel::ListEvents : public ArticleListObserver {
@@ -233,6 +248,8 @@ QVariant ArticleItemModel::data(const QModelIndex& index, int role) const {
     const CellText value = list_.cell(*recordAt(index), index.column());
     if (value.isNull)
         return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    if (role == Qt::DisplayRole)
+        return displayText(value.utf8);
     return QString::fromUtf8(value.utf8.data(), static_cast<qsizetype>(value.utf8.size()));
 }
 
@@ -258,9 +275,12 @@ Qt::ItemFlags ArticleItemModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (groupAt(index) < 0)
-        flags |= list_.isLoading() ? Qt::ItemNeverHasChildren
-                                   : Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
+    const std::optional<RecordId> record = recordAt(index);
+    if (!record)
+        return flags;
+    flags |= Qt::ItemNeverHasChildren;
+    if (!list_.isLoading() && list_.cell(*record, index.column()).utf8.size() <= longestInPlace)
+        flags |= Qt::ItemIsEditable;
     return flags;
 }
 

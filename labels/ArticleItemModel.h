@@ -6,6 +6,7 @@
 #include <QAbstractItemModel>
 #include <QTimer>
 #include <atomic>
+#include <cstddef>
 #include <exception>
 #include <memory>
 
@@ -14,8 +15,11 @@ namespace wtarvel {
 // The article list as a Qt item model for the grid: a flat list of records,
 // or, while the view is grouped, a tree of group rows (their text in every
 // column) with the records under the groups of the last level. Values are the
-// ones the grid shows, NULL as an empty text; edits go to the list. A
-// barcode at fault has what is wrong with it as its tool tip.
+// ones the grid shows, NULL as an empty text (a long value's display text is
+// its beginning, its edit value the whole); edits go to the list. A value
+// longer than the grid edits in place is not editable (a label is edited in
+// the window's text box then). A barcode at fault has what is wrong with it
+// as its tool tip.
 //
 // The model observes the list: whatever changes the list, the model tells its
 // views with Qt's signals (a reset where the rows were made anew, inserted
@@ -30,6 +34,13 @@ class ArticleItemModel : public QAbstractItemModel {
     ~ArticleItemModel() override;
 
     const ArticleList& list() const { return list_; }
+
+    // The longest value the grid edits in place, in bytes as stored
+    // (UTF-8): as many as the UTF-16 units a line editor takes by default,
+    // which such a value never exceeds, so that an editor holds any value it
+    // is given whole. A line editor lays out its whole text again at every
+    // key (at 100 kB about 90 ms, see bench/label_box_bench.cpp).
+    static constexpr std::size_t longestInPlace = 32767;
 
     // The record of a data row's index; nullopt for a group row.
     std::optional<RecordId> recordAt(const QModelIndex& index) const;

@@ -15,7 +15,12 @@ qsizetype codePointBefore(const QString& text, qsizetype end) {
 
 } // namespace
 
-CharacterLimit::CharacterLimit(int limit, QObject* parent) : QValidator(parent), limit_(limit) {}
+CharacterLimit::CharacterLimit(int limit, QObject* parent)
+    : QValidator(parent), declared_(limit), limit_(limit) {}
+
+void CharacterLimit::setGiven(const QString& value) {
+    limit_ = std::max(declared_, value.toUcs4().size());
+}
 
 QValidator::State CharacterLimit::validate(QString& input, int& position) const {
     qsizetype excess = input.toUcs4().size() - limit_;

@@ -13,10 +13,16 @@ class CharacterLimit : public QValidator {
   public:
     CharacterLimit(int limit, QObject* parent);
 
+    // The value the editor is given, which it holds whole even when it is
+    // longer than the limit (a column wider than declared): the text may
+    // then be as long as that value.
+    void setGiven(const QString& value);
+
     State validate(QString& input, int& position) const override;
 
   private:
-    int limit_;
+    qsizetype declared_;
+    qsizetype limit_;
 };
 
 } // namespace wtarvel

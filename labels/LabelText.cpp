@@ -36,22 +36,28 @@ QString firstLineBreak(const QString& text) {
 LabelText::LabelText(QString stored)
     : text_(std::move(stored)), shown_(shownForm(text_)), lineBreak_(firstLineBreak(text_)) {}
 
+// Written in place, character by character: the box's whole text goes
+// through here at every key, a megabyte for a long label.
 QString LabelText::shownForm(const QString& text) {
-    QString shown;
-    shown.reserve(text.size());
+    QString shown(text.size(), Qt::Uninitialized);
+    QChar* out = shown.data();
     for (qsizetype i = 0; i < text.size();) {
         if (const qsizetype length = lineBreakLength(text, i)) {
-            shown += u'\n';
+            *out++ = u'\n';
             i += length;
             continue;
         }
-        shown += isReserved(text[i]) ? QChar(QChar::ReplacementCharacter) : text[i];
+        *out++ = isReserved(text[i]) ? QChar(QChar::ReplacementCharacter) : text[i];
         ++i;
     }
+    shown.truncate(out - shown.constData());
     return shown;
 }
 
 qsizetype LabelText::storedIndex(qsizetype shownIndex) const {
+    // Only a CR LF shows shorter than it is stored.
+    if (text_.size() == shown_.size())
+        return shownIndex;
     qsizetype stored = 0;
     for (qsizetype shown = 0; shown < shownIndex; ++shown)
         stored += std::max<qsizetype>(1, lineBreakLength(text_, stored));

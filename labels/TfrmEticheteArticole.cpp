@@ -42,7 +42,9 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyledItemDelegate>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -99,6 +101,26 @@ QString tabSeparatedRow(const QStringList& fields) {
     return quoted.join(u'\t');
 }
 
+// The longest label the text box edits, in bytes as stored (UTF-8): up to
+// this the window keeps up with typing (see bench/label_box_bench.cpp).
+constexpr std::size_t longestEditableLabel = 1 << 20;
+
+// The beginning the text box shows of a longer label: its first 65,536
+// UTF-16 units, never ending inside a character, and fewer than any such
+// label shows (three bytes of UTF-8 show as one unit at the least).
+QString beginningShown(const QString& shown) {
+    constexpr qsizetype units = longestEditableLabel / 16;
+    return shown.left(shown.at(units - 1).isHighSurrogate() ? units - 1 : units);
+}
+
+// A text layout drops its glyphs after laying its block out, and the text box
+// then shapes the block again for the cursor and for painting: kept, a line
+// is shaped once a key.
+void keepGlyphs(const QTextBlock& block) {
+    if (block.isValid())
+        block.layout()->setCacheEnabled(true);
+}
+
 // Paints the rows in the grid's looks: data rows by their position in the
 // view (even and odd), group rows in the group look, a barcode at fault in
 // the warning look's text colour. Enter in a cell editor commits it and asks
@@ -141,8 +163,10 @@ class ArticleRowDelegate : public QStyledItemDelegate {
         return text;
     }
 
-    // A bounded column's editor takes no more characters than the column
-    // holds.
+    // An editor takes the value it is given whole (ArticleItemModel has only
+    // values it can hold edited in place). What is typed or pasted into a
+    // bounded column's editor makes it no longer than the column holds, or
+    // than the value given.
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
@@ -150,6 +174,12 @@ class ArticleRowDelegate : public QStyledItemDelegate {
         if (auto* line = qobject_cast<QLineEdit*>(editor); line && limit > 0)
             line->setValidator(new CharacterLimit(limit, line));
         return editor;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (auto* limit = editor->findChild<CharacterLimit*>())
+            limit->setGiven(index.data(Qt::EditRole).toString());
+        QStyledItemDelegate::setEditorData(editor, index);
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -232,6 +262,19 @@ TfrmEticheteArticole::TfrmEticheteArticole(Connection& conTez, const GridStyleSh
     memoCategorie->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memoCategorie->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memoCategorie->setTabChangesFocus(true);
+    // Without the font's shaping (kerning, ligatures), as plain system edit
+    // boxes draw: the box lays out a line again at every key, and a line of
+    // a megabyte unshaped in a third of the time.
+    QFont unshaped = memoCategorie->font();
+    unshaped.setStyleStrategy(QFont::PreferNoShaping);
+    memoCategorie->setFont(unshaped);
+    LabelEtichetaLunga =
+        label(QStringLiteral("Eticheta este prea lunga pentru a fi modificata aici: se arata doar "
+                             "inceputul ei."),
+              0, 296, this);
+    LabelEtichetaLunga->setObjectName("LabelEtichetaLunga");
+    LabelEtichetaLunga->setPalette(red);
+    LabelEtichetaLunga->hide();
 
     // The system's save dialog, set up anew for every export; an existing
     // file is replaced without a question.
@@ -458,6 +501,7 @@ void TfrmEticheteArticole::placeControls() {
                               std::max(gridHeight, gridMinimum));
     const int memoTop = gridTop + gridArticole->height() + belowGrid;
     Label2->move(8, memoTop - (320 - 296));
+    LabelEtichetaLunga->move(Label2->geometry().right() + 16, Label2->y());
     memoCategorie->setGeometry(8, memoTop, std::max(0, w - (designedWidth - 1058)),
                                std::max(memoMinimum, memoHeight - shortBy));
 }
@@ -613,26 +657,35 @@ void TfrmEticheteArticole::showCurrentRow() {
 
 // The text box is set again only when it shows another record, or the label
 // changed elsewhere (in the cell, by Cancel or Cauta): while the operator
-// types, the cursor and the undo steps stay.
+// types, the cursor and the undo steps stay. A label longer than the window
+// edits shows its beginning, read-only, with a message saying so.
 void TfrmEticheteArticole::showMemo() {
     const std::optional<RecordId> record = list_.currentRecord();
     const QString text =
         record ? list_.dsArticole().value(*record, Categorie).value_or(QString()) : QString();
-    memoCategorie->setReadOnly(!record || model_.isLoading());
-    if (record == memoRecord_ && text == memoText_.text())
-        return;
-    memoRecord_ = record;
-    memoText_ = LabelText(text);
-    // Replaced in one edit block: the box tells of one change, to the text
-    // memoEdited() then finds unchanged (setPlainText() would tell of an
-    // empty box first). The operator's undo steps were for another text.
-    QTextCursor whole(memoCategorie->document());
-    whole.beginEditBlock();
-    whole.select(QTextCursor::Document);
-    whole.insertText(memoText_.shown());
-    whole.endEditBlock();
-    memoCategorie->document()->clearUndoRedoStacks();
-    memoCategorie->moveCursor(QTextCursor::Start);
+    if (record != memoRecord_ || text != memoText_.text()) {
+        memoRecord_ = record;
+        memoText_ = LabelText(text);
+        memoShowsBeginning_ =
+            record && list_.cell(*record, Categorie).utf8.size() > longestEditableLabel;
+        LabelEtichetaLunga->setVisible(memoShowsBeginning_);
+        // Replaced in one edit block: the box tells of one change, to the
+        // text memoEdited() then finds unchanged (setPlainText() would tell
+        // of an empty box first). The operator's undo steps were for another
+        // text.
+        QTextCursor whole(memoCategorie->document());
+        whole.beginEditBlock();
+        whole.select(QTextCursor::Document);
+        whole.insertText(memoShowsBeginning_ ? beginningShown(memoText_.shown())
+                                             : memoText_.shown());
+        whole.endEditBlock();
+        memoCategorie->document()->clearUndoRedoStacks();
+        memoCategorie->moveCursor(QTextCursor::Start);
+        for (QTextBlock block = memoCategorie->document()->begin(); block.isValid();
+             block = block.next())
+            keepGlyphs(block);
+    }
+    memoCategorie->setReadOnly(!record || model_.isLoading() || memoShowsBeginning_);
 }
 
 void TfrmEticheteArticole::showRowState() {
@@ -686,8 +739,9 @@ void TfrmEticheteArticole::viewCurrentChanged(const QModelIndex& current) {
 // The box's own text is never written back: its change is applied to the
 // label as stored (see LabelText).
 void TfrmEticheteArticole::memoEdited(int position) {
-    if (!memoRecord_)
+    if (!memoRecord_ || memoShowsBeginning_)
         return;
+    keepGlyphs(memoCategorie->document()->findBlock(position));
     if (!memoText_.apply(memoCategorie->document()->toRawText(), position))
         return;
     model_.setData(model_.indexOfRecord(*memoRecord_).siblingAtColumn(Categorie), memoText_.text());

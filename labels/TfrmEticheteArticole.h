@@ -53,6 +53,9 @@ class TfrmEticheteArticole : public QWidget {
     RecordNavigator* gridArticoleNavigator;
     QLabel* Label2;
     QPlainTextEdit* memoCategorie;
+    // Beside Label2 while the text box shows the beginning of a label too
+    // long to edit there.
+    QLabel* LabelEtichetaLunga;
     QFileDialog* SaveDialog1;
 
     // What the export asks of the operator and the system; tests replace
@@ -142,6 +145,7 @@ class TfrmEticheteArticole : public QWidget {
     // The record and label the text box shows.
     std::optional<RecordId> memoRecord_;
     LabelText memoText_;
+    bool memoShowsBeginning_ = false;
 };
 
 } // namespace wtarvel

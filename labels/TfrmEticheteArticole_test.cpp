@@ -661,15 +661,7 @@ TEST_F(ArticleWindowTest, TheCurrentCellIsTheOneEdited) {
         QTest::keyClicks(QApplication::focusWidget(), "ac");
     };
     const Edit doubleClick = [](GridTreeView* view, const QModelIndex& cell) {
-        const QPoint at = view->visualRect(cell).center();
-        // What a double click sends: press, release, double click, release.
-        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
-            QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
-                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                              Qt::NoModifier);
-            QApplication::sendEvent(view->viewport(), &event);
-        }
+        test::doubleClick(view->viewport(), view->visualRect(cell).center());
         QLineEdit* editor = view->viewport()->findChild<QLineEdit*>();
         ASSERT_NE(editor, nullptr);
         editor->selectAll();
