@@ -8,6 +8,7 @@
 #include "labels/ArticleList.h"
 #include "tests/support/DataTestSupport.h"
 #include "tests/support/PgQuery.h"
+#include "tests/support/StoppedServerProcess.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
@@ -301,6 +302,56 @@ TEST_F(ArticleListTest, ArticlesLockedByAnotherConnection) {
     list.deleteCurrent();
     list.cauta();
     EXPECT_EQ(shown(), (Rows{"Bere blonda", "Faina", "Zahar", "apa plata", "Ăvădanie"}));
+}
+
+// The company's server process stops while Cauta or a post waits for it:
+// each gives up after the statement time-out and the grace with the
+// message, keeps the list as it was and the change pending, and works again
+// once the server does.
+TEST_F(ArticleListTest, AStoppedServerIsGivenUp) {
+    conTez.setStatementTimeoutSeconds(1);
+    const std::string given = "The database server " + pgTestServer()->host + ":" +
+                              pgTestServer()->port +
+                              " did not answer within 4 seconds; the connection to it was closed";
+    PgConnPtr other = pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
+    // Each action waits for a lock, whose holder lets it go once the waiting
+    // server process is stopped.
+    list.cauta();
+    const Rows before{"Bere blonda", "Faina", "Sare", "apa plata", "Ăvădanie"};
+    addArticle("Zahar", "Zahar", "kg", "", "Bacanie");
+
+    {
+        PQclear(PQexec(other.get(), "BEGIN; LOCK TABLE articol"));
+        LockWaiterStopper stopper(database, other.get());
+        const auto start = std::chrono::steady_clock::now();
+        const std::string error = dataErrorOf([&] { list.cauta(); });
+        WTARVEL_REQUIRE_STOPPED(stopper);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        EXPECT_EQ(error, given);
+        EXPECT_EQ(shown(), before);
+    }
+
+    list.setCurrentRow(rowOf("Sare"));
+    list.setValue(Categorie, QStringLiteral("Sare grunjoasa"));
+    {
+        PQclear(
+            PQexec(other.get(), "BEGIN; SELECT 1 FROM articol WHERE articol = 'Sare' FOR UPDATE"));
+        LockWaiterStopper stopper(database, other.get());
+        const auto start = std::chrono::steady_clock::now();
+        const std::string error = dataErrorOf([&] { list.post(); });
+        WTARVEL_REQUIRE_STOPPED(stopper);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        EXPECT_EQ(error, given);
+        EXPECT_EQ(list.dsArticole().state(), UpdatableQuery::State::Edit);
+        EXPECT_EQ(currentValue(list, Categorie), "Sare grunjoasa");
+        stopper.resume();
+        EXPECT_EQ(categorieInDatabase("Sare"), "Sare iodata");
+    }
+    // Posted again by the operator, once the server answers.
+    list.post();
+    EXPECT_EQ(categorieInDatabase("Sare"), "Sare grunjoasa");
+    list.cauta();
+    EXPECT_EQ(shown(), (Rows{"Bere blonda", "Faina", "Sare", "Zahar", "apa plata", "Ăvădanie"}));
 }
 
 TEST_F(ArticleListTest, CancelAndDelete) {
@@ -756,4 +807,79 @@ TEST_F(ArticleModelTest, BarcodeProblemsFollowEveryChange) {
     PQclear(PQexec(other.get(), "ROLLBACK"));
     EXPECT_EQ(problems("apa plata"), "Cifra de control gresita: ar trebui sa fie 5 | "
                                      "Acelasi cod de bare ca \"Faina\"");
+}
+
+// The company's server process stops while a background load waits for it:
+// the load fails after the statement time-out and the grace with the
+// message; cancelled, or its model gone, it ends at once, long before that
+// bound, while its thread still waits; and the process may end while a
+// load's thread waits.
+TEST_F(ArticleModelTest, AStoppedServerNeverKeepsTheModelWaiting) {
+    std::vector<std::string> failures;
+    int ended = 0;
+    QObject::connect(&model, &ArticleItemModel::loadEnded, [&](std::exception_ptr failure) {
+        ++ended;
+        try {
+            if (failure)
+                std::rethrow_exception(failure);
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(e.connectionLost());
+            failures.push_back(e.what());
+        }
+    });
+    list.cauta();
+    const Rows before = shown();
+    PgConnPtr other = pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
+    const auto lockArticles = [&] { PQclear(PQexec(other.get(), "BEGIN; LOCK TABLE articol")); };
+
+    conTez.setStatementTimeoutSeconds(1);
+    {
+        lockArticles();
+        LockWaiterStopper stopper(database, other.get());
+        model.startLoad();
+        WTARVEL_REQUIRE_STOPPED(stopper);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1; }, 30000));
+        EXPECT_EQ(failures,
+                  std::vector<std::string>{
+                      "The database server " + pgTestServer()->host + ":" + pgTestServer()->port +
+                      " did not answer within 4 seconds; the connection to it was "
+                      "closed"});
+        EXPECT_EQ(shown(), before);
+    }
+
+    // A bound far off: what ends at once never waited for it.
+    conTez.setStatementTimeoutSeconds(600);
+    for (const bool modelGoes : {false, true}) {
+        SCOPED_TRACE(modelGoes ? "the model goes" : "cancelled");
+        lockArticles();
+        LockWaiterStopper stopper(database, other.get());
+        std::optional<ArticleItemModel> going;
+        ArticleItemModel& loading = modelGoes ? going.emplace(list) : model;
+        loading.startLoad();
+        WTARVEL_REQUIRE_STOPPED(stopper);
+        const auto start = std::chrono::steady_clock::now();
+        if (modelGoes)
+            going.reset();
+        else
+            loading.cancelLoad();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        EXPECT_FALSE(list.isLoading());
+        EXPECT_EQ(shown(), before);
+    }
+    EXPECT_EQ(ended, 2);
+    EXPECT_EQ(failures.size(), 1u);
+
+    lockArticles();
+    EXPECT_EXIT(
+        {
+            model.startLoad();
+            if (backendWaitingForLock(database) != 0)
+                std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    PQclear(PQexec(other.get(), "ROLLBACK"));
+    model.startLoad();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 3; }, 30000));
+    EXPECT_EQ(failures.size(), 1u);
+    EXPECT_EQ(shown(), before);
 }

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <thread>
@@ -68,7 +69,64 @@ inline pid_t backendWaitingForLock(const std::string& database) {
     return 0;
 }
 
+// Stops, from a thread of its own, the one backend of a database that waits
+// for a lock, then ends the transaction of the connection that holds the
+// lock: the statement that waited stalls on a stopped server process
+// instead. The process is continued when the stopper goes.
+class LockWaiterStopper {
+  public:
+    LockWaiterStopper(const std::string& database, PGconn* lockHolder)
+        : thread_([this, database, lockHolder] {
+              pid_ = backendWaitingForLock(database);
+              if (pid_ != 0)
+                  process_.emplace(pid_);
+              PQclear(PQexec(lockHolder, "ROLLBACK"));
+          }) {}
+    ~LockWaiterStopper() { join(); }
+    LockWaiterStopper(const LockWaiterStopper&) = delete;
+    LockWaiterStopper& operator=(const LockWaiterStopper&) = delete;
+
+    // Once the thread has done its work: the process stopped, 0 for none.
+    pid_t pid() {
+        join();
+        return pid_;
+    }
+    bool stopped() {
+        join();
+        return process_ && process_->stopped();
+    }
+    int error() {
+        join();
+        return process_ ? process_->error() : ESRCH;
+    }
+    void resume() {
+        join();
+        process_.reset();
+    }
+
+  private:
+    void join() {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    pid_t pid_ = 0;
+    std::optional<StoppedServerProcess> process_;
+    std::thread thread_;
+};
+
 } // namespace wtarvel::test
+
+// Skips the test where the stopper was not allowed to stop the process, and
+// fails it when it found none to stop.
+#define WTARVEL_REQUIRE_STOPPED(stopper)                                                           \
+    do {                                                                                           \
+        if (!(stopper).stopped()) {                                                                \
+            if ((stopper).error() == EPERM)                                                        \
+                GTEST_SKIP() << ::wtarvel::test::notAllowedToStop((stopper).pid());                \
+            FAIL() << "no server process stopped: " << std::strerror((stopper).error());           \
+        }                                                                                          \
+    } while (0)
 
 // Declares a StoppedServerProcess `name` that stops `pid`; skips the test
 // where the servers cannot be signalled, and fails it for any other reason.
