@@ -35,10 +35,6 @@ QString abandonedMessage() {
     return QStringLiteral("The statement was abandoned");
 }
 
-// How often a wait for the server looks whether the connection was
-// abandoned meanwhile.
-constexpr std::chrono::milliseconds abandonCheckInterval{100};
-
 // Asks the server to cancel what the connection runs, without waiting for
 // the request to be taken: a server, or a proxy, that does not answer would
 // keep the caller for ever. The request's own thread holds nothing but the
@@ -172,7 +168,7 @@ bool Connection::isOpen() const {
 }
 
 void Connection::open() {
-    if (abandoned_) { // nothing more is sent
+    if (abandoned_.interrupted()) { // nothing more is sent
         close();
         throw DatabaseError(abandonedMessage(), QString(), true);
     }
@@ -359,18 +355,18 @@ void Connection::awaitServer() {
         const int flushed = PQflush(connection); // 1: more to send
         if (flushed < 0 || (flushed == 0 && !PQisBusy(connection)))
             return; // a failure is the next result's
-        if (abandoned_)
+        const platform::SocketReadiness ready = platform::waitForSocket(
+            PQsocket(connection), flushed == 1,
+            std::max(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()),
+                     std::chrono::milliseconds(0)),
+            abandoned_);
+        if (ready.interrupted)
             giveUp(abandonedMessage());
-        const Clock::time_point now = Clock::now();
-        const auto wait = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(deadline - now),
-                                     std::chrono::milliseconds(0), abandonCheckInterval);
-        const platform::SocketReadiness ready =
-            platform::waitForSocket(PQsocket(connection), flushed == 1, wait);
         if (ready.readable && PQconsumeInput(connection) == 0)
             return;
         if (ready.readable || ready.writable) {
             deadline = Clock::now() + answerWait; // the server answers, or takes what is sent
-        } else if (now >= deadline) {
+        } else {                                  // the time is up
             giveUp(QStringLiteral("The database server %1:%2 did not answer within %3 seconds; "
                                   "the connection to it was closed")
                        .arg(QString::fromUtf8(PQhost(connection)),

@@ -2,9 +2,9 @@
 
 #include "data/PgResult.h"
 #include "data/SslMode.h"
+#include "platform/SocketWait.h"
 
 #include <QString>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <libpq-fe.h>
@@ -137,7 +137,7 @@ class Connection {
     // waiting for the server soon after: the server is asked to cancel it,
     // the connection is dropped and the statement throws DatabaseError with
     // connectionLost(). So does every later one.
-    void abandon() { abandoned_ = true; }
+    void abandon() { abandoned_.interrupt(); }
 
     // While one lives, disconnected mode does not release the connection
     // after a statement: statements that must share one session (a
@@ -193,7 +193,7 @@ class Connection {
     QString passFile_;
     int lockTimeoutSeconds_ = defaultLockTimeoutSeconds;
     int statementTimeoutSeconds_ = defaultStatementTimeoutSeconds;
-    std::atomic<bool> abandoned_ = false;
+    platform::SocketWaitInterrupt abandoned_;
     std::unique_ptr<PGconn, Deleter> connection_;
     int holds_ = 0;
     // Counts the connects made: a transaction that began in one session

@@ -6,38 +6,108 @@
 #include <winsock2.h>
 #else
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 #endif
 
 namespace wtarvel::platform {
 
-SocketReadiness waitForSocket(int socket, bool forWriting,
-                              std::chrono::milliseconds timeout) noexcept {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + timeout;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::chrono::milliseconds leftUntil(Clock::time_point end) {
+    return std::max(std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()),
+                    std::chrono::milliseconds(0));
+}
+
+} // namespace
+
 #if defined(_WIN32)
+
+// WSAPoll waits for sockets only: an interrupt is looked for a few times a
+// second.
+SocketWaitInterrupt::SocketWaitInterrupt() noexcept = default;
+SocketWaitInterrupt::~SocketWaitInterrupt() = default;
+
+void SocketWaitInterrupt::interrupt() noexcept {
+    interrupted_ = true;
+}
+
+SocketReadiness waitForSocket(int socket, bool forWriting, std::chrono::milliseconds timeout,
+                              const SocketWaitInterrupt& interrupt) noexcept {
+    constexpr std::chrono::milliseconds slice(100);
+    const Clock::time_point end = Clock::now() + timeout;
     WSAPOLLFD entry{};
     entry.fd = static_cast<SOCKET>(socket);
-#else
-    pollfd entry{};
-    entry.fd = socket;
-#endif
-    entry.events = static_cast<short>(POLLIN | (forWriting ? POLLOUT : 0));
+    entry.events = static_cast<short>(POLLRDNORM | (forWriting ? POLLWRNORM : 0));
+    SocketReadiness readiness;
     for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
-        const int wait =
-            static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+        if (interrupt.interrupted()) {
+            readiness.interrupted = true;
+            return readiness;
+        }
+        const std::chrono::milliseconds left = leftUntil(end);
         entry.revents = 0;
-#if defined(_WIN32)
-        const int ready = ::WSAPoll(&entry, 1, wait);
-        const bool interrupted = false;
+        const int ready = ::WSAPoll(&entry, 1, static_cast<INT>(std::min(left, slice).count()));
+        if (ready < 0) { // a socket that cannot be waited for: its read fails
+            readiness.readable = true;
+            return readiness;
+        }
+        if (ready > 0 || left <= slice) {
+            readiness.readable = (entry.revents & (POLLRDNORM | POLLHUP | POLLERR | POLLNVAL)) != 0;
+            readiness.writable = (entry.revents & POLLWRNORM) != 0;
+            return readiness;
+        }
+    }
+}
+
 #else
-        const int ready = ::poll(&entry, 1, wait);
-        const bool interrupted = ready < 0 && errno == EINTR;
-#endif
-        SocketReadiness readiness;
-        if (interrupted) {
-            if (wait > 0)
+
+SocketWaitInterrupt::SocketWaitInterrupt() noexcept {
+    if (::pipe(wake_) != 0) {
+        wake_[0] = wake_[1] = -1;
+        return;
+    }
+    for (const int end : wake_)
+        ::fcntl(end, F_SETFD, FD_CLOEXEC);
+    ::fcntl(wake_[1], F_SETFL, O_NONBLOCK);
+}
+
+SocketWaitInterrupt::~SocketWaitInterrupt() {
+    for (const int end : wake_)
+        if (end >= 0)
+            ::close(end);
+}
+
+void SocketWaitInterrupt::interrupt() noexcept {
+    if (interrupted_.exchange(true) || wake_[1] < 0)
+        return;
+    // Never read: the read end stays readable for every later wait.
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wake_[1], &byte, 1);
+}
+
+SocketReadiness waitForSocket(int socket, bool forWriting, std::chrono::milliseconds timeout,
+                              const SocketWaitInterrupt& interrupt) noexcept {
+    const Clock::time_point end = Clock::now() + timeout;
+    pollfd entries[2] = {};
+    entries[0].fd = socket;
+    entries[0].events = static_cast<short>(POLLIN | (forWriting ? POLLOUT : 0));
+    entries[1].fd = interrupt.wake_[0]; // ignored when negative
+    entries[1].events = POLLIN;
+    SocketReadiness readiness;
+    for (;;) {
+        if (interrupt.interrupted()) {
+            readiness.interrupted = true;
+            return readiness;
+        }
+        const std::chrono::milliseconds left = leftUntil(end);
+        entries[0].revents = entries[1].revents = 0;
+        const int ready = ::poll(entries, 2, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) {
+            if (left.count() > 0)
                 continue;
             return readiness;
         }
@@ -45,10 +115,13 @@ SocketReadiness waitForSocket(int socket, bool forWriting,
             readiness.readable = true;
             return readiness;
         }
-        readiness.readable = (entry.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
-        readiness.writable = (entry.revents & POLLOUT) != 0;
+        readiness.interrupted = entries[1].revents != 0;
+        readiness.readable = (entries[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+        readiness.writable = (entries[0].revents & POLLOUT) != 0;
         return readiness;
     }
 }
+
+#endif
 
 } // namespace wtarvel::platform
