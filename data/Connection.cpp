@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <openssl/crypto.h>
 #include <system_error>
 #include <thread>
 
@@ -30,6 +31,13 @@ QString clientMessage(const char* message) {
 void ignoreNotice(void*, const char*) {
     // Server notices would go to stderr; the tool has no console to show them.
 }
+
+// Threads that nobody waits for (see abandon()) may still be connecting, or
+// dropping their connection, while the process ends: the TLS library the
+// client uses must then still be there, which it would not be after its
+// own clean-up at exit. Told before the client first uses it.
+[[maybe_unused]] const bool tlsLibraryKeptAtExit =
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 QString abandonedMessage() {
     return QStringLiteral("The statement was abandoned");
@@ -214,6 +222,10 @@ void Connection::open() {
     add("user", user.constData());
     add("passfile", passFileName.constData());
     add("sslmode", sslModeKeyword(sslMode_));
+    // TLS is the only encryption: no Kerberos library is asked for
+    // credentials at every connect (which a thread that nobody waits for
+    // could still be doing while the process ends and that library goes).
+    add("gssencmode", "disable");
     add("connect_timeout", timeout.constData());
     add("keepalives", "1");
     add("keepalives_idle", keepaliveIdle.constData());

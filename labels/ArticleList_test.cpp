@@ -869,14 +869,30 @@ TEST_F(ArticleModelTest, AStoppedServerNeverKeepsTheModelWaiting) {
     EXPECT_EQ(ended, 2);
     EXPECT_EQ(failures.size(), 1u);
 
+    // The process ends while a load's thread connects or waits, and just
+    // after a load was cancelled, its thread dropping its connection.
     lockArticles();
-    EXPECT_EXIT(
-        {
-            model.startLoad();
-            if (backendWaitingForLock(database) != 0)
-                std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "waiting");
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_EXIT(
+                {
+                    model.startLoad();
+                    if (cancelled) {
+                        if (backendWaitingForLock(database) == 0)
+                            std::exit(1);
+                        model.cancelLoad();
+                    }
+                    std::exit(0);
+                },
+                ::testing::ExitedWithCode(0), "");
+            // The server process of a thread that went with its process
+            // waits on: it is not this test's.
+            pgAdminQuery(database, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                   "WHERE datname = current_database() "
+                                   "AND wait_event_type = 'Lock'");
+        }
+    }
     PQclear(PQexec(other.get(), "ROLLBACK"));
     model.startLoad();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 3; }, 30000));
