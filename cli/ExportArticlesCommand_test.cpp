@@ -497,6 +497,7 @@ TEST_F(ExportArticlesCommandTest, ArticlesLockedByAnotherConnection) {
 // up after the settings' statement time-out and the grace with the message,
 // and writes nothing; the workbook already there stays as it was.
 TEST_F(ExportArticlesCommandTest, AStoppedServerIsGivenUp) {
+    WTARVEL_REQUIRE_SERVER_SIGNALS();
     writeFile(config, settingsIni(pgTestServer()->port) + "[company]\nstatement_timeout_s=1\n");
     writeFile(home.filePath(QStringLiteral("kept.xlsx")), "previous content");
     const struct {
@@ -515,7 +516,7 @@ TEST_F(ExportArticlesCommandTest, AStoppedServerIsGivenUp) {
         LockWaiterStopper stopper(c.database, other.get());
         const auto start = std::chrono::steady_clock::now();
         const CliResult result = exportArticles({}, QStringLiteral("kept.xlsx"));
-        WTARVEL_REQUIRE_STOPPED(stopper);
+        ASSERT_TRUE(stopper.stopped());
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.out, "");

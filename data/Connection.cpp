@@ -330,15 +330,25 @@ void Connection::send(const QString& sql, const TextParameters* parameters) {
     }
 }
 
+PgResult Connection::nextResult() {
+    awaitServer();
+    return PgResult(PQgetResult(connection_.get()));
+}
+
+void Connection::fail(const PGresult* result) {
+    // Told once every result is read: by then the client knows whether the
+    // session ended with the failure.
+    const DatabaseError error = errorOf(result);
+    if (error.connectionLost())
+        close(); // the next statement connects afresh
+    throw error;
+}
+
 PgResult Connection::run(const QString& sql, const TextParameters* parameters) {
     send(sql, parameters);
     PgResult last;
     PgResult failed;
-    for (;;) {
-        awaitServer();
-        PgResult result{PQgetResult(connection_.get())};
-        if (!result)
-            break;
+    while (PgResult result = nextResult()) {
         const ExecStatusType status = PQresultStatus(result.get());
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK &&
             status != PGRES_EMPTY_QUERY) {
@@ -348,14 +358,9 @@ PgResult Connection::run(const QString& sql, const TextParameters* parameters) {
             last = std::move(result);
         }
     }
-    if (last && !failed)
-        return last;
-    // Told once every result is read: by then the client knows whether the
-    // session ended with the failure.
-    const DatabaseError error = errorOf(failed.get());
-    if (error.connectionLost())
-        close(); // the next statement connects afresh
-    throw error;
+    if (!last || failed)
+        fail(failed.get());
+    return last;
 }
 
 void Connection::awaitServer() {
@@ -436,11 +441,7 @@ bool Connection::streamRows(const QString& sql, const TextParameters& parameters
         }
     } guard{*this};
     PgResult failed;
-    for (;;) {
-        awaitServer();
-        PgResult result{PQgetResult(connection_.get())};
-        if (!result)
-            break;
+    while (PgResult result = nextResult()) {
         switch (PQresultStatus(result.get())) {
         case PGRES_SINGLE_TUPLE:
         case PGRES_TUPLES_OK:
@@ -454,14 +455,8 @@ bool Connection::streamRows(const QString& sql, const TextParameters& parameters
         }
     }
     guard.read = true;
-    if (failed) {
-        // Told once every result is read: by then the client knows whether
-        // the session ended with the failure.
-        const DatabaseError error = errorOf(failed.get());
-        if (error.connectionLost())
-            close();
-        throw error;
-    }
+    if (failed)
+        fail(failed.get());
     return true;
 }
 

@@ -170,6 +170,11 @@ class Connection {
     bool streamRows(const QString& sql, const TextParameters& parameters,
                     const std::function<bool(const PgResult&)>& take);
     void send(const QString& sql, const TextParameters* parameters);
+    // The statement's next result once it can be taken; none after the last.
+    PgResult nextResult();
+    // Throws the failure of a result (nullptr: the client's), dropping the
+    // connection when it is gone.
+    [[noreturn]] void fail(const PGresult* result);
     // Sends what the client still holds and waits until the next result can
     // be taken without waiting. Past the wait the server is given, or once
     // abandoned, asks the server to cancel, drops the connection and throws.

@@ -456,6 +456,7 @@ TEST(Connection, StatementTimeOutIsEachTransactionsOwn) {
 // came before are handed over. The next statement connects afresh.
 TEST(Connection, AStoppedServerIsGivenUp) {
     WTARVEL_REQUIRE_PG_SERVER();
+    WTARVEL_REQUIRE_SERVER_SIGNALS();
     Connection connection(QStringLiteral("conTez"));
     pointAtTestServer(connection);
     connection.setStatementTimeoutSeconds(1);
@@ -500,19 +501,11 @@ TEST(Connection, AStoppedServerIsGivenUp) {
         std::optional<StoppedServerProcess> stopped;
         const auto start = std::chrono::steady_clock::now();
         try {
-            c.run(connection, [&] {
-                stopped.emplace(backend);
-                if (!stopped->stopped())
-                    throw std::runtime_error(std::strerror(stopped->error()));
-            });
+            c.run(connection, [&] { ASSERT_TRUE(stopped.emplace(backend).stopped()); });
             ADD_FAILURE() << "answered";
         } catch (const DatabaseError& e) {
             EXPECT_EQ(e.what(), given);
             EXPECT_TRUE(e.connectionLost());
-        } catch (const std::runtime_error& e) {
-            if (stopped && stopped->error() == EPERM)
-                GTEST_SKIP() << notAllowedToStop(backend);
-            FAIL() << "cannot stop server process " << backend << ": " << e.what();
         }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
         EXPECT_FALSE(connection.isOpen());

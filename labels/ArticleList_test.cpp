@@ -309,44 +309,39 @@ TEST_F(ArticleListTest, ArticlesLockedByAnotherConnection) {
 // message, keeps the list as it was and the change pending, and works again
 // once the server does.
 TEST_F(ArticleListTest, AStoppedServerIsGivenUp) {
+    WTARVEL_REQUIRE_SERVER_SIGNALS();
     conTez.setStatementTimeoutSeconds(1);
     const std::string given = "The database server " + pgTestServer()->host + ":" +
                               pgTestServer()->port +
                               " did not answer within 4 seconds; the connection to it was closed";
     PgConnPtr other = pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
-    // Each action waits for a lock, whose holder lets it go once the waiting
-    // server process is stopped.
+    // Runs an action that waits for a lock, whose holder lets it go once the
+    // waiting server process is stopped, and returns its error; the process
+    // is continued afterwards.
+    const auto stalledError = [&](const char* lock, const std::function<void()>& action) {
+        PQclear(PQexec(other.get(), (std::string("BEGIN; ") + lock).c_str()));
+        LockWaiterStopper stopper(database, other.get());
+        const auto start = std::chrono::steady_clock::now();
+        const std::string error = dataErrorOf(action);
+        EXPECT_TRUE(stopper.stopped()) << lock;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << lock;
+        return error;
+    };
     list.cauta();
     const Rows before{"Bere blonda", "Faina", "Sare", "apa plata", "Ăvădanie"};
     addArticle("Zahar", "Zahar", "kg", "", "Bacanie");
 
-    {
-        PQclear(PQexec(other.get(), "BEGIN; LOCK TABLE articol"));
-        LockWaiterStopper stopper(database, other.get());
-        const auto start = std::chrono::steady_clock::now();
-        const std::string error = dataErrorOf([&] { list.cauta(); });
-        WTARVEL_REQUIRE_STOPPED(stopper);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
-        EXPECT_EQ(error, given);
-        EXPECT_EQ(shown(), before);
-    }
+    EXPECT_EQ(stalledError("LOCK TABLE articol", [&] { list.cauta(); }), given);
+    EXPECT_EQ(shown(), before);
 
     list.setCurrentRow(rowOf("Sare"));
     list.setValue(Categorie, QStringLiteral("Sare grunjoasa"));
-    {
-        PQclear(
-            PQexec(other.get(), "BEGIN; SELECT 1 FROM articol WHERE articol = 'Sare' FOR UPDATE"));
-        LockWaiterStopper stopper(database, other.get());
-        const auto start = std::chrono::steady_clock::now();
-        const std::string error = dataErrorOf([&] { list.post(); });
-        WTARVEL_REQUIRE_STOPPED(stopper);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
-        EXPECT_EQ(error, given);
-        EXPECT_EQ(list.dsArticole().state(), UpdatableQuery::State::Edit);
-        EXPECT_EQ(currentValue(list, Categorie), "Sare grunjoasa");
-        stopper.resume();
-        EXPECT_EQ(categorieInDatabase("Sare"), "Sare iodata");
-    }
+    EXPECT_EQ(stalledError("SELECT 1 FROM articol WHERE articol = 'Sare' FOR UPDATE",
+                           [&] { list.post(); }),
+              given);
+    EXPECT_EQ(list.dsArticole().state(), UpdatableQuery::State::Edit);
+    EXPECT_EQ(currentValue(list, Categorie), "Sare grunjoasa");
+    EXPECT_EQ(categorieInDatabase("Sare"), "Sare iodata");
     // Posted again by the operator, once the server answers.
     list.post();
     EXPECT_EQ(categorieInDatabase("Sare"), "Sare grunjoasa");
@@ -815,6 +810,7 @@ TEST_F(ArticleModelTest, BarcodeProblemsFollowEveryChange) {
 // bound, while its thread still waits; and the process may end while a
 // load's thread waits.
 TEST_F(ArticleModelTest, AStoppedServerNeverKeepsTheModelWaiting) {
+    WTARVEL_REQUIRE_SERVER_SIGNALS();
     std::vector<std::string> failures;
     int ended = 0;
     QObject::connect(&model, &ArticleItemModel::loadEnded, [&](std::exception_ptr failure) {
@@ -837,7 +833,7 @@ TEST_F(ArticleModelTest, AStoppedServerNeverKeepsTheModelWaiting) {
         lockArticles();
         LockWaiterStopper stopper(database, other.get());
         model.startLoad();
-        WTARVEL_REQUIRE_STOPPED(stopper);
+        ASSERT_TRUE(stopper.stopped());
         ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1; }, 30000));
         EXPECT_EQ(failures,
                   std::vector<std::string>{
@@ -856,7 +852,7 @@ TEST_F(ArticleModelTest, AStoppedServerNeverKeepsTheModelWaiting) {
         std::optional<ArticleItemModel> going;
         ArticleItemModel& loading = modelGoes ? going.emplace(list) : model;
         loading.startLoad();
-        WTARVEL_REQUIRE_STOPPED(stopper);
+        ASSERT_TRUE(stopper.stopped());
         const auto start = std::chrono::steady_clock::now();
         if (modelGoes)
             going.reset();

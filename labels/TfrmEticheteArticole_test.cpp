@@ -252,6 +252,7 @@ TEST_F(ArticleWindowTest, WhileTheRowsArriveTheControlsWaitAndEscapeCautaOrClosi
 // gives up after that bound with the message, and the change stays to be
 // posted again.
 TEST_F(ArticleWindowTest, AStoppedServerNeverFreezesTheWindow) {
+    WTARVEL_REQUIRE_SERVER_SIGNALS();
     clickCauta();
     window->gridArticoleView->setCurrentIndex(cellOf("Faina", Um));
     PgConnPtr other = pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
@@ -270,7 +271,7 @@ TEST_F(ArticleWindowTest, AStoppedServerNeverFreezesTheWindow) {
         lockArticles("LOCK TABLE articol");
         LockWaiterStopper stopper(database, other.get());
         QTest::mouseClick(window->ButtonCauta, Qt::LeftButton);
-        WTARVEL_REQUIRE_STOPPED(stopper);
+        ASSERT_TRUE(stopper.stopped());
         EXPECT_TRUE(window->model().isLoading());
         const auto start = std::chrono::steady_clock::now();
         stop();
@@ -292,7 +293,7 @@ TEST_F(ArticleWindowTest, AStoppedServerNeverFreezesTheWindow) {
         LockWaiterStopper stopper(database, other.get());
         const auto start = std::chrono::steady_clock::now();
         press(RecordNavigator::Button::Post);
-        WTARVEL_REQUIRE_STOPPED(stopper);
+        ASSERT_TRUE(stopper.stopped());
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
         EXPECT_EQ(errors,
                   std::vector<std::string>{

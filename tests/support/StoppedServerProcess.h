@@ -7,10 +7,8 @@
 
 #include "tests/support/PgQuery.h"
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -19,23 +17,24 @@
 
 namespace wtarvel::test {
 
+// Whether this process may signal the test servers' processes: as root,
+// which scripts/test runs the servers for as another user, or as that user.
+inline bool maySignalServerProcesses() {
+    const PgConnPtr connection =
+        pgConnect(pgTestServer()->port, pgTestServer()->admin, "postgres", "require");
+    return ::kill(static_cast<pid_t>(PQbackendPID(connection.get())), 0) == 0;
+}
+
 // Stops a process until it goes out of scope or resume() is called, then
 // continues it (SIGCONT): no server is left stopped, also when a test fails.
-// Stopping needs the right to signal the servers: root, which scripts/test
-// runs the servers for as another user, or that user.
 class StoppedServerProcess {
   public:
-    explicit StoppedServerProcess(pid_t pid) : pid_(pid) {
-        stopped_ = ::kill(pid_, SIGSTOP) == 0;
-        error_ = stopped_ ? 0 : errno;
-    }
+    explicit StoppedServerProcess(pid_t pid) : pid_(pid), stopped_(::kill(pid_, SIGSTOP) == 0) {}
     ~StoppedServerProcess() { resume(); }
     StoppedServerProcess(const StoppedServerProcess&) = delete;
     StoppedServerProcess& operator=(const StoppedServerProcess&) = delete;
 
     bool stopped() const { return stopped_; }
-    // The reason it could not be stopped: EPERM without the right to.
-    int error() const { return error_; }
     void resume() {
         if (stopped_)
             ::kill(pid_, SIGCONT);
@@ -44,15 +43,8 @@ class StoppedServerProcess {
 
   private:
     pid_t pid_;
-    bool stopped_ = false;
-    int error_ = 0;
+    bool stopped_;
 };
-
-// Why a test that stops server processes is skipped without the right to.
-inline std::string notAllowedToStop(pid_t pid) {
-    return "not allowed to stop server process " + std::to_string(pid) +
-           ": run the tests as root (scripts/test does) or as the servers' user";
-}
 
 // The process of a database's backend that waits for a lock, once there is
 // exactly one; 0 when none came within 30 seconds.
@@ -77,27 +69,18 @@ class LockWaiterStopper {
   public:
     LockWaiterStopper(const std::string& database, PGconn* lockHolder)
         : thread_([this, database, lockHolder] {
-              pid_ = backendWaitingForLock(database);
-              if (pid_ != 0)
-                  process_.emplace(pid_);
+              if (const pid_t pid = backendWaitingForLock(database))
+                  process_.emplace(pid);
               PQclear(PQexec(lockHolder, "ROLLBACK"));
           }) {}
     ~LockWaiterStopper() { join(); }
     LockWaiterStopper(const LockWaiterStopper&) = delete;
     LockWaiterStopper& operator=(const LockWaiterStopper&) = delete;
 
-    // Once the thread has done its work: the process stopped, 0 for none.
-    pid_t pid() {
-        join();
-        return pid_;
-    }
+    // Once the thread has done its work.
     bool stopped() {
         join();
         return process_ && process_->stopped();
-    }
-    int error() {
-        join();
-        return process_ ? process_->error() : ESRCH;
     }
     void resume() {
         join();
@@ -110,30 +93,16 @@ class LockWaiterStopper {
             thread_.join();
     }
 
-    pid_t pid_ = 0;
     std::optional<StoppedServerProcess> process_;
     std::thread thread_;
 };
 
 } // namespace wtarvel::test
 
-// Skips the test where the stopper was not allowed to stop the process, and
-// fails it when it found none to stop.
-#define WTARVEL_REQUIRE_STOPPED(stopper)                                                           \
+// Skips the test where the test servers' processes cannot be stopped.
+#define WTARVEL_REQUIRE_SERVER_SIGNALS()                                                           \
     do {                                                                                           \
-        if (!(stopper).stopped()) {                                                                \
-            if ((stopper).error() == EPERM)                                                        \
-                GTEST_SKIP() << ::wtarvel::test::notAllowedToStop((stopper).pid());                \
-            FAIL() << "no server process stopped: " << std::strerror((stopper).error());           \
-        }                                                                                          \
+        if (!::wtarvel::test::maySignalServerProcesses())                                          \
+            GTEST_SKIP() << "not allowed to stop the test servers' processes: run the tests as "   \
+                            "root (scripts/test does) or as the servers' user";                    \
     } while (0)
-
-// Declares a StoppedServerProcess `name` that stops `pid`; skips the test
-// where the servers cannot be signalled, and fails it for any other reason.
-#define WTARVEL_STOP_SERVER_PROCESS(name, pid)                                                     \
-    ::wtarvel::test::StoppedServerProcess name(pid);                                               \
-    if (!name.stopped()) {                                                                         \
-        if (name.error() == EPERM)                                                                 \
-            GTEST_SKIP() << ::wtarvel::test::notAllowedToStop(pid);                                \
-        FAIL() << "cannot stop server process " << (pid) << ": " << std::strerror(name.error());   \
-    }
