@@ -376,6 +376,26 @@ class ArticleModelTest : public ArticleListTest {
     static inline char* argv[] = {name, nullptr};
     QCoreApplication application{argc, argv};
     ArticleItemModel model{list};
+
+    // How the model's loads ended: how many, the failures' messages, and
+    // whether the last failure lost its connection.
+    struct LoadEnds {
+        int count = 0;
+        std::vector<std::string> failures;
+        bool connectionLost = false;
+    };
+    void listen(LoadEnds& ends) {
+        QObject::connect(&model, &ArticleItemModel::loadEnded, [&ends](std::exception_ptr failure) {
+            ++ends.count;
+            try {
+                if (failure)
+                    std::rethrow_exception(failure);
+            } catch (const DatabaseError& e) {
+                ends.failures.push_back(e.what());
+                ends.connectionLost = e.connectionLost();
+            }
+        });
+    }
 };
 
 } // namespace
@@ -450,23 +470,15 @@ TEST_F(ArticleModelTest, ItemModelThroughBackgroundLoads) {
 
     std::vector<std::pair<int, int>> inserted;
     int resets = 0;
-    std::vector<std::string> failures;
-    bool connectionLost = false;
-    int ended = 0;
+    LoadEnds ends;
+    listen(ends);
+    std::vector<std::string>& failures = ends.failures;
+    bool& connectionLost = ends.connectionLost;
+    int& ended = ends.count;
     QObject::connect(
         &model, &QAbstractItemModel::rowsInserted,
         [&](const QModelIndex&, int first, int last) { inserted.emplace_back(first, last); });
     QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
-    QObject::connect(&model, &ArticleItemModel::loadEnded, [&](std::exception_ptr failure) {
-        ++ended;
-        try {
-            if (failure)
-                std::rethrow_exception(failure);
-        } catch (const DatabaseError& e) {
-            failures.push_back(e.what());
-            connectionLost = e.connectionLost();
-        }
-    });
     const auto load = [&] {
         inserted.clear();
         resets = 0;
@@ -811,18 +823,10 @@ TEST_F(ArticleModelTest, BarcodeProblemsFollowEveryChange) {
 // load's thread waits.
 TEST_F(ArticleModelTest, AStoppedServerNeverKeepsTheModelWaiting) {
     WTARVEL_REQUIRE_SERVER_SIGNALS();
-    std::vector<std::string> failures;
-    int ended = 0;
-    QObject::connect(&model, &ArticleItemModel::loadEnded, [&](std::exception_ptr failure) {
-        ++ended;
-        try {
-            if (failure)
-                std::rethrow_exception(failure);
-        } catch (const DatabaseError& e) {
-            EXPECT_TRUE(e.connectionLost());
-            failures.push_back(e.what());
-        }
-    });
+    LoadEnds ends;
+    listen(ends);
+    const std::vector<std::string>& failures = ends.failures;
+    const int& ended = ends.count;
     list.cauta();
     const Rows before = shown();
     PgConnPtr other = pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
@@ -840,6 +844,7 @@ TEST_F(ArticleModelTest, AStoppedServerNeverKeepsTheModelWaiting) {
                       "The database server " + pgTestServer()->host + ":" + pgTestServer()->port +
                       " did not answer within 4 seconds; the connection to it was "
                       "closed"});
+        EXPECT_TRUE(ends.connectionLost);
         EXPECT_EQ(shown(), before);
     }
 

@@ -1,6 +1,7 @@
 #include "platform/SocketWait.h"
 
 #include <algorithm>
+#include <optional>
 
 #if defined(_WIN32)
 #include <winsock2.h>
@@ -35,33 +36,30 @@ void SocketWaitInterrupt::interrupt() noexcept {
     interrupted_ = true;
 }
 
-SocketReadiness waitForSocket(int socket, bool forWriting, std::chrono::milliseconds timeout,
-                              const SocketWaitInterrupt& interrupt) noexcept {
+namespace {
+
+// One wait of the system's: nullopt when it ended early with nothing to
+// tell.
+std::optional<SocketReadiness> waitOnce(int socket, bool forWriting, std::chrono::milliseconds left,
+                                        int) {
     constexpr std::chrono::milliseconds slice(100);
-    const Clock::time_point end = Clock::now() + timeout;
     WSAPOLLFD entry{};
     entry.fd = static_cast<SOCKET>(socket);
     entry.events = static_cast<short>(POLLRDNORM | (forWriting ? POLLWRNORM : 0));
     SocketReadiness readiness;
-    for (;;) {
-        if (interrupt.interrupted()) {
-            readiness.interrupted = true;
-            return readiness;
-        }
-        const std::chrono::milliseconds left = leftUntil(end);
-        entry.revents = 0;
-        const int ready = ::WSAPoll(&entry, 1, static_cast<INT>(std::min(left, slice).count()));
-        if (ready < 0) { // a socket that cannot be waited for: its read fails
-            readiness.readable = true;
-            return readiness;
-        }
-        if (ready > 0 || left <= slice) {
-            readiness.readable = (entry.revents & (POLLRDNORM | POLLHUP | POLLERR | POLLNVAL)) != 0;
-            readiness.writable = (entry.revents & POLLWRNORM) != 0;
-            return readiness;
-        }
+    const int ready = ::WSAPoll(&entry, 1, static_cast<INT>(std::min(left, slice).count()));
+    if (ready < 0) { // a socket that cannot be waited for: its read fails
+        readiness.readable = true;
+        return readiness;
     }
+    if (ready == 0 && left > slice)
+        return std::nullopt;
+    readiness.readable = (entry.revents & (POLLRDNORM | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    readiness.writable = (entry.revents & POLLWRNORM) != 0;
+    return readiness;
 }
+
+} // namespace
 
 #else
 
@@ -89,39 +87,51 @@ void SocketWaitInterrupt::interrupt() noexcept {
     [[maybe_unused]] const ssize_t written = ::write(wake_[1], &byte, 1);
 }
 
-SocketReadiness waitForSocket(int socket, bool forWriting, std::chrono::milliseconds timeout,
-                              const SocketWaitInterrupt& interrupt) noexcept {
-    const Clock::time_point end = Clock::now() + timeout;
+namespace {
+
+// wakeDescriptor: the interrupt's pipe, readable once interrupted; ignored
+// when negative.
+std::optional<SocketReadiness> waitOnce(int socket, bool forWriting, std::chrono::milliseconds left,
+                                        int wakeDescriptor) {
     pollfd entries[2] = {};
     entries[0].fd = socket;
     entries[0].events = static_cast<short>(POLLIN | (forWriting ? POLLOUT : 0));
-    entries[1].fd = interrupt.wake_[0]; // ignored when negative
+    entries[1].fd = wakeDescriptor;
     entries[1].events = POLLIN;
     SocketReadiness readiness;
+    const int ready = ::poll(entries, 2, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR)
+        return std::nullopt;
+    if (ready < 0) { // a socket that cannot be waited for: its read fails
+        readiness.readable = true;
+        return readiness;
+    }
+    readiness.interrupted = entries[1].revents != 0;
+    readiness.readable = (entries[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    readiness.writable = (entries[0].revents & POLLOUT) != 0;
+    return readiness;
+}
+
+} // namespace
+
+#endif
+
+SocketReadiness waitForSocket(int socket, bool forWriting, std::chrono::milliseconds timeout,
+                              const SocketWaitInterrupt& interrupt) noexcept {
+    const Clock::time_point end = Clock::now() + timeout;
     for (;;) {
         if (interrupt.interrupted()) {
+            SocketReadiness readiness;
             readiness.interrupted = true;
             return readiness;
         }
         const std::chrono::milliseconds left = leftUntil(end);
-        entries[0].revents = entries[1].revents = 0;
-        const int ready = ::poll(entries, 2, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) {
-            if (left.count() > 0)
-                continue;
-            return readiness;
-        }
-        if (ready < 0) { // a socket that cannot be waited for: its read fails
-            readiness.readable = true;
-            return readiness;
-        }
-        readiness.interrupted = entries[1].revents != 0;
-        readiness.readable = (entries[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
-        readiness.writable = (entries[0].revents & POLLOUT) != 0;
-        return readiness;
+        if (const std::optional<SocketReadiness> ready =
+                waitOnce(socket, forWriting, left, interrupt.wake_[0]))
+            return *ready;
+        if (left.count() == 0)
+            return {};
     }
 }
-
-#endif
 
 } // namespace wtarvel::platform
