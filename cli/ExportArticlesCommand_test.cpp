@@ -12,6 +12,7 @@
 #include "tests/support/RecordingExportProvider.h"
 #include "tests/support/SignInTestDatabases.h"
 #include "tests/support/SqlFixtures.h"
+#include "tests/support/StoppedServerProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -543,6 +544,46 @@ TEST_F(ExportArticlesCommandTest, ArticlesLockedByAnotherConnection) {
     process.kill();
     process.waitForFinished();
     EXPECT_EQ(waitFor("0"), "0");
+}
+
+// A server process that stops while the export waits for it, the
+// registry's during sign-in or the company's during Cauta: the export gives
+// up after the settings' statement time-out and the grace with the message,
+// and writes nothing; the workbook already there stays as it was.
+TEST_F(ExportArticlesCommandTest, AStoppedServerIsGivenUp) {
+    WTARVEL_REQUIRE_SERVER_SIGNALS();
+    writeFile(config, settingsIni(pgTestServer()->port) + "[company]\nstatement_timeout_s=1\n");
+    writeFile(home.filePath(QStringLiteral("kept.xlsx")), "previous content");
+    const struct {
+        const char* what;
+        std::string database;
+        const char* lock;
+    } cases[] = {
+        {"sign-in", databases.registry, "LOCK TABLE m_firma"},
+        {"Cauta", databases.plainCompany, "LOCK TABLE articol"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PgConnPtr other =
+            pgConnect(pgTestServer()->port, pgTestServer()->admin, c.database, "require");
+        PQclear(PQexec(other.get(), (std::string("BEGIN; ") + c.lock).c_str()));
+        LockWaiterStopper stopper(c.database, other.get());
+        const auto start = std::chrono::steady_clock::now();
+        const CliResult result = exportArticles({}, QStringLiteral("kept.xlsx"));
+        ASSERT_TRUE(stopper.stopped());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "The database server " + pgTestServer()->host + ":" +
+                                  pgTestServer()->port +
+                                  " did not answer within 4 seconds; the connection to it was "
+                                  "closed.\n");
+    }
+    QFile kept(home.filePath(QStringLiteral("kept.xlsx")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "previous content");
+    QFile::remove(home.filePath(QStringLiteral("kept.xlsx")));
+    expectNoWorkbook();
 }
 
 // A folder that does not exist: the file cannot be created.

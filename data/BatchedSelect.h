@@ -11,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace wtarvel {
@@ -26,6 +25,10 @@ namespace wtarvel {
 // What has arrived is taken by take(); `arrived` is called on the worker
 // thread each time there is more to take, and never after cancel() or the
 // destructor returned.
+//
+// Nobody ever waits for the thread: cancelled, or gone, the select lets it
+// end by itself (its waits for the server are bounded, see Connection),
+// and the thread keeps alive what it uses.
 class BatchedSelect {
   public:
     struct Request {
@@ -53,23 +56,28 @@ class BatchedSelect {
 
     // Everything arrived since the last call.
     Delivery take();
-    // Asks the server to stop and waits for the thread to end (a connect in
-    // progress ends at its time-out). Nothing arrives afterwards.
+    // Nothing arrives afterwards. The thread, if it still runs, drops its
+    // connection, asking the server to cancel the statement, and ends by
+    // itself soon after; this returns at once.
     void cancel();
 
   private:
-    void run();
-    void deliver(const std::function<void(Delivery&)>& add);
-    bool cancelled();
+    // What the thread and the select share.
+    struct Shared {
+        Shared(const Connection& settingsOf, Request request, std::function<void()> arrived);
+        Connection connection;
+        const Request request;
+        const std::function<void()> arrived;
+        std::mutex mutex;
+        Delivery pending;       // guarded
+        bool cancelled = false; // guarded
+    };
+    static void run(const std::shared_ptr<Shared>& shared);
+    // Adds to what there is to take and tells so, unless cancelled.
+    static void deliver(Shared& shared, const std::function<void(Delivery&)>& add);
+    static bool cancelled(Shared& shared);
 
-    std::unique_ptr<Connection> connection_;
-    Request request_;
-    std::function<void()> arrived_;
-    std::mutex mutex_;
-    Delivery pending_;                                         // guarded
-    std::unique_ptr<Connection::CancelRequest> cancelRequest_; // guarded
-    bool cancelled_ = false;                                   // guarded
-    std::thread thread_;
+    std::shared_ptr<Shared> shared_;
 };
 
 } // namespace wtarvel

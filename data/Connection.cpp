@@ -1,11 +1,19 @@
 #include "data/Connection.h"
 
 #include "data/DataError.h"
+#include "data/Transaction.h"
 #include "platform/PasswordFile.h"
+#include "platform/SocketWait.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <openssl/crypto.h>
+#include <system_error>
+#include <thread>
 
 namespace wtarvel {
 
@@ -24,6 +32,39 @@ void ignoreNotice(void*, const char*) {
     // Server notices would go to stderr; the tool has no console to show them.
 }
 
+// Threads that nobody waits for (see abandon()) may still be connecting, or
+// dropping their connection, while the process ends: the TLS library the
+// client uses must then still be there, which it would not be after its
+// own clean-up at exit. Told before the client first uses it.
+[[maybe_unused]] const bool tlsLibraryKeptAtExit =
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+
+QString abandonedMessage() {
+    return QStringLiteral("The statement was abandoned");
+}
+
+// Asks the server to cancel what the connection runs, without waiting for
+// the request to be taken: a server, or a proxy, that does not answer would
+// keep the caller for ever. The request's own thread holds nothing but the
+// request.
+void sendCancelRequest(PGconn* connection) {
+    struct Free {
+        void operator()(PGcancel* cancel) const { PQfreeCancel(cancel); }
+    };
+    std::unique_ptr<PGcancel, Free> cancel(PQgetCancel(connection));
+    if (!cancel)
+        return;
+    try {
+        std::thread([request = std::move(cancel)] {
+            // The answer does not matter: the connection is dropped anyway.
+            char error[256];
+            PQcancel(request.get(), error, sizeof error);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: dropping the connection ends the statement too.
+    }
+}
+
 } // namespace
 
 Connection::Connection(QString name) : name_(std::move(name)) {}
@@ -32,7 +73,8 @@ Connection::Connection(QString name, const Connection& settingsOf)
     : name_(std::move(name)), user_(settingsOf.user_), server_(settingsOf.server_),
       port_(settingsOf.port_), database_(settingsOf.database_), sslMode_(settingsOf.sslMode_),
       sslRootCert_(settingsOf.sslRootCert_), passFile_(settingsOf.passFile_),
-      lockTimeoutSeconds_(settingsOf.lockTimeoutSeconds_) {}
+      lockTimeoutSeconds_(settingsOf.lockTimeoutSeconds_),
+      statementTimeoutSeconds_(settingsOf.statementTimeoutSeconds_) {}
 
 Connection::~Connection() = default;
 
@@ -101,6 +143,13 @@ void Connection::setLockTimeoutSeconds(int seconds) {
     lockTimeoutSeconds_ = seconds;
 }
 
+void Connection::setStatementTimeoutSeconds(int seconds) {
+    if (seconds == statementTimeoutSeconds_)
+        return;
+    close();
+    statementTimeoutSeconds_ = seconds;
+}
+
 QString Connection::effectivePassFile() const {
     if (!passFile_.isEmpty())
         return passFile_;
@@ -135,6 +184,10 @@ bool Connection::isOpen() const {
 }
 
 void Connection::open() {
+    if (abandoned_.interrupted()) { // nothing more is sent
+        close();
+        throw DatabaseError(abandonedMessage(), QString(), true);
+    }
     if (isOpen())
         return;
     connection_.reset();
@@ -153,6 +206,14 @@ void Connection::open() {
     const QByteArray keepaliveIdle = QByteArray::number(keepaliveIdleSeconds);
     const QByteArray keepaliveInterval = QByteArray::number(keepaliveIntervalSeconds);
     const QByteArray keepaliveProbes = QByteArray::number(keepaliveCount);
+    // Data the server's machine does not acknowledge (it is gone, or takes
+    // nothing more) ends the connection after the statement time-out, but
+    // never later than the keepalives give up on a silent one, which this
+    // setting would otherwise stretch.
+    const QByteArray userTimeout = QByteArray::number(
+        qint64{std::min(statementTimeoutSeconds_,
+                        keepaliveIdleSeconds + keepaliveIntervalSeconds * keepaliveCount)} *
+        1000);
     // The server's own setting for the session: it ends the wait itself,
     // whatever becomes of the client.
     const QByteArray options =
@@ -172,11 +233,16 @@ void Connection::open() {
     add("sslmode", sslModeKeyword(sslMode_));
     if (!sslRootCert.isEmpty())
         add("sslrootcert", sslRootCert.constData());
+    // TLS is the only encryption: no Kerberos library is asked for
+    // credentials at every connect (which a thread that nobody waits for
+    // could still be doing while the process ends and that library goes).
+    add("gssencmode", "disable");
     add("connect_timeout", timeout.constData());
     add("keepalives", "1");
     add("keepalives_idle", keepaliveIdle.constData());
     add("keepalives_interval", keepaliveInterval.constData());
     add("keepalives_count", keepaliveProbes.constData());
+    add("tcp_user_timeout", userTimeout.constData());
     add("options", options.constData());
     add("client_encoding", "UTF8");
     add("fallback_application_name", "wtarvel");
@@ -195,6 +261,9 @@ void Connection::open() {
     // The verify modes never connect without TLS and a checked certificate.
     if (!verifiesServer(sslMode_) || PQsslInUse(connection.get()) != 1)
         connectedUnverified_ = true;
+    // Sending never blocks: awaitServer() waits, with its bound.
+    if (PQsetnonblocking(connection.get(), 1) != 0)
+        throw DatabaseError(clientMessage(PQerrorMessage(connection.get())), QString(), true);
     connection_ = std::move(connection);
     ++session_;
 }
@@ -207,11 +276,9 @@ bool Connection::usesTls() const {
     return isOpen() && PQsslInUse(connection_.get()) == 1;
 }
 
-namespace {
-
 // Statement parameters as the client takes them: UTF-8 C strings, nullptr
 // for NULL.
-class TextParameters {
+class Connection::TextParameters {
   public:
     explicit TextParameters(const std::vector<std::optional<QString>>& parameters) {
         encoded_.reserve(parameters.size());
@@ -236,23 +303,114 @@ class TextParameters {
     std::vector<const char*> values_;
 };
 
-} // namespace
+bool Connection::inTransaction() const {
+    return PQtransactionStatus(connection_.get()) != PQTRANS_IDLE;
+}
+
+void Connection::begin() {
+    open();
+    const Hold statement(*this);
+    // Set in the transaction, not the session: a pooler that hands each
+    // transaction another server session would lose, or pass on, a session
+    // setting.
+    run(QStringLiteral("BEGIN; SET LOCAL statement_timeout = %1")
+            .arg(qint64{statementTimeoutSeconds_} * 1000),
+        nullptr);
+}
 
 PgResult Connection::execute(const QString& sql,
                              const std::vector<std::optional<QString>>& parameters) {
     const TextParameters values(parameters);
     open();
     const Hold statement(*this); // released afterwards in disconnected mode
+    if (inTransaction())
+        return run(sql, &values);
+    Transaction own(*this);
+    PgResult result = run(sql, &values);
+    own.commit();
+    return result;
+}
 
-    PgResult result(PQexecParams(connection_.get(), sql.toUtf8().constData(), values.count(),
-                                 nullptr, values.values(), nullptr, nullptr, 0));
-    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK || status == PGRES_EMPTY_QUERY)
-        return result;
-    const DatabaseError error = errorOf(result.get());
+void Connection::send(const QString& sql, const TextParameters* parameters) {
+    const QByteArray text = sql.toUtf8();
+    const int sent =
+        parameters ? PQsendQueryParams(connection_.get(), text.constData(), parameters->count(),
+                                       nullptr, parameters->values(), nullptr, nullptr, 0)
+                   : PQsendQuery(connection_.get(), text.constData());
+    if (sent != 1) {
+        const DatabaseError error = errorOf(nullptr);
+        close();
+        throw error;
+    }
+}
+
+PgResult Connection::nextResult() {
+    awaitServer();
+    return PgResult(PQgetResult(connection_.get()));
+}
+
+void Connection::fail(const PGresult* result) {
+    // Told once every result is read: by then the client knows whether the
+    // session ended with the failure.
+    const DatabaseError error = errorOf(result);
     if (error.connectionLost())
         close(); // the next statement connects afresh
     throw error;
+}
+
+PgResult Connection::run(const QString& sql, const TextParameters* parameters) {
+    send(sql, parameters);
+    PgResult last;
+    PgResult failed;
+    while (PgResult result = nextResult()) {
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK &&
+            status != PGRES_EMPTY_QUERY) {
+            if (!failed)
+                failed = std::move(result);
+        } else if (!failed) {
+            last = std::move(result);
+        }
+    }
+    if (!last || failed)
+        fail(failed.get());
+    return last;
+}
+
+void Connection::awaitServer() {
+    using Clock = std::chrono::steady_clock;
+    const std::chrono::seconds answerWait(statementTimeoutSeconds_ + answerGraceSeconds);
+    Clock::time_point deadline = Clock::now() + answerWait;
+    PGconn* connection = connection_.get();
+    for (;;) {
+        const int flushed = PQflush(connection); // 1: more to send
+        if (flushed < 0 || (flushed == 0 && !PQisBusy(connection)))
+            return; // a failure is the next result's
+        const platform::SocketReadiness ready = platform::waitForSocket(
+            PQsocket(connection), flushed == 1,
+            std::max(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()),
+                     std::chrono::milliseconds(0)),
+            abandoned_);
+        if (ready.interrupted)
+            giveUp(abandonedMessage());
+        if (ready.readable && PQconsumeInput(connection) == 0)
+            return;
+        if (ready.readable || ready.writable) {
+            deadline = Clock::now() + answerWait; // the server answers, or takes what is sent
+        } else {                                  // the time is up
+            giveUp(QStringLiteral("The database server %1:%2 did not answer within %3 seconds; "
+                                  "the connection to it was closed")
+                       .arg(QString::fromUtf8(PQhost(connection)),
+                            QString::fromUtf8(PQport(connection)))
+                       .arg(answerWait.count()));
+        }
+    }
+}
+
+void Connection::giveUp(const QString& message) {
+    sendCancelRequest(connection_.get());
+    close();
+    throw DatabaseError(message, QString(), true);
 }
 
 DatabaseError Connection::errorOf(const PGresult* result) const {
@@ -269,10 +427,19 @@ void Connection::executeStreamed(const QString& sql,
     const TextParameters values(parameters);
     open();
     const Hold statement(*this); // released afterwards in disconnected mode
-    PGconn* connection = connection_.get();
-    if (PQsendQueryParams(connection, sql.toUtf8().constData(), values.count(), nullptr,
-                          values.values(), nullptr, nullptr, 0) != 1 ||
-        PQsetSingleRowMode(connection) != 1) {
+    if (inTransaction()) {
+        streamRows(sql, values, take);
+        return;
+    }
+    Transaction own(*this);
+    if (streamRows(sql, values, take))
+        own.commit();
+}
+
+bool Connection::streamRows(const QString& sql, const TextParameters& parameters,
+                            const std::function<bool(const PgResult&)>& take) {
+    send(sql, &parameters);
+    if (PQsetSingleRowMode(connection_.get()) != 1) {
         const DatabaseError error = errorOf(nullptr);
         close();
         throw error;
@@ -288,12 +455,12 @@ void Connection::executeStreamed(const QString& sql,
         }
     } guard{*this};
     PgResult failed;
-    while (PgResult result{PQgetResult(connection)}) {
+    while (PgResult result = nextResult()) {
         switch (PQresultStatus(result.get())) {
         case PGRES_SINGLE_TUPLE:
         case PGRES_TUPLES_OK:
             if (!take(result))
-                return;
+                return false;
             break;
         default:
             if (!failed)
@@ -302,34 +469,14 @@ void Connection::executeStreamed(const QString& sql,
         }
     }
     guard.read = true;
-    if (failed) {
-        // Told once every result is read: by then the client knows whether
-        // the session ended with the failure.
-        const DatabaseError error = errorOf(failed.get());
-        if (error.connectionLost())
-            close();
-        throw error;
-    }
+    if (failed)
+        fail(failed.get());
+    return true;
 }
 
 void Connection::releaseUnlessHeld() {
     if (disconnectedMode_ && holds_ == 0)
         close();
-}
-
-Connection::CancelRequest::CancelRequest(const Connection& connection)
-    : cancel_(connection.isOpen() ? PQgetCancel(connection.connection_.get()) : nullptr) {}
-
-Connection::CancelRequest::~CancelRequest() {
-    if (cancel_)
-        PQfreeCancel(cancel_);
-}
-
-void Connection::CancelRequest::send() const {
-    // The answer does not matter: the statement either stops or ends anyway.
-    char error[256];
-    if (cancel_)
-        PQcancel(cancel_, error, sizeof error);
 }
 
 Connection::Hold::Hold(Connection& connection) : connection_(connection) {

@@ -2,6 +2,7 @@
 
 #include "data/PgResult.h"
 #include "data/SslMode.h"
+#include "platform/SocketWait.h"
 
 #include <QString>
 #include <cstdint>
@@ -22,19 +23,27 @@ class Transaction;
 //
 // No statement waits for ever: the server ends one that waits longer than the
 // lock time-out for a lock (SQLSTATE 55P03, lock_not_available), also when
-// the client has gone meanwhile, and TCP keepalives notice a server that has
-// gone silent.
+// the client has gone meanwhile, and one that runs longer than the statement
+// time-out (SQLSTATE 57014, query_canceled), which every transaction sets
+// for itself (SET LOCAL): a statement outside a transaction runs in one of
+// its own. A server that cannot end it itself (stopped, or behind a proxy
+// that no longer passes anything on) is given the statement time-out and a
+// short grace to answer; then the client asks it to cancel, drops the
+// connection and reports so. TCP keepalives and the TCP user time-out notice
+// a server that has gone silent or stopped taking what is sent. Nothing is
+// ever sent again on its own: a statement that may have run is the caller's
+// to repeat.
 //
-// Changing the role, server, port, database, root certificates, password file
-// or lock time-out of an open connection closes it first, so the next
-// statement connects with the new settings. Changing the TLS mode of an open
-// connection is refused.
-// Setting a value equal to the current one changes nothing.
+// Changing the role, server, port, database, root certificates, password
+// file, lock time-out or statement time-out of an open connection closes it
+// first, so the next statement connects with the new settings. Changing the
+// TLS mode of an open connection is refused. Setting a value equal to the
+// current one changes nothing.
 class Connection {
   public:
     explicit Connection(QString name);
     // A connection of its own to the same server, database and role, with
-    // the same TLS mode, root certificates, password file and lock time-out
+    // the same TLS mode, root certificates, password file and time-outs
     // (connected mode).
     Connection(QString name, const Connection& settingsOf);
     ~Connection();
@@ -47,6 +56,11 @@ class Connection {
     static constexpr int defaultPort = 5432;
     // The lock time-out while none is set, in seconds.
     static constexpr int defaultLockTimeoutSeconds = 10;
+    // The statement time-out while none is set, in seconds.
+    static constexpr int defaultStatementTimeoutSeconds = 120;
+    // How much longer than the statement time-out the client waits for the
+    // server to say anything, for its answer to travel back.
+    static constexpr int answerGraceSeconds = 3;
     // TCP keepalives: a server that stops answering is given up after about
     // idle + interval * count seconds of silence.
     static constexpr int keepaliveIdleSeconds = 30;
@@ -89,6 +103,14 @@ class Connection {
     // set in the session at connect, so the server keeps the bound itself.
     int lockTimeoutSeconds() const { return lockTimeoutSeconds_; }
     void setLockTimeoutSeconds(int seconds);
+    // How long a statement may run, in whole seconds, at least 1; the
+    // server keeps this bound itself. The client waits as long, and
+    // answerGraceSeconds more, for the server to say anything (or take what
+    // is sent) before it gives up: DatabaseError "The database server
+    // HOST:PORT did not answer within N seconds; the connection to it was
+    // closed", with connectionLost().
+    int statementTimeoutSeconds() const { return statementTimeoutSeconds_; }
+    void setStatementTimeoutSeconds(int seconds);
 
     bool isOpen() const;
     // Connects unless open. Throws SettingsError for an unusable password file
@@ -100,9 +122,10 @@ class Connection {
     bool usesTls() const;
 
     // Runs one SQL statement; values are sent as text parameters $1, $2, ...
-    // (nullopt: NULL), never spliced into the text. Connects when needed, and
-    // in disconnected mode releases the connection afterwards unless it is
-    // held. Throws DatabaseError with the client's or server's message, its
+    // (nullopt: NULL), never spliced into the text. Outside a transaction
+    // it runs in one of its own, committed when it succeeds. Connects when
+    // needed, and in disconnected mode releases the connection afterwards
+    // unless it is held. Throws DatabaseError with the client's or server's message, its
     // SQLSTATE, and connectionLost() when the connection is gone afterwards
     // (also when it could not be made).
     PgResult execute(const QString& sql, const std::vector<std::optional<QString>>& parameters);
@@ -117,21 +140,12 @@ class Connection {
     void executeStreamed(const QString& sql, const std::vector<std::optional<QString>>& parameters,
                          const std::function<bool(const PgResult&)>& take);
 
-    // Asks the server to stop what the open connection runs now. Made on
-    // the thread that uses the connection, it may be sent from any other one
-    // while a statement runs there; the statement then fails with SQLSTATE
-    // 57014 (query_canceled).
-    class CancelRequest {
-      public:
-        explicit CancelRequest(const Connection& connection);
-        ~CancelRequest();
-        CancelRequest(const CancelRequest&) = delete;
-        CancelRequest& operator=(const CancelRequest&) = delete;
-        void send() const;
-
-      private:
-        PGcancel* cancel_;
-    };
+    // Stops the connection's statements for good; safe to call from any
+    // thread. A statement running on the connection's own thread stops
+    // waiting for the server soon after: the server is asked to cancel it,
+    // the connection is dropped and the statement throws DatabaseError with
+    // connectionLost(). So does every later one.
+    void abandon() { abandoned_.interrupt(); }
 
     // While one lives, disconnected mode does not release the connection
     // after a statement: statements that must share one session (a
@@ -149,9 +163,31 @@ class Connection {
     };
 
   private:
-    friend class Transaction; // compares sessions
+    friend class Transaction; // compares sessions, begins
+    class TextParameters;
     void checkPassFile(const QString& path) const;
     void releaseUnlessHeld();
+    bool inTransaction() const;
+    // BEGIN with the statement time-out, as one round trip.
+    void begin();
+    // Sends a statement (several without parameters) and returns its last
+    // result, throwing the first failure.
+    PgResult run(const QString& sql, const TextParameters* parameters);
+    // The rows of a select as executeStreamed() hands them over; false when
+    // `take` stopped them early.
+    bool streamRows(const QString& sql, const TextParameters& parameters,
+                    const std::function<bool(const PgResult&)>& take);
+    void send(const QString& sql, const TextParameters* parameters);
+    // The statement's next result once it can be taken; none after the last.
+    PgResult nextResult();
+    // Throws the failure of a result (nullptr: the client's), dropping the
+    // connection when it is gone.
+    [[noreturn]] void fail(const PGresult* result);
+    // Sends what the client still holds and waits until the next result can
+    // be taken without waiting. Past the wait the server is given, or once
+    // abandoned, asks the server to cancel, drops the connection and throws.
+    void awaitServer();
+    [[noreturn]] void giveUp(const QString& message);
     // The client's or (with a result) the server's error, with its SQLSTATE
     // and whether the connection is gone.
     DatabaseError errorOf(const PGresult* result) const;
@@ -171,6 +207,8 @@ class Connection {
     bool disconnectedMode_ = false;
     QString passFile_;
     int lockTimeoutSeconds_ = defaultLockTimeoutSeconds;
+    int statementTimeoutSeconds_ = defaultStatementTimeoutSeconds;
+    platform::SocketWaitInterrupt abandoned_;
     std::unique_ptr<PGconn, Deleter> connection_;
     int holds_ = 0;
     // Counts the connects made: a transaction that began in one session

@@ -2,12 +2,17 @@
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/Statement.h"
+#include "data/Transaction.h"
 #include "tests/support/DataTestSupport.h"
+#include "tests/support/StoppedServerProcess.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <optional>
+#include <thread>
 
 using namespace wtarvel;
 using namespace wtarvel::test;
@@ -572,4 +577,145 @@ TEST(Connection, KeepalivesNoticeASilentServer) {
     ASSERT_TRUE(ok);
     // The system's default is two hours.
     EXPECT_LE(hundredths, Connection::keepaliveIdleSeconds * 100);
+}
+
+// Every transaction sets the statement time-out for itself, a statement
+// outside one too: never the session, whose setting a pooler would hand
+// on. The server ends a statement that runs longer.
+TEST(Connection, StatementTimeOutIsEachTransactionsOwn) {
+    WTARVEL_REQUIRE_PG_SERVER();
+    Connection connection(QStringLiteral("conTez"));
+    pointAtTestServer(connection);
+    EXPECT_EQ(connection.statementTimeoutSeconds(), 120);
+    EXPECT_EQ(queryText(connection, QStringLiteral("show statement_timeout")), u"2min");
+    connection.setStatementTimeoutSeconds(1);
+    EXPECT_FALSE(connection.isOpen());
+    const QString setting = QStringLiteral(
+        "select current_setting('statement_timeout') || ' ' || reset_val from pg_settings "
+        "where name = 'statement_timeout'");
+    // The session's own value (reset_val) stays the server's.
+    EXPECT_EQ(queryText(connection, setting), u"1s 0");
+    EXPECT_EQ(streamAll(connection, setting.toUtf8().constData()),
+              std::vector<std::string>{"1s 0"});
+    {
+        Transaction transaction(connection);
+        EXPECT_EQ(transaction.execute(setting, {}).text(0, 0), u"1s 0");
+    }
+
+    try {
+        connection.execute(QStringLiteral("select pg_sleep(30)"), {});
+        ADD_FAILURE() << "slept";
+    } catch (const DatabaseError& e) {
+        EXPECT_STREQ(e.what(), "ERROR:  canceling statement due to statement timeout");
+        EXPECT_EQ(e.sqlState(), u"57014");
+        EXPECT_FALSE(e.connectionLost());
+    }
+    EXPECT_TRUE(connection.isOpen());
+    EXPECT_EQ(queryText(connection, QStringLiteral("select 1")), u"1");
+}
+
+// A server process that is stopped cannot end the statement itself, and its
+// machine still answers TCP: the client gives up after the statement
+// time-out and the grace, drops the connection and says so; the rows that
+// came before are handed over. The next statement connects afresh.
+TEST(Connection, AStoppedServerIsGivenUp) {
+    WTARVEL_REQUIRE_PG_SERVER();
+    WTARVEL_REQUIRE_SERVER_SIGNALS();
+    Connection connection(QStringLiteral("conTez"));
+    pointAtTestServer(connection);
+    connection.setStatementTimeoutSeconds(1);
+    const std::string given = "The database server " + pgTestServer()->host + ":" +
+                              pgTestServer()->port +
+                              " did not answer within 4 seconds; the connection to it was closed";
+    // A statement runs while the server process is stopped; `stop` stops it
+    // when the statement should stall.
+    struct Case {
+        const char* what;
+        std::function<void(Connection&, const std::function<void()>& stop)> run;
+    } cases[] = {
+        {"a statement",
+         [](Connection& c, const std::function<void()>& stop) {
+             stop();
+             c.execute(QStringLiteral("select 1"), {});
+         }},
+        {"a transaction's commit",
+         [](Connection& c, const std::function<void()>& stop) {
+             Transaction transaction(c);
+             transaction.execute(QStringLiteral("select 1"), {});
+             stop();
+             transaction.commit();
+         }},
+        {"rows streamed",
+         [](Connection& c, const std::function<void()>& stop) {
+             int rows = 0;
+             // Far more than the sockets hold: the server is still sending.
+             c.executeStreamed(QStringLiteral("select repeat('x', 1000) "
+                                              "from generate_series(1, 200000)"),
+                               {}, [&](const PgResult&) {
+                                   if (++rows == 1)
+                                       stop();
+                                   return true;
+                               });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const pid_t backend =
+            queryText(connection, QStringLiteral("select pg_backend_pid()")).toInt();
+        std::optional<StoppedServerProcess> stopped;
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            c.run(connection, [&] { ASSERT_TRUE(stopped.emplace(backend).stopped()); });
+            ADD_FAILURE() << "answered";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.what(), given);
+            EXPECT_TRUE(e.connectionLost());
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        EXPECT_FALSE(connection.isOpen());
+        stopped.reset();
+        EXPECT_NE(queryText(connection, QStringLiteral("select pg_backend_pid()")).toInt(),
+                  backend);
+    }
+}
+
+// Abandoned from another thread, a statement stops waiting at once, and the
+// server is asked to cancel it; nothing more is sent on the connection.
+TEST(Connection, AnAbandonedStatementStopsWaiting) {
+    WTARVEL_REQUIRE_PG_SERVER();
+    Connection connection(QStringLiteral("conTez"));
+    pointAtTestServer(connection);
+    connection.open();
+    const auto sleepers = [] {
+        return pgAdminQuery("postgres", "select count(*) from pg_stat_activity "
+                                        "where query = 'select pg_sleep(60)'")[0][0]
+            .value();
+    };
+    std::string error;
+    bool lost = false;
+    std::thread worker([&] {
+        try {
+            connection.execute(QStringLiteral("select pg_sleep(60)"), {});
+        } catch (const DatabaseError& e) {
+            error = e.what();
+            lost = e.connectionLost();
+        }
+    });
+    const auto waitFor = [&](const std::string& count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (sleepers() != count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return sleepers();
+    };
+    EXPECT_EQ(waitFor("1"), "1");
+    const auto start = std::chrono::steady_clock::now();
+    connection.abandon();
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(error, "The statement was abandoned");
+    EXPECT_TRUE(lost);
+    EXPECT_FALSE(connection.isOpen());
+    EXPECT_EQ(waitFor("0"), "0");
+    EXPECT_EQ(dataErrorOf([&] { connection.execute(QStringLiteral("select 1"), {}); }),
+              "The statement was abandoned");
 }

@@ -13,9 +13,9 @@ namespace wtarvel {
 
 namespace {
 
-// The longest lock time-out taken: a day, well inside the server's limit of
+// The longest time-out taken: a day, well inside the server's limit of
 // 2^31 - 1 milliseconds.
-constexpr int maxLockTimeoutSeconds = 86400;
+constexpr int maxTimeoutSeconds = 86400;
 
 QString shownPath(const QString& path) {
     return QDir::toNativeSeparators(path);
@@ -104,6 +104,22 @@ SslMode sslModeOf(const IniValues& values, const char* section, SslMode fallback
     return *mode;
 }
 
+// A time-out of section [company] in whole seconds: a bound, never 0, which
+// the server would take as no bound at all.
+int timeoutOf(const IniValues& values, const char* key, int fallback) {
+    const std::optional<IniValue> timeout = valueOf(values, "company", key);
+    if (!timeout)
+        return fallback;
+    bool ok = false;
+    const int seconds = timeout->text.toInt(&ok);
+    if (!ok || seconds < 1 || seconds > maxTimeoutSeconds)
+        fail(timeout->file,
+             QStringLiteral("%1 is \"%2\", not a whole number of seconds from 1 to %3")
+                 .arg(keyName("company", key), timeout->text)
+                 .arg(maxTimeoutSeconds));
+    return seconds;
+}
+
 // The values of one file; a file that is missing, a folder or unreadable is
 // an error naming it.
 IniValues readIniFile(const QString& filePath) {
@@ -164,17 +180,9 @@ Settings settingsFrom(const IniValues& values, const QStringList& filePaths) {
     settings.registrySslRootCert = optionalFilePathOf(values, "registry", "sslrootcert");
     settings.companySslRootCert = optionalFilePathOf(values, "company", "sslrootcert");
 
-    // A bound, never 0: the server would take 0 as no bound at all.
-    if (const std::optional<IniValue> timeout = valueOf(values, "company", "lock_timeout_s")) {
-        bool ok = false;
-        const int seconds = timeout->text.toInt(&ok);
-        if (!ok || seconds < 1 || seconds > maxLockTimeoutSeconds)
-            fail(timeout->file,
-                 QStringLiteral("%1 is \"%2\", not a whole number of seconds from 1 to %3")
-                     .arg(keyName("company", "lock_timeout_s"), timeout->text)
-                     .arg(maxLockTimeoutSeconds));
-        settings.lockTimeoutSeconds = seconds;
-    }
+    settings.lockTimeoutSeconds = timeoutOf(values, "lock_timeout_s", settings.lockTimeoutSeconds);
+    settings.statementTimeoutSeconds =
+        timeoutOf(values, "statement_timeout_s", settings.statementTimeoutSeconds);
 
     settings.passFile = optionalFilePathOf(values, "service", "passfile");
     return settings;

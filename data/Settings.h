@@ -20,6 +20,7 @@ namespace wtarvel {
 //   sslmode=prefer          ; optional, default prefer
 //   sslrootcert=ca.crt      ; optional, as for the registry
 //   lock_timeout_s=10       ; optional, default 10; whole seconds, 1 to 86400
+//   statement_timeout_s=120 ; optional, default 120; whole seconds, 1 to 86400
 //   [service]
 //   passfile=/path/to/pgpass ; optional; default PGPASSFILE or ~/.pgpass
 // Section and key names ignore case. A ';' or '#' starts a comment at the
@@ -42,6 +43,9 @@ struct Settings {
     QString companySslRootCert;
     // How long every statement, on both connections, waits for a lock.
     int lockTimeoutSeconds = 10;
+    // How long every statement, on both connections, may run, and about how
+    // long the tool waits for a server that does not answer.
+    int statementTimeoutSeconds = 120;
     // Empty: PGPASSFILE, else the client's default. A path in a file that
     // starts with "~/" is taken under the user's home folder; a relative one
     // relative to the folder of the file that holds it.

@@ -376,3 +376,45 @@ TEST(Settings, SystemFileIsUnderTheSystemSettingsFolder) {
     EXPECT_EQ(real, u"/etc/wtarvel/wtarvel.ini");
     EXPECT_EQ(overridden, u"/srv/machine/wtarvel/wtarvel.ini");
 }
+
+// company/statement_timeout_s: whole seconds from 1 to 86400, as the lock
+// time-out.
+TEST(Settings, StatementTimeOut) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* company; // the [company] section's lines
+        int seconds;         // taken; 0: refused
+        const char* refused; // the value named when refused
+    } cases[] = {
+        {"", 120, nullptr},
+        {"statement_timeout_s=1\n", 1, nullptr},
+        {"Statement_Timeout_S = 86400 ; a day\n", 86400, nullptr},
+        {"statement_timeout_s=5\nstatement_timeout_s=30\n", 30, nullptr},
+        {"statement_timeout_s=0\n", 0, "0"},
+        {"statement_timeout_s=-1\n", 0, "-1"},
+        {"statement_timeout_s=86401\n", 0, "86401"},
+        {"statement_timeout_s=2.5\n", 0, "2.5"},
+        {"statement_timeout_s=2min\n", 0, "2min"},
+        {"statement_timeout_s=\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.company);
+        const QString path =
+            writeFile(dir, QByteArray("[registry]\nhost=db\n[company]\n") + c.company);
+        if (c.seconds > 0) {
+            const Settings settings = Settings::load(path);
+            EXPECT_EQ(settings.statementTimeoutSeconds, c.seconds);
+            continue;
+        }
+        try {
+            Settings::load(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const SettingsError& e) {
+            EXPECT_EQ(e.what(), "Settings file \"" + QDir::toNativeSeparators(path).toStdString() +
+                                    "\": key \"statement_timeout_s\" in section [company] is \"" +
+                                    c.refused +
+                                    "\", not a whole number of seconds from 1 to 86400");
+        }
+    }
+}

@@ -12,6 +12,7 @@ void setUp(Connection& connection, const Settings& settings) {
     connection.setUser(TdmCon::serviceRole());
     connection.setPassFile(settings.passFile);
     connection.setLockTimeoutSeconds(settings.lockTimeoutSeconds);
+    connection.setStatementTimeoutSeconds(settings.statementTimeoutSeconds);
 }
 
 } // namespace

@@ -18,6 +18,7 @@ Settings sampleSettings() {
     settings.registrySslMode = SslMode::VerifyFull;
     settings.companySslMode = SslMode::Prefer;
     settings.lockTimeoutSeconds = 7;
+    settings.statementTimeoutSeconds = 45;
     settings.passFile = QStringLiteral("/etc/wtarvel/pgpass");
     settings.registrySslRootCert = QStringLiteral("/etc/wtarvel/registry-ca.crt");
     settings.companySslRootCert = QStringLiteral("/etc/wtarvel/company-ca.crt");
@@ -48,6 +49,7 @@ TEST(TdmCon, CreatedWithItsSettingsAndNothingOpen) {
     EXPECT_FALSE(dmCon.conTezMob.disconnectedMode());
     EXPECT_EQ(dmCon.conTezMob.passFile(), u"/etc/wtarvel/pgpass");
     EXPECT_EQ(dmCon.conTezMob.lockTimeoutSeconds(), 7);
+    EXPECT_EQ(dmCon.conTezMob.statementTimeoutSeconds(), 45);
 
     EXPECT_EQ(dmCon.conTez.name(), u"conTez");
     EXPECT_EQ(dmCon.conTez.user(), u"tez");
@@ -58,6 +60,7 @@ TEST(TdmCon, CreatedWithItsSettingsAndNothingOpen) {
     EXPECT_TRUE(dmCon.conTez.disconnectedMode());
     EXPECT_EQ(dmCon.conTez.passFile(), u"/etc/wtarvel/pgpass");
     EXPECT_EQ(dmCon.conTez.lockTimeoutSeconds(), 7);
+    EXPECT_EQ(dmCon.conTez.statementTimeoutSeconds(), 45);
     EXPECT_FALSE(dmCon.conTezMob.isOpen());
     EXPECT_FALSE(dmCon.conTez.isOpen());
 

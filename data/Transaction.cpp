@@ -7,7 +7,7 @@
 namespace wtarvel {
 
 Transaction::Transaction(Connection& connection) : connection_(connection), hold_(connection) {
-    connection_.execute(QStringLiteral("BEGIN"), {});
+    connection_.begin();
     session_ = connection_.session_;
     active_ = true;
 }

@@ -17,7 +17,8 @@ namespace wtarvel {
 // also while an exception passes. It must not outlive the connection.
 class Transaction {
   public:
-    // Runs BEGIN, connecting when needed; throws DatabaseError as
+    // Runs BEGIN and sets the connection's statement time-out for the
+    // transaction, connecting when needed; throws DatabaseError as
     // Connection::execute does.
     explicit Transaction(Connection& connection);
     // Rolls back unless committed; never throws. A connection that is lost,

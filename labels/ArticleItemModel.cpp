@@ -130,7 +130,7 @@ void ArticleItemModel::takeLoaded() {
 }
 
 template <typename Ending> void ArticleItemModel::endLoad(Ending&& ending) {
-    select_.reset(); // stops the thread: nothing arrives after this
+    select_.reset(); // lets its thread go, never waiting for it: nothing arrives after this
     showArrivalsTimer_.stop();
     std::exception_ptr failure;
     try {

@@ -99,7 +99,7 @@ class ArticleItemModel : public QAbstractItemModel {
 
     // Takes what the load's thread has delivered; on the model's thread.
     void takeLoaded();
-    // Stops the load's thread, then ends the load in the list, and tells
+    // Lets the load's thread go, then ends the load in the list, and tells
     // how it ended.
     template <typename Ending> void endLoad(Ending&& ending);
     // The group whose children an index's children are: -1 for the root.

@@ -8,6 +8,7 @@
 #include "labels/ArticleList.h"
 #include "tests/support/DataTestSupport.h"
 #include "tests/support/PgQuery.h"
+#include "tests/support/StoppedServerProcess.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
@@ -303,6 +304,51 @@ TEST_F(ArticleListTest, ArticlesLockedByAnotherConnection) {
     EXPECT_EQ(shown(), (Rows{"Bere blonda", "Faina", "Zahar", "apa plata", "Ăvădanie"}));
 }
 
+// The company's server process stops while Cauta or a post waits for it:
+// each gives up after the statement time-out and the grace with the
+// message, keeps the list as it was and the change pending, and works again
+// once the server does.
+TEST_F(ArticleListTest, AStoppedServerIsGivenUp) {
+    WTARVEL_REQUIRE_SERVER_SIGNALS();
+    conTez.setStatementTimeoutSeconds(1);
+    const std::string given = "The database server " + pgTestServer()->host + ":" +
+                              pgTestServer()->port +
+                              " did not answer within 4 seconds; the connection to it was closed";
+    PgConnPtr other = pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
+    // Runs an action that waits for a lock, whose holder lets it go once the
+    // waiting server process is stopped, and returns its error; the process
+    // is continued afterwards.
+    const auto stalledError = [&](const char* lock, const std::function<void()>& action) {
+        PQclear(PQexec(other.get(), (std::string("BEGIN; ") + lock).c_str()));
+        LockWaiterStopper stopper(database, other.get());
+        const auto start = std::chrono::steady_clock::now();
+        const std::string error = dataErrorOf(action);
+        EXPECT_TRUE(stopper.stopped()) << lock;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << lock;
+        return error;
+    };
+    list.cauta();
+    const Rows before{"Bere blonda", "Faina", "Sare", "apa plata", "Ăvădanie"};
+    addArticle("Zahar", "Zahar", "kg", "", "Bacanie");
+
+    EXPECT_EQ(stalledError("LOCK TABLE articol", [&] { list.cauta(); }), given);
+    EXPECT_EQ(shown(), before);
+
+    list.setCurrentRow(rowOf("Sare"));
+    list.setValue(Categorie, QStringLiteral("Sare grunjoasa"));
+    EXPECT_EQ(stalledError("SELECT 1 FROM articol WHERE articol = 'Sare' FOR UPDATE",
+                           [&] { list.post(); }),
+              given);
+    EXPECT_EQ(list.dsArticole().state(), UpdatableQuery::State::Edit);
+    EXPECT_EQ(currentValue(list, Categorie), "Sare grunjoasa");
+    EXPECT_EQ(categorieInDatabase("Sare"), "Sare iodata");
+    // Posted again by the operator, once the server answers.
+    list.post();
+    EXPECT_EQ(categorieInDatabase("Sare"), "Sare grunjoasa");
+    list.cauta();
+    EXPECT_EQ(shown(), (Rows{"Bere blonda", "Faina", "Sare", "Zahar", "apa plata", "Ăvădanie"}));
+}
+
 TEST_F(ArticleListTest, CancelAndDelete) {
     list.cauta();
     list.setCurrentRow(rowOf("Faina"));
@@ -330,6 +376,26 @@ class ArticleModelTest : public ArticleListTest {
     static inline char* argv[] = {name, nullptr};
     QCoreApplication application{argc, argv};
     ArticleItemModel model{list};
+
+    // How the model's loads ended: how many, the failures' messages, and
+    // whether the last failure lost its connection.
+    struct LoadEnds {
+        int count = 0;
+        std::vector<std::string> failures;
+        bool connectionLost = false;
+    };
+    void listen(LoadEnds& ends) {
+        QObject::connect(&model, &ArticleItemModel::loadEnded, [&ends](std::exception_ptr failure) {
+            ++ends.count;
+            try {
+                if (failure)
+                    std::rethrow_exception(failure);
+            } catch (const DatabaseError& e) {
+                ends.failures.push_back(e.what());
+                ends.connectionLost = e.connectionLost();
+            }
+        });
+    }
 };
 
 } // namespace
@@ -404,23 +470,15 @@ TEST_F(ArticleModelTest, ItemModelThroughBackgroundLoads) {
 
     std::vector<std::pair<int, int>> inserted;
     int resets = 0;
-    std::vector<std::string> failures;
-    bool connectionLost = false;
-    int ended = 0;
+    LoadEnds ends;
+    listen(ends);
+    std::vector<std::string>& failures = ends.failures;
+    bool& connectionLost = ends.connectionLost;
+    int& ended = ends.count;
     QObject::connect(
         &model, &QAbstractItemModel::rowsInserted,
         [&](const QModelIndex&, int first, int last) { inserted.emplace_back(first, last); });
     QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
-    QObject::connect(&model, &ArticleItemModel::loadEnded, [&](std::exception_ptr failure) {
-        ++ended;
-        try {
-            if (failure)
-                std::rethrow_exception(failure);
-        } catch (const DatabaseError& e) {
-            failures.push_back(e.what());
-            connectionLost = e.connectionLost();
-        }
-    });
     const auto load = [&] {
         inserted.clear();
         resets = 0;
@@ -756,4 +814,89 @@ TEST_F(ArticleModelTest, BarcodeProblemsFollowEveryChange) {
     PQclear(PQexec(other.get(), "ROLLBACK"));
     EXPECT_EQ(problems("apa plata"), "Cifra de control gresita: ar trebui sa fie 5 | "
                                      "Acelasi cod de bare ca \"Faina\"");
+}
+
+// The company's server process stops while a background load waits for it:
+// the load fails after the statement time-out and the grace with the
+// message; cancelled, or its model gone, it ends at once, long before that
+// bound, while its thread still waits; and the process may end while a
+// load's thread waits.
+TEST_F(ArticleModelTest, AStoppedServerNeverKeepsTheModelWaiting) {
+    WTARVEL_REQUIRE_SERVER_SIGNALS();
+    LoadEnds ends;
+    listen(ends);
+    const std::vector<std::string>& failures = ends.failures;
+    const int& ended = ends.count;
+    list.cauta();
+    const Rows before = shown();
+    PgConnPtr other = pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
+    const auto lockArticles = [&] { PQclear(PQexec(other.get(), "BEGIN; LOCK TABLE articol")); };
+
+    conTez.setStatementTimeoutSeconds(1);
+    {
+        lockArticles();
+        LockWaiterStopper stopper(database, other.get());
+        model.startLoad();
+        ASSERT_TRUE(stopper.stopped());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1; }, 30000));
+        EXPECT_EQ(failures,
+                  std::vector<std::string>{
+                      "The database server " + pgTestServer()->host + ":" + pgTestServer()->port +
+                      " did not answer within 4 seconds; the connection to it was "
+                      "closed"});
+        EXPECT_TRUE(ends.connectionLost);
+        EXPECT_EQ(shown(), before);
+    }
+
+    // A bound far off: what ends at once never waited for it.
+    conTez.setStatementTimeoutSeconds(600);
+    for (const bool modelGoes : {false, true}) {
+        SCOPED_TRACE(modelGoes ? "the model goes" : "cancelled");
+        lockArticles();
+        LockWaiterStopper stopper(database, other.get());
+        std::optional<ArticleItemModel> going;
+        ArticleItemModel& loading = modelGoes ? going.emplace(list) : model;
+        loading.startLoad();
+        ASSERT_TRUE(stopper.stopped());
+        const auto start = std::chrono::steady_clock::now();
+        if (modelGoes)
+            going.reset();
+        else
+            loading.cancelLoad();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        EXPECT_FALSE(list.isLoading());
+        EXPECT_EQ(shown(), before);
+    }
+    EXPECT_EQ(ended, 2);
+    EXPECT_EQ(failures.size(), 1u);
+
+    // The process ends while a load's thread connects or waits, and just
+    // after a load was cancelled, its thread dropping its connection.
+    lockArticles();
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "waiting");
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_EXIT(
+                {
+                    model.startLoad();
+                    if (cancelled) {
+                        if (backendWaitingForLock(database) == 0)
+                            std::exit(1);
+                        model.cancelLoad();
+                    }
+                    std::exit(0);
+                },
+                ::testing::ExitedWithCode(0), "");
+            // The server process of a thread that went with its process
+            // waits on: it is not this test's.
+            pgAdminQuery(database, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                   "WHERE datname = current_database() "
+                                   "AND wait_event_type = 'Lock'");
+        }
+    }
+    PQclear(PQexec(other.get(), "ROLLBACK"));
+    model.startLoad();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 3; }, 30000));
+    EXPECT_EQ(failures.size(), 1u);
+    EXPECT_EQ(shown(), before);
 }

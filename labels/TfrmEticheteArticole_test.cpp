@@ -16,6 +16,7 @@
 #include "platform/EventHandler.h"
 #include "platform/FontFallback.h"
 #include "platform/SystemColors.h"
+#include "tests/support/StoppedServerProcess.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -243,6 +244,69 @@ TEST_F(ArticleWindowTest, WhileTheRowsArriveTheControlsWaitAndEscapeCautaOrClosi
     EXPECT_EQ(shown(), (Rows{"Apa plata", "Bere blonda", "Faina", "Sare"}));
     EXPECT_EQ(info(), "3 of 4");
     EXPECT_TRUE(errors.empty());
+}
+
+// The company's server process stops while the window loads: Escape, Cauta
+// or closing the window ends the load at once, long before the statement
+// time-out, while the load's thread still waits. A post it keeps waiting
+// gives up after that bound with the message, and the change stays to be
+// posted again.
+TEST_F(ArticleWindowTest, AStoppedServerNeverFreezesTheWindow) {
+    WTARVEL_REQUIRE_SERVER_SIGNALS();
+    clickCauta();
+    window->gridArticoleView->setCurrentIndex(cellOf("Faina", Um));
+    PgConnPtr other = pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
+    const auto lockArticles = [&](const char* lock) {
+        PQclear(PQexec(other.get(), (std::string("BEGIN; ") + lock).c_str()));
+    };
+    conTez.setStatementTimeoutSeconds(600);
+    const std::vector<std::pair<const char*, std::function<void()>>> stops = {
+        {"Escape", [&] { QTest::keyClick(window->gridArticoleView, Qt::Key_Escape); }},
+        {"Cauta", [&] { QTest::mouseClick(window->ButtonCauta, Qt::LeftButton); }},
+        {"closing the window", [&] { window->close(); }},
+    };
+    for (const auto& [how, stop] : stops) {
+        SCOPED_TRACE(how);
+        window->show();
+        lockArticles("LOCK TABLE articol");
+        LockWaiterStopper stopper(database, other.get());
+        QTest::mouseClick(window->ButtonCauta, Qt::LeftButton);
+        ASSERT_TRUE(stopper.stopped());
+        EXPECT_TRUE(window->model().isLoading());
+        const auto start = std::chrono::steady_clock::now();
+        stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        EXPECT_FALSE(window->model().isLoading());
+        EXPECT_EQ(shown(), (Rows{"Apa plata", "Bere blonda", "Faina", "Sare"}));
+        EXPECT_EQ(window->gridArticoleView->currentIndex(), cellOf("Faina", Um));
+    }
+    window->show();
+    EXPECT_TRUE(errors.empty());
+
+    conTez.setStatementTimeoutSeconds(1);
+    window->gridArticoleView->setCurrentIndex(cellOf("Sare", Articol));
+    window->memoCategorie->setFocus();
+    window->memoCategorie->selectAll();
+    QTest::keyClicks(window->memoCategorie, "Sare grunjoasa");
+    {
+        lockArticles("SELECT 1 FROM articol WHERE articol = 'Sare' FOR UPDATE");
+        LockWaiterStopper stopper(database, other.get());
+        const auto start = std::chrono::steady_clock::now();
+        press(RecordNavigator::Button::Post);
+        ASSERT_TRUE(stopper.stopped());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        EXPECT_EQ(errors,
+                  std::vector<std::string>{
+                      "The database server " + pgTestServer()->host + ":" + pgTestServer()->port +
+                      " did not answer within 4 seconds; the connection to it was "
+                      "closed"});
+        EXPECT_EQ(window->memoCategorie->toPlainText(), "Sare grunjoasa");
+        EXPECT_EQ(cellOf("Sare", Categorie).data().toString(), "Sare grunjoasa");
+    }
+    EXPECT_EQ(inDatabase("select categorie from articol where articol = 'Sare'"), "Sare iodata");
+    press(RecordNavigator::Button::Post);
+    EXPECT_EQ(inDatabase("select categorie from articol where articol = 'Sare'"), "Sare grunjoasa");
+    EXPECT_EQ(errors.size(), 1u);
 }
 
 namespace {
