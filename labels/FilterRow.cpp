@@ -107,8 +107,10 @@ void FilterRow::syncEditors() {
     if (count == int(editors_.size()))
         return;
     while (int(editors_.size()) > count) {
-        delete editors_.back();
+        // Out of the row first: deleted, it may still hear of its focus.
+        QLineEdit* gone = editors_.back();
         editors_.pop_back();
+        delete gone;
     }
     while (int(editors_.size()) < count) {
         const int logicalIndex = int(editors_.size());
