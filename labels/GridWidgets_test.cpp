@@ -736,6 +736,31 @@ TEST_F(GridWidgetsTest, TheIndicatorMarksTheCurrentRowInEachState) {
 
 // Lines separate the cells across and down, in the grid line colour; a row
 // spanned across the columns has none between its cells.
+// The empty text shows where the rows would be, only while there are none.
+TEST_F(GridWidgetsTest, TheEmptyTextShowsOnlyWhileThereAreNoRows) {
+    const auto rowsArea = [&] { return view->viewport()->grab().toImage(); };
+    const int rowHeight = view->sizeHintForRow(0);
+    const QImage withRows = rowsArea();
+    view->setEmptyText(QStringLiteral("Nimic de aratat"));
+    EXPECT_EQ(rowsArea(), withRows);
+
+    model.removeRows(0, model.rowCount());
+    settle();
+    const QImage told = rowsArea();
+    view->setEmptyText(QString());
+    const QImage untold = rowsArea();
+    const QColor background = view->palette().color(QPalette::Base);
+    int drawn = 0; // pixels of the text, all in the band of the first rows
+    for (int y = 0; y < told.height(); ++y)
+        for (int x = 0; x < told.width(); ++x)
+            if (told.pixelColor(x, y) != untold.pixelColor(x, y)) {
+                ++drawn;
+                EXPECT_LT(y * view->viewport()->height() / told.height(), 2 * rowHeight);
+            }
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(untold.pixelColor(untold.width() / 2, untold.height() / 4), background);
+}
+
 TEST_F(GridWidgetsTest, GridLinesSeparateTheCells) {
     const QColor line(200, 0, 0);
     view->setGridLineColor(line);
