@@ -13,7 +13,8 @@ namespace wtarvel {
 
 // The four long-lived objects of a run, created in their order: the main
 // window, the connection module, the login dialog and the article labels
-// window. Only the main window is shown.
+// window. Only the main window is shown; every other window the program
+// opens opens whole on its screen (WindowPlacement).
 class ApplicationWindows {
   public:
     ApplicationWindows(const Settings& settings, const QString& applicationName,

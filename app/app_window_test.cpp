@@ -210,11 +210,13 @@ TEST_F(AppWindowTest, FailedSignInShowsTheMessageAndKeepsTheDialog) {
     start();
     const struct {
         std::string company, user, password, shown;
+        bool byEnter; // Enter in the password box, else a click on Login
     } cases[] = {
-        {"Nimeni SRL", "ana", "x", "Companie inexistenta."},
-        {sample::shaCompany, sample::shaUser, "gresit", "User, Password eronate."},
+        {"Nimeni SRL", "ana", "x", "Companie inexistenta.", false},
+        {sample::shaCompany, sample::shaUser, "gresit", "User, Password eronate.", true},
+        {sample::shaCompany, sample::shaUser, "gresit", "User, Password eronate.", false},
         {sample::plainCompany, sample::quoteEndingUser, sample::quoteEndingPassword,
-         "Aplicatia wtarvel nu este disponibila pentru user-ul Ana\""},
+         "Aplicatia wtarvel nu este disponibila pentru user-ul Ana\"", true},
     };
     for (const auto& c : cases) {
         errors.clear();
@@ -222,11 +224,20 @@ TEST_F(AppWindowTest, FailedSignInShowsTheMessageAndKeepsTheDialog) {
             typeInto(dialog.Edit1, q(c.company));
             typeInto(dialog.Edit2, q(c.user));
             typeInto(dialog.Edit3, q(c.password));
-            QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+            if (c.byEnter)
+                QTest::keyClick(dialog.Edit3, Qt::Key_Return);
+            else
+                QTest::mouseClick(dialog.Button1, Qt::LeftButton);
             EXPECT_TRUE(dialog.isVisible());
             EXPECT_EQ(dialog.Edit1->text(), q(c.company));
             EXPECT_EQ(dialog.Edit2->text(), q(c.user));
             EXPECT_EQ(dialog.Edit3->text(), q(c.password));
+            // The password is selected in its box, which has the keyboard:
+            // what is typed next replaces it.
+            ASSERT_EQ(dialog.focusWidget(), dialog.Edit3);
+            EXPECT_EQ(dialog.Edit3->selectedText(), q(c.password));
+            QTest::keyClicks(dialog.focusWidget(), "nou");
+            EXPECT_EQ(dialog.Edit3->text(), "nou");
         });
         ASSERT_EQ(errors.size(), 1u) << c.company;
         EXPECT_EQ(errors[0].caption, application->applicationKey());

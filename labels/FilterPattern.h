@@ -32,6 +32,8 @@ class FilterPattern {
     static constexpr QStringView BlanksText = u"(Blanks)";
     static constexpr QStringView NonBlanksText = u"(NonBlanks)";
     static constexpr QStringView ProblemsText = u"(Coduri de bare cu probleme)";
+    // The rules above as the filter row's cells tell them.
+    static constexpr QStringView RulesText = u"% orice text, _ un caracter; (Blanks), (NonBlanks)";
 
     explicit FilterPattern(const QString& value);
 

@@ -1,5 +1,7 @@
 #include "labels/FilterRow.h"
 
+#include "labels/FilterPattern.h"
+
 #include <QAbstractScrollArea>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -31,8 +33,12 @@ QLineEdit* FilterRow::editor(int logicalIndex) const {
 }
 
 void FilterRow::setText(int logicalIndex, const QString& text) {
-    if (QLineEdit* edit = editor(logicalIndex); edit && edit->text() != text)
-        edit->setText(text); // setText does not report textEdited
+    QLineEdit* edit = editor(logicalIndex);
+    if (!edit || edit->text() == text)
+        return;
+    edit->setText(text); // setText does not report textEdited
+    if (!edit->hasFocus())
+        edit->home(false);
 }
 
 QSize FilterRow::sizeHint() const {
@@ -40,14 +46,33 @@ QSize FilterRow::sizeHint() const {
 }
 
 bool FilterRow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        const auto edit = std::find(editors_.begin(), editors_.end(), watched);
-        if (edit != editors_.end() && !(*edit)->text().isEmpty()) {
+    const auto edit = std::find(editors_.begin(), editors_.end(), watched);
+    if (edit == editors_.end())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !(*edit)->text().isEmpty()) {
             (*edit)->clear();
             emit filterEdited(int(edit - editors_.begin()), QString());
             return true;
         }
+        break;
+    // Left, the editor shows its text's start. Coming back for good, it
+    // types at the end again, unless a click or the editor itself (Tab
+    // selects the whole text) places the cursor; a menu or another window
+    // that took the keyboard for a while leaves it where it was.
+    case QEvent::FocusOut: {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            (*edit)->home(false);
+        break;
+    }
+    case QEvent::FocusIn:
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::OtherFocusReason)
+            (*edit)->end(false);
+        break;
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -82,8 +107,10 @@ void FilterRow::syncEditors() {
     if (count == int(editors_.size()))
         return;
     while (int(editors_.size()) > count) {
-        delete editors_.back();
+        // Out of the row first: deleted, it may still hear of its focus.
+        QLineEdit* gone = editors_.back();
         editors_.pop_back();
+        delete gone;
     }
     while (int(editors_.size()) < count) {
         const int logicalIndex = int(editors_.size());
@@ -92,8 +119,11 @@ void FilterRow::syncEditors() {
         connect(edit, &QLineEdit::textEdited, this, [this, logicalIndex](const QString& text) {
             emit filterEdited(logicalIndex, text);
         });
-        connect(edit, &QLineEdit::textChanged, this,
-                [this, logicalIndex] { emit textChanged(logicalIndex); });
+        connect(edit, &QLineEdit::textChanged, this, [this, edit, logicalIndex] {
+            showWholeText(edit);
+            emit textChanged(logicalIndex);
+        });
+        showWholeText(edit);
         editors_.push_back(edit);
     }
     nameEditors();
@@ -105,6 +135,13 @@ void FilterRow::nameEditors() {
             model_ ? model_->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
         editors_[logicalIndex]->setAccessibleName(tr("Filter %1").arg(caption));
     }
+}
+
+// The rules come first: a tool tip is read as markup by its first line, and
+// the text is the operator's, never markup.
+void FilterRow::showWholeText(QLineEdit* edit) {
+    const QString rules = FilterPattern::RulesText.toString();
+    edit->setToolTip(edit->text().isEmpty() ? rules : rules + u'\n' + edit->text());
 }
 
 void FilterRow::placeEditors() {

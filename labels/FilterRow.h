@@ -14,6 +14,9 @@ namespace wtarvel {
 // its column through resizing, moving, hiding and horizontal scrolling, and
 // in the columns' order for Tab. What is typed is reported at once; Escape clears an editor,
 // reported as typed. The editors' background is the row's palette's Base colour.
+// An editor without the keyboard shows the start of its text, however
+// narrow; its tool tip tells the filter's rules (FilterPattern) and, below
+// them, the whole text it holds.
 class FilterRow : public QWidget {
     Q_OBJECT
   public:
@@ -45,6 +48,7 @@ class FilterRow : public QWidget {
     void syncEditors();
     void watchModel();
     void nameEditors();
+    static void showWholeText(QLineEdit* edit);
 
     QHeaderView* header_;
     QPointer<QAbstractItemModel> model_;

@@ -182,6 +182,28 @@ QModelIndex GridTreeView::moveCursor(CursorAction action, Qt::KeyboardModifiers 
     return column < 0 ? current : current.siblingAtColumn(column);
 }
 
+void GridTreeView::setEmptyText(const QString& text) {
+    if (text == emptyText_)
+        return;
+    emptyText_ = text;
+    viewport()->update();
+}
+
+// The empty text stands in the band of the first rows, across the rows'
+// width, in the cells' font and colour.
+void GridTreeView::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    if (emptyText_.isEmpty() || !model() || model()->rowCount(rootIndex()) > 0)
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int rowHeight = itemDelegate()->sizeHint(option, QModelIndex()).height();
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(QRect(0, 0, viewport()->width(), 2 * rowHeight),
+                     Qt::AlignCenter | Qt::TextWordWrap, emptyText_);
+}
+
 void GridTreeView::setGridLineColor(const QColor& color) {
     gridLineColor_ = color;
     viewport()->update();

@@ -42,8 +42,13 @@ class GridTreeView : public QTreeView {
     // The logical column of the nearest shown column from a visual position
     // on, stepping by direction (+1 or -1); -1 when there is none.
     int shownColumn(int visual, int direction = +1) const;
+    // A text shown where the rows would be while there are none; empty:
+    // nothing shown.
+    void setEmptyText(const QString& text);
+    QString emptyText() const { return emptyText_; }
 
   protected:
+    void paintEvent(QPaintEvent* event) override;
     void updateGeometries() override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -68,6 +73,7 @@ class GridTreeView : public QTreeView {
     QColor indicatorColor_ = Qt::lightGray;
     QColor gridLineColor_ = Qt::gray;
     RowState rowState_ = RowState::Browse;
+    QString emptyText_;
     bool placing_ = false; // inside updateGeometries()
 };
 

@@ -12,12 +12,16 @@
 #include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -171,6 +175,81 @@ TEST_F(GridWidgetsTest, EscapeClearsAFilterEditorAsIfItsTextWereDeleted) {
             EXPECT_EQ(edited.last().at(0).toInt(), 2);
             EXPECT_EQ(edited.last().at(1).toString(), QString());
         }
+    }
+}
+
+// A filter cell narrower than its text shows the text's start once it no
+// longer has the keyboard, whichever way the text came; its tool tip tells
+// the rules and the whole text. Back in the cell, typing goes on at the end.
+TEST_F(GridWidgetsTest, ANarrowFilterCellShowsItsTextsStartAndTheWholeTextAsItsToolTip) {
+    const QString text = QStringLiteral("(Coduri de bare cu probleme)");
+    const QString rules = QStringLiteral("% orice text, _ un caracter; (Blanks), (NonBlanks)");
+    const std::vector<std::pair<const char*, std::function<void(QLineEdit*)>>> ways = {
+        {"set", [&](QLineEdit*) { view->filterRow()->setText(1, text); }},
+        {"typed, then Tab",
+         [&](QLineEdit* edit) {
+             edit->setFocus();
+             QTest::keyClicks(edit, text);
+             QTest::keyClick(edit, Qt::Key_Tab);
+         }},
+        {"typed, then a click on the rows",
+         [&](QLineEdit* edit) {
+             edit->setFocus();
+             QTest::keyClicks(edit, text);
+             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+         }},
+    };
+    for (const auto& [how, give] : ways) {
+        SCOPED_TRACE(how);
+        SetUp();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        QLineEdit* edit = view->filterRow()->editor(1);
+        EXPECT_EQ(edit->toolTip().toStdString(), rules.toStdString());
+        give(edit);
+        ASSERT_EQ(edit->text(), text);
+        ASSERT_FALSE(edit->hasFocus());
+        const QFontMetrics metrics(edit->font());
+        ASSERT_GT(metrics.horizontalAdvance(text), edit->width());
+
+        // The start it shows, drawn as the cell draws a start that fits.
+        const QImage shown = edit->grab().toImage();
+        QString start = text;
+        while (metrics.horizontalAdvance(start) > edit->width() / 2)
+            start.chop(1);
+        view->filterRow()->setText(1, start);
+        const QImage alone = edit->grab().toImage();
+        ASSERT_EQ(shown.size(), alone.size());
+        const int compared =
+            metrics.horizontalAdvance(start.chopped(1)) * shown.width() / edit->width();
+        bool same = true;
+        for (int y = 0; y < shown.height() && same; ++y)
+            for (int x = 0; x < compared && same; ++x)
+                same = shown.pixel(x, y) == alone.pixel(x, y);
+        EXPECT_TRUE(same);
+        view->filterRow()->setText(1, text);
+
+        // The tool tip: the rules, then the whole text, never read as markup.
+        EXPECT_EQ(edit->toolTip().toStdString(), (rules + u'\n' + text).toStdString());
+        const QPoint middle = edit->rect().center();
+        QHelpEvent help(QEvent::ToolTip, middle, edit->mapToGlobal(middle));
+        QApplication::sendEvent(edit, &help);
+        EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }));
+        EXPECT_EQ(QToolTip::text().toStdString(), (rules + u'\n' + text).toStdString());
+        QToolTip::hideText();
+        view->filterRow()->setText(1, QStringLiteral("<b>kg</b>"));
+        EXPECT_FALSE(Qt::mightBeRichText(edit->toolTip()));
+
+        // Taken again, the cell types at the end; Tab selects the whole text.
+        view->filterRow()->setText(1, text);
+        edit->setFocus();
+        QTest::keyClicks(edit, "%");
+        EXPECT_EQ(edit->text(), text + u'%');
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QTest::keyClick(view->filterRow()->editor(2), Qt::Key_Backtab);
+        ASSERT_TRUE(edit->hasFocus());
+        QTest::keyClicks(edit, "kg");
+        EXPECT_EQ(edit->text(), "kg");
     }
 }
 
@@ -657,6 +736,31 @@ TEST_F(GridWidgetsTest, TheIndicatorMarksTheCurrentRowInEachState) {
 
 // Lines separate the cells across and down, in the grid line colour; a row
 // spanned across the columns has none between its cells.
+// The empty text shows where the rows would be, only while there are none.
+TEST_F(GridWidgetsTest, TheEmptyTextShowsOnlyWhileThereAreNoRows) {
+    const auto rowsArea = [&] { return view->viewport()->grab().toImage(); };
+    const int rowHeight = view->sizeHintForRow(0);
+    const QImage withRows = rowsArea();
+    view->setEmptyText(QStringLiteral("Nimic de aratat"));
+    EXPECT_EQ(rowsArea(), withRows);
+
+    model.removeRows(0, model.rowCount());
+    settle();
+    const QImage told = rowsArea();
+    view->setEmptyText(QString());
+    const QImage untold = rowsArea();
+    const QColor background = view->palette().color(QPalette::Base);
+    int drawn = 0; // pixels of the text, all in the band of the first rows
+    for (int y = 0; y < told.height(); ++y)
+        for (int x = 0; x < told.width(); ++x)
+            if (told.pixelColor(x, y) != untold.pixelColor(x, y)) {
+                ++drawn;
+                EXPECT_LT(y * view->viewport()->height() / told.height(), 2 * rowHeight);
+            }
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(untold.pixelColor(untold.width() / 2, untold.height() / 4), background);
+}
+
 TEST_F(GridWidgetsTest, GridLinesSeparateTheCells) {
     const QColor line(200, 0, 0);
     view->setGridLineColor(line);

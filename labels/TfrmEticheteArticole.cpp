@@ -113,6 +113,17 @@ QString beginningShown(const QString& shown) {
     return shown.left(shown.at(units - 1).isHighSurrogate() ? units - 1 : units);
 }
 
+// Whether the filter row hides every article of the list: a list loaded
+// with articles, a condition set, no row shown.
+bool filterHidesEveryArticle(const GridViewEngine& view) {
+    if (view.totalRecordCount() == 0 || !view.filteredRecords().empty())
+        return false;
+    for (int column = 0; column < view.columnCount(); ++column)
+        if (!view.filter(column).isEmpty())
+            return true;
+    return false;
+}
+
 // A text layout drops its glyphs after laying its block out, and the text box
 // then shapes the block again for the cursor and for painting: kept, a line
 // is shaped once a key.
@@ -701,6 +712,10 @@ void TfrmEticheteArticole::showRowState() {
     gridArticoleNavigator->setInfoText(model_.isLoading() ? u"Se incarca\u2026 "_s +
                                                                 QString::number(query.recordCount())
                                                           : view.positionText());
+    // Said where the rows would be, once the rows are in.
+    gridArticoleView->setEmptyText(!model_.isLoading() && filterHidesEveryArticle(view)
+                                       ? u"Niciun articol nu se potriveste filtrului"_s
+                                       : QString());
     NavigatorState state;
     state.currentRow = view.currentRow();
     state.rowCount = view.rowCount();

@@ -159,6 +159,70 @@ TEST_F(ArticleWindowTest, CautaFillsTheGridAndTheFilterRowNarrowsIt) {
     EXPECT_TRUE(errors.empty());
 }
 
+// The filter row keeps its rule (no wildcards of its own) and tells it: its
+// cells' tool tips give the rules, and a filter that finds none of the
+// listed articles says so where the rows would be, the panel counting as
+// before. A list still arriving, or one without articles, says nothing of
+// the filter.
+TEST_F(ArticleWindowTest, AFilterThatFindsNothingSaysSoWhereTheRowsWouldBe) {
+    const QString nothing = QStringLiteral("Niciun articol nu se potriveste filtrului");
+    const QString rules = QStringLiteral("% orice text, _ un caracter; (Blanks), (NonBlanks)");
+    GridTreeView* view = window->gridArticoleView;
+    int rowHeight = 0; // as the listed rows show it
+    // Whether anything but the background is drawn in the band of the first
+    // two rows.
+    const auto drawnAtTop = [&] {
+        const QImage image = view->viewport()->grab().toImage();
+        const QColor background = view->palette().color(QPalette::Base);
+        const int band = 2 * rowHeight * image.height() / view->viewport()->height();
+        for (int y = 0; y < std::min(band, image.height()); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) != background)
+                    return true;
+        return false;
+    };
+    QLineEdit* filter = view->filterRow()->editor(Articol);
+    for (int column : {Articol, Categorie, Um, CodBare, GrupaArticol})
+        EXPECT_EQ(view->filterRow()->editor(column)->toolTip(), rules);
+    EXPECT_EQ(view->emptyText(), QString());
+
+    clickCauta();
+    rowHeight = view->sizeHintForRow(0);
+    ASSERT_GT(rowHeight, 0);
+    QTest::keyClicks(filter, "bere");
+    EXPECT_TRUE(shown().empty());
+    EXPECT_EQ(info(), "0 of 0");
+    EXPECT_EQ(view->emptyText(), nothing);
+    EXPECT_EQ(filter->toolTip(), rules + "\nbere");
+    EXPECT_TRUE(drawnAtTop());
+    QTest::keyClicks(filter, "%");
+    EXPECT_EQ(shown(), (Rows{"Bere blonda"}));
+    EXPECT_EQ(view->emptyText(), QString());
+    QTest::keyClick(filter, Qt::Key_Backspace);
+    EXPECT_EQ(view->emptyText(), nothing);
+
+    // While the rows arrive (held before the first by a lock), nothing is
+    // said; when they are in, the filter's outcome is.
+    PgConnPtr other = pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
+    PQclear(PQexec(other.get(), "BEGIN; LOCK TABLE articol"));
+    QTest::mouseClick(window->ButtonCauta, Qt::LeftButton);
+    EXPECT_TRUE(window->model().isLoading());
+    EXPECT_EQ(view->emptyText(), QString());
+    EXPECT_FALSE(drawnAtTop());
+    PQclear(PQexec(other.get(), "ROLLBACK"));
+    waitForLoad();
+    EXPECT_EQ(view->emptyText(), nothing);
+
+    // A company without articles: no filter finds any.
+    PQclear(PQexec(other.get(), "DELETE FROM articol"));
+    clickCauta();
+    EXPECT_EQ(filter->text(), "bere");
+    EXPECT_EQ(info(), "0 of 0");
+    EXPECT_EQ(view->emptyText(), QString());
+    EXPECT_FALSE(drawnAtTop());
+    EXPECT_TRUE(errors.empty());
+}
+
 // A screen reader reads the navigator's panel as it reads: its text is its
 // accessible name.
 TEST_F(ArticleWindowTest, TheNavigatorPanelReadsAsItShows) {

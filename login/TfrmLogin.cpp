@@ -137,9 +137,16 @@ void TfrmLogin::showCurrentRow() {
 }
 
 void TfrmLogin::Button1Click() {
+    // A refused sign-in leaves the password selected in its box, so that
+    // what is typed next replaces it.
+    auto selectPassword = qScopeGuard([this] {
+        Edit3->setFocus();
+        Edit3->selectAll();
+    });
     const platform::WaitCursor wait;
     SignIn(dmCon_, dsLogin, loginFilePath_, applicationName_)
         .run(Edit1->text(), Edit2->text(), Edit3->text());
+    selectPassword.dismiss();
     Edit3->clear();
     accept();
 }

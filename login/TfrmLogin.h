@@ -14,7 +14,8 @@ class TdmCon;
 
 // The login dialog: remembers the company and user name in TezVorsk.json and
 // signs the operator in. Success closes it with the OK result; a failed check
-// raises its error and leaves the dialog open with the boxes as they were.
+// raises its error and leaves the dialog open with the boxes as they were,
+// the password selected in its box.
 class TfrmLogin : public QDialog {
     Q_OBJECT
   public:
