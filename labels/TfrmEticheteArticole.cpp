@@ -871,11 +871,16 @@ void TfrmEticheteArticole::navigatorClicked(RecordNavigator::Button button) {
         return moveToRow(row + rowsPerPage());
     case Button::Last:
         return moveToRow(list_.view().rowCount() - 1);
-    case Button::Insert:
+    case Button::Insert: {
         finishCellEditing(true);
         list_.insert();
-        gridArticoleView->edit(gridArticoleView->currentIndex().siblingAtColumn(Articol));
+        // A new row is filled in from its name, whichever cell was current:
+        // the cell edited is the current one, so that Enter goes on from it.
+        const QModelIndex name = gridArticoleView->currentIndex().siblingAtColumn(Articol);
+        gridArticoleView->setCurrentIndex(name);
+        gridArticoleView->edit(name);
         return;
+    }
     case Button::Delete:
         return deleteCurrent();
     case Button::Edit:

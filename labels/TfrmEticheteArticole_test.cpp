@@ -970,6 +970,50 @@ TEST_F(ArticleWindowTest, ClosingWritesAPendingChangeOrAsksToDropOneThatCannotBe
     EXPECT_TRUE(errors.empty());
 }
 
+// Insert from any cell, by key or button: the new row's name is edited and
+// is its current cell, so that Enter goes on from there, to categorie, then
+// um.
+TEST_F(ArticleWindowTest, InsertFromAnyColumnEditsTheNameAndEnterGoesOnFromIt) {
+    struct Case {
+        int column;
+        bool key; // else the navigator's button
+        const char* name;
+    } cases[] = {
+        {Articol, true, "Orez"},  {Categorie, true, "Zahar"},    {Categorie, false, "Ulei"},
+        {CodBare, false, "Otet"}, {GrupaArticol, true, "Piper"},
+    };
+    clickCauta();
+    GridTreeView* view = window->gridArticoleView;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clickCell(cellOf("Faina", c.column));
+        if (c.key)
+            QTest::keyClick(view, Qt::Key_Insert);
+        else
+            QTest::mouseClick(
+                window->gridArticoleNavigator->button(RecordNavigator::Button::Insert),
+                Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(view->currentIndex(), cellOf("", Articol));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(view->viewport()->isAncestorOf(editor));
+        QTest::keyClicks(editor, QString::fromUtf8(c.name));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(view->currentIndex(), cellOf(c.name, Categorie));
+        QTest::keyClick(view, Qt::Key_Return);
+        EXPECT_EQ(view->currentIndex(), cellOf(c.name, Um));
+        typeIntoCurrentCell(QStringLiteral("kg"));
+        press(RecordNavigator::Button::Post);
+        EXPECT_EQ(inDatabase("select um || '/' || coalesce(categorie, cod_bare, '-') from articol "
+                             "where articol = '" +
+                             std::string(c.name) + "'"),
+                  "kg/-");
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(ArticleWindowTest, TheMenuKeySortsAndGroupsByTheCurrentColumn) {
     clickCauta();
     GridTreeView* view = window->gridArticoleView;
