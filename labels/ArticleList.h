@@ -148,8 +148,9 @@ class ArticleList : private RecordSource {
     void setValue(int column, std::optional<QString> value);
     void post();
     // Posts as post() does, but a change that cannot be written (changed by
-    // someone else, a required value missing, a value the server refuses)
-    // is kept as refused instead of throwing: false then.
+    // someone else, a required value missing, a value the server refuses,
+    // the server out of reach: any DataError) is kept as refused instead of
+    // throwing: false then.
     bool tryPost();
     // Why the pending change could not be written when it was last posted
     // (its error's message); nullopt while it was not refused, or when there
