@@ -102,16 +102,8 @@ void TfrmMenuTarvel::attach(TdmCon* dmCon, QDialog* frmLogin,
 }
 
 void TfrmMenuTarvel::closeEvent(QCloseEvent* event) {
-    bool posted = false;
-    platform::runHandler([&] {
-        if (frmEticheteArticole_)
-            frmEticheteArticole_->postPendingChange();
-        posted = true;
-    });
-    if (!posted) {
-        event->ignore();
-        return;
-    }
+    if (frmEticheteArticole_ && !frmEticheteArticole_->close())
+        return event->ignore();
     QWidget::closeEvent(event);
 }
 

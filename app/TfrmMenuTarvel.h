@@ -33,8 +33,9 @@ class TfrmMenuTarvel : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
-    // Ending the program posts a change still pending in the article window
-    // first; when that fails the error is shown and the program goes on.
+    // Ending the program closes the article window first, which posts a
+    // change still pending there; the program goes on when the window stays
+    // open (the operator keeps a change that cannot be written).
     void closeEvent(QCloseEvent* event) override;
 
   private:

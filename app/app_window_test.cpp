@@ -302,7 +302,7 @@ TEST_F(AppWindowTest, ClosingTheMainWindowEndsTheProgramWhileTheArticleWindowIsO
     EXPECT_EQ(QApplication::exec(), 0);
 }
 
-TEST_F(AppWindowTest, EndingTheProgramPostsAPendingChangeFirst) {
+TEST_F(AppWindowTest, EndingTheProgramWritesAPendingChangeOrAsksToDropIt) {
     execAsRole(databases.shaCompany,
                createTableSql(articolTable()).toStdString() + ";\n" +
                    insertRowSql(articolTable(), {{"articol", "'Sare'"},
@@ -325,19 +325,38 @@ TEST_F(AppWindowTest, EndingTheProgramPostsAPendingChangeFirst) {
         const ExitAfter giveUp(3000);
         return QApplication::exec();
     };
-    // A change the server refuses: shown, and the program goes on with it.
+    // A change the server refuses: asked about, never refused with an
+    // error; on No the program goes on with it, on Yes it ends without it.
+    MessageBoxAnswers answers(QMessageBox::No);
     list.setValue(um, QStringLiteral("bucati"));
     EXPECT_EQ(closeMainWindow(), 1);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].text, "ERROR:  value too long for type character varying(5)");
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0].text, "Renuntati la modificare si reincarcati?");
+    EXPECT_EQ(answers.asked[0].detail, "ERROR:  value too long for type character varying(5)");
+    EXPECT_TRUE(errors.empty());
     EXPECT_TRUE(windows->frmMenuTarvel().isVisible());
+    EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(list.dsArticole().state(), UpdatableQuery::State::Edit);
 
+    answers.answer = QMessageBox::Yes;
+    EXPECT_EQ(closeMainWindow(), 0);
+    EXPECT_EQ(answers.asked.size(), 2u);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(list.dsArticole().state(), UpdatableQuery::State::Browse);
+    EXPECT_EQ(pgAdminQuery(databases.shaCompany, "select um, categorie from articol"),
+              (PgRows{{"kg", "Sare iodata"}}));
+
+    // A change that can be written is, before the program ends.
+    windows->frmMenuTarvel().show();
+    QTest::mouseClick(windows->frmMenuTarvel().ButtonEticheteArt, Qt::LeftButton);
     list.setValue(um, QStringLiteral("buc"));
     list.setValue(categorie, QStringLiteral("Sare grunjoasa"));
     EXPECT_EQ(closeMainWindow(), 0);
+    EXPECT_EQ(answers.asked.size(), 2u);
+    EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(pgAdminQuery(databases.shaCompany, "select um, categorie from articol"),
               (PgRows{{"buc", "Sare grunjoasa"}}));
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(AppWindowTest, AnUnreadableLoginFileIsReportedAndTheBoxesStayUsable) {

@@ -407,6 +407,8 @@ void ArticleList::setValue(int column, std::optional<QString> value) {
     if (!record)
         throw DataError(QStringLiteral("No record to edit"));
     announcing([&] {
+        if (dsArticole_.state() == UpdatableQuery::State::Browse)
+            refusal_.reset(); // a change of its own
         withArticleMessages([&] { dsArticole_.edit(*record); });
         followingBarcode(*record, [&] { dsArticole_.setValue(column, std::move(value)); });
         announceRecordChanged(*record);
@@ -417,12 +419,30 @@ void ArticleList::post() {
     announcing([this] { postChange(); });
 }
 
+bool ArticleList::tryPost() {
+    try {
+        post();
+        return true;
+    } catch (const DataError&) {
+        return false;
+    }
+}
+
+std::optional<QString> ArticleList::refusal() const {
+    return dsArticole_.state() == UpdatableQuery::State::Browse ? std::nullopt : refusal_;
+}
+
 void ArticleList::postChange() {
     if (dsArticole_.state() == UpdatableQuery::State::Browse)
         return;
     const RecordId record = dsArticole_.editRecord();
     // The table may store other values than those typed (its triggers).
-    followingBarcode(record, [this] { withArticleMessages([this] { dsArticole_.post(); }); });
+    try {
+        followingBarcode(record, [this] { withArticleMessages([this] { dsArticole_.post(); }); });
+    } catch (const DataError& refused) {
+        refusal_ = refused.message();
+        throw;
+    }
     // Placed by its new values when the view is next arranged.
     view_.recordChanged(record);
     announceRecordChanged(record);
@@ -448,6 +468,7 @@ void ArticleList::cancel() {
 void ArticleList::insert() {
     announcing([this] {
         postUnless(std::nullopt);
+        refusal_.reset();
         rearranging([this] {
             const int current = view_.currentRow();
             const RecordId record = dsArticole_.insert();

@@ -22,7 +22,9 @@ class Connection;
 //
 // Editing follows the view's current row: a change is made to the current
 // record, and moving to another row, inserting, deleting or Cauta posts it
-// first; when that post fails, its error passes and nothing else happens.
+// first; when that post fails, its error passes and nothing else happens,
+// and the list keeps the change as refused (refusal()) until it is written
+// or dropped.
 // A write that finds the article changed by someone else since it was read
 // fails with "Articolul a fost modificat de alt utilizator. Apasati "Cauta"
 // pentru valorile actuale." (RowChangedError), and a read or write that
@@ -145,6 +147,15 @@ class ArticleList : private RecordSource {
     // there is no current record.
     void setValue(int column, std::optional<QString> value);
     void post();
+    // Posts as post() does, but a change that cannot be written (changed by
+    // someone else, a required value missing, a value the server refuses,
+    // the server out of reach: any DataError) is kept as refused instead of
+    // throwing: false then.
+    bool tryPost();
+    // Why the pending change could not be written when it was last posted
+    // (its error's message); nullopt while it was not refused, or when there
+    // is no pending change.
+    std::optional<QString> refusal() const;
     void cancel();
     // A new, empty record before the current row (at the end when there is
     // none), made the current row.
@@ -201,6 +212,8 @@ class ArticleList : private RecordSource {
     BarcodeIndex barcodesBeforeLoad_;
     // The current article's key when a load began, to find it again.
     std::vector<std::optional<QString>> keyBeforeLoad_;
+    // Why the pending change was last refused.
+    std::optional<QString> refusal_;
 
     ArticleListObserver* observer_ = nullptr;
     int announcing_ = 0;       // operations under way

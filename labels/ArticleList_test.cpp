@@ -349,6 +349,34 @@ TEST_F(ArticleListTest, AStoppedServerIsGivenUp) {
     EXPECT_EQ(shown(), (Rows{"Bere blonda", "Faina", "Sare", "Zahar", "apa plata", "Ăvădanie"}));
 }
 
+// A change that cannot be written, however it was posted, is known as
+// refused with the reason until it is written or dropped.
+TEST_F(ArticleListTest, ARefusedChangeIsKnownWithItsReasonUntilWrittenOrDropped) {
+    list.cauta();
+    list.setCurrentRow(rowOf("Sare"));
+    EXPECT_EQ(list.refusal(), std::nullopt);
+    list.setValue(Um, QStringLiteral("bucati"));
+    EXPECT_EQ(list.refusal(), std::nullopt);
+    const QString tooLong = QStringLiteral("ERROR:  value too long for type character varying(5)");
+    EXPECT_FALSE(list.tryPost());
+    EXPECT_EQ(list.refusal(), tooLong);
+    EXPECT_EQ(list.dsArticole().state(), UpdatableQuery::State::Edit);
+    list.setValue(Um, QStringLiteral("buc"));
+    EXPECT_EQ(list.refusal(), tooLong); // until it is posted again
+    EXPECT_TRUE(list.tryPost());
+    EXPECT_EQ(list.refusal(), std::nullopt);
+    EXPECT_EQ(umInDatabase("Sare"), "buc");
+
+    list.insert();
+    EXPECT_EQ(dataErrorOf([&] { list.setCurrentRow(rowOf("Faina")); }),
+              "Field 'articol' must have a value");
+    EXPECT_EQ(list.refusal(), u"Field 'articol' must have a value");
+    list.cancel();
+    EXPECT_EQ(list.refusal(), std::nullopt);
+    list.setValue(Um, QStringLiteral("bucati"));
+    EXPECT_EQ(list.refusal(), std::nullopt); // a change of its own
+}
+
 TEST_F(ArticleListTest, CancelAndDelete) {
     list.cauta();
     list.setCurrentRow(rowOf("Faina"));

@@ -70,6 +70,13 @@ class ArticleWindowTest : public ::testing::Test {
                 errors.push_back(e.what());
             }
         });
+        showWindow();
+    }
+
+    // Shown and active, as after a click on it: the offscreen platform
+    // activates no window of its own accord (after a closed message box,
+    // say).
+    void showWindow() {
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -144,6 +151,22 @@ class ArticleWindowTest : public ::testing::Test {
         editor->selectAll();
         QTest::keyClicks(editor, text);
         return editor;
+    }
+
+    // A click into a cell, as the mouse gives it.
+    void clickCell(const QModelIndex& cell) {
+        GridTreeView* view = window->gridArticoleView;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->visualRect(cell).center());
+    }
+
+    // Typing on the rows: the current cell's editor opens with the first
+    // key and takes the rest; Enter leaves it.
+    void typeIntoCurrentCell(const QString& text) {
+        QTest::keyClicks(window->gridArticoleView, text.left(1));
+        QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
     }
 
     // Types into a cell's editor and leaves it with Enter.

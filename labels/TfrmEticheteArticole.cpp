@@ -533,6 +533,10 @@ void TfrmEticheteArticole::ButtonCautaClick() {
     if (model_.isLoading())
         return model_.cancelLoad();
     finishCellEditing(true);
+    // The way out of a refused change: dropped, the list shows what the
+    // table holds now.
+    if (list_.refusal() && !writeOrDropPendingChange())
+        return;
     model_.startLoad();
 }
 
@@ -557,7 +561,22 @@ void TfrmEticheteArticole::showLoading() {
 
 void TfrmEticheteArticole::closeEvent(QCloseEvent* event) {
     model_.cancelLoad();
+    bool mayClose = false;
+    platform::runHandler([&] { mayClose = writeOrDropPendingChange(); });
+    if (!mayClose)
+        return event->ignore();
     QWidget::closeEvent(event);
+}
+
+bool TfrmEticheteArticole::writeOrDropPendingChange() {
+    finishCellEditing(true);
+    if (list_.tryPost())
+        return true;
+    if (!confirm(QStringLiteral("Renuntati la modificare si reincarcati?"),
+                 list_.refusal().value_or(QString())))
+        return false;
+    list_.cancel();
+    return true;
 }
 
 void TfrmEticheteArticole::ButtonExportExcelClick() {
@@ -607,13 +626,21 @@ void TfrmEticheteArticole::LabelPathSaveClick() {
 }
 
 bool TfrmEticheteArticole::askToReplace(const QString& path) {
-    QMessageBox question(QMessageBox::Question, QApplication::applicationName(),
-                         QStringLiteral("Fisierul \"%1\" exista deja. Il inlocuiti?")
-                             .arg(QDir::toNativeSeparators(path)),
-                         QMessageBox::Yes | QMessageBox::No, this);
-    question.setTextFormat(Qt::PlainText); // a file name is never markup
-    question.setDefaultButton(QMessageBox::No);
-    return question.exec() == QMessageBox::Yes;
+    return confirm(QStringLiteral("Fisierul \"%1\" exista deja. Il inlocuiti?")
+                       .arg(QDir::toNativeSeparators(path)));
+}
+
+// Names and reasons are the database's or a file system's text, never
+// markup (the box's own text format leaves its informative label alone).
+bool TfrmEticheteArticole::confirm(const QString& question, const QString& detail) {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), question,
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(detail);
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 QString TfrmEticheteArticole::showSaveDialog(const QString&) {
@@ -859,11 +886,16 @@ void TfrmEticheteArticole::navigatorClicked(RecordNavigator::Button button) {
         return moveToRow(row + rowsPerPage());
     case Button::Last:
         return moveToRow(list_.view().rowCount() - 1);
-    case Button::Insert:
+    case Button::Insert: {
         finishCellEditing(true);
         list_.insert();
-        gridArticoleView->edit(gridArticoleView->currentIndex().siblingAtColumn(Articol));
+        // A new row is filled in from its name, whichever cell was current:
+        // the cell edited is the current one, so that Enter goes on from it.
+        const QModelIndex name = gridArticoleView->currentIndex().siblingAtColumn(Articol);
+        gridArticoleView->setCurrentIndex(name);
+        gridArticoleView->edit(name);
         return;
+    }
     case Button::Delete:
         return deleteCurrent();
     case Button::Edit:
@@ -898,19 +930,9 @@ void TfrmEticheteArticole::deleteCurrent() {
     if (!list_.currentRecord())
         return;
     finishCellEditing(true);
-    // The article's name under the question, and No unless Yes is chosen.
-    QMessageBox question(QMessageBox::Question, QApplication::applicationName(),
-                         QStringLiteral("Delete record?"), QMessageBox::Yes | QMessageBox::No,
-                         this);
-    question.setInformativeText(
-        list_.dsArticole().value(*list_.currentRecord(), Articol).value_or(QString()));
-    // The name is the database's text, never markup (the box's own text
-    // format leaves its informative label alone).
-    question.setTextFormat(Qt::PlainText);
-    if (auto* name = question.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        name->setTextFormat(Qt::PlainText);
-    question.setDefaultButton(QMessageBox::No);
-    if (question.exec() != QMessageBox::Yes)
+    // The article's name under the question.
+    if (!confirm(QStringLiteral("Delete record?"),
+                 list_.dsArticole().value(*list_.currentRecord(), Articol).value_or(QString())))
         return;
     list_.deleteCurrent();
 }

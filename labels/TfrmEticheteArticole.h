@@ -73,7 +73,9 @@ class TfrmEticheteArticole : public QWidget {
     // in the background: the rows show as they arrive and the navigator's
     // panel counts them. While the rows arrive, filtering, sorting, grouping,
     // editing and the export wait; Cauta again, or Escape, stops the load
-    // and the list returns as it was.
+    // and the list returns as it was. After a pending change was refused,
+    // Cauta tries it once more and, refused again, asks whether to drop it
+    // and load the current values.
     void ButtonCautaClick();
     // Export Excel: the grid, as shown, to a workbook under a name the
     // operator confirms, which the last-export label then shows and the
@@ -81,12 +83,13 @@ class TfrmEticheteArticole : public QWidget {
     void ButtonExportExcelClick();
     // Opens the file the last-export label names.
     void LabelPathSaveClick();
-    // Posts a pending change (the program does so before it ends).
-    void postPendingChange();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
-    // Closing stops a load: the list stays as it was.
+    // Closing stops a load (the list stays as it was) and posts a pending
+    // change; one that cannot be written is dropped when the operator says
+    // so, else the window stays open with it. The program closes the window
+    // before it ends.
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -131,9 +134,17 @@ class TfrmEticheteArticole : public QWidget {
     // Whether the grid's index shows the list's current row already.
     bool showsCurrentRow(const QModelIndex& index) const;
     void deleteCurrent();
+    void postPendingChange();
+    // Posts a pending change; when it cannot be written, asks whether to
+    // drop it, with the reason under the question. Whether the change is
+    // out of the way: written, dropped, or there was none.
+    bool writeOrDropPendingChange();
     int rowsPerPage() const;
     QString showSaveDialog(const QString& proposal);
     bool askToReplace(const QString& path);
+    // A question of the window, with a detail under it (a name, a reason),
+    // both plain text; No unless Yes is chosen.
+    bool confirm(const QString& question, const QString& detail = QString());
     QShortcut* cancelLoadKey_ = nullptr;
     // The current cell's column, kept while the rows are made anew.
     int currentColumn_ = 0;

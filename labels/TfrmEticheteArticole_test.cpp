@@ -957,6 +957,191 @@ TEST_F(ArticleWindowTest, ANewRowThatFailsToPostStaysCurrent) {
     EXPECT_EQ(shown(), (Rows{"Apa plata", "Bere blonda", "Faina", "Sare"}));
 }
 
+// A change that cannot be written, made with keys and clicks while another
+// operator adds an article: moving on shows why; then Cauta asks whether to
+// drop it, with the reason under the question. No keeps the change and the
+// list; Yes drops it and loads what the table holds now.
+TEST_F(ArticleWindowTest, AfterARefusalCautaAsksToDropTheChangeAndLoadTheCurrentValues) {
+    GridTreeView* view = window->gridArticoleView;
+    const auto insertNamed = [&](const char* name) {
+        clickCell(cellOf("Faina", Articol));
+        QTest::keyClick(view, Qt::Key_Insert);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(name));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* meanwhile; // what the other operator writes besides
+        const char* reason;    // how the refusal's message begins
+        const char* faina;     // the categorie of Faina, in the end
+    } cases[] = {
+        {"changed by another operator",
+         [&] {
+             clickCell(cellOf("Faina", Categorie));
+             typeIntoCurrentCell(QStringLiteral("Faina neagra"));
+         },
+         "UPDATE articol SET categorie = 'Faina integrala' WHERE articol = 'Faina';",
+         "Articolul a fost modificat de alt utilizator. Apasati \"Cauta\" pentru valorile "
+         "actuale.",
+         "Faina integrala"},
+        {"a required value missing", [&] { insertNamed("Zahar"); }, "",
+         "Field 'um' must have a value", "Faina alba"},
+        {"a value the server refuses",
+         [&] {
+             insertNamed("Sare");
+             QTest::keyClick(view, Qt::Key_Return); // on to um
+             typeIntoCurrentCell(QStringLiteral("kg"));
+         },
+         "", "ERROR:  duplicate key value violates unique constraint", "Faina alba"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        showWindow();
+        execAsRole(database,
+                   "DELETE FROM articol WHERE articol = 'Orez';"
+                   "UPDATE articol SET categorie = 'Faina alba' WHERE articol = 'Faina';");
+        clickCauta();
+        errors.clear();
+        c.change();
+        execAsRole(database, std::string(c.meanwhile) +
+                                 "INSERT INTO articol (articol, um) VALUES ('Orez', 'kg');");
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Down);
+        QApplication::processEvents();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind(c.reason, 0), 0u) << errors[0];
+        const UpdatableQuery::State pending = window->articleList().dsArticole().state();
+        EXPECT_NE(pending, UpdatableQuery::State::Browse);
+
+        MessageBoxAnswers answers(QMessageBox::No);
+        QTest::mouseClick(window->ButtonCauta, Qt::LeftButton);
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_EQ(answers.asked[0].text, "Renuntati la modificare si reincarcati?");
+        EXPECT_EQ(answers.asked[0].detail.toStdString(), errors[0]);
+        EXPECT_FALSE(window->model().isLoading());
+        EXPECT_EQ(window->articleList().dsArticole().state(), pending);
+        EXPECT_EQ(cellOf("Orez", Articol), QModelIndex());
+
+        answers.answer = QMessageBox::Yes;
+        clickCauta();
+        EXPECT_EQ(answers.asked.size(), 2u);
+        EXPECT_EQ(window->articleList().dsArticole().state(), UpdatableQuery::State::Browse);
+        EXPECT_EQ(shown(), (Rows{"Apa plata", "Bere blonda", "Faina", "Orez", "Sare"}));
+        EXPECT_EQ(cellOf("Faina", Categorie).data().toString(), QString::fromUtf8(c.faina));
+        EXPECT_EQ(inDatabase("select count(*) || '/' || string_agg(um || categorie, '') from "
+                             "articol where articol in ('Sare', 'Zahar')"),
+                  "1/kgSare iodata");
+        EXPECT_EQ(errors.size(), 1u);
+    }
+}
+
+// A change refused once and then completed is written by Cauta as any
+// other: nothing is asked.
+TEST_F(ArticleWindowTest, ACompletedChangeIsWrittenByCautaWithoutAQuestion) {
+    clickCauta();
+    GridTreeView* view = window->gridArticoleView;
+    clickCell(cellOf("Faina", Articol));
+    QTest::keyClick(view, Qt::Key_Insert);
+    QTest::keyClicks(QApplication::focusWidget(), "Zahar");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    QTest::keyClick(view, Qt::Key_Down);
+    QApplication::processEvents();
+    ASSERT_EQ(errors, std::vector<std::string>{"Field 'um' must have a value"});
+    clickCell(cellOf("Zahar", Um));
+    typeIntoCurrentCell(QStringLiteral("kg"));
+    const MessageBoxAnswers answers(QMessageBox::No);
+    clickCauta();
+    EXPECT_TRUE(answers.asked.empty());
+    EXPECT_EQ(inDatabase("select um from articol where articol = 'Zahar'"), "kg");
+    EXPECT_EQ(window->articleList().dsArticole().state(), UpdatableQuery::State::Browse);
+    EXPECT_EQ(shown(), (Rows{"Apa plata", "Bere blonda", "Faina", "Sare", "Zahar"}));
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+// Closing writes a pending change, also one still in the cell's editor. One
+// that cannot be written is asked about, never refused with an error: No
+// keeps the window open with the change, Yes drops it and closes.
+TEST_F(ArticleWindowTest, ClosingWritesAPendingChangeOrAsksToDropOneThatCannotBeWritten) {
+    MessageBoxAnswers answers(QMessageBox::No);
+    clickCauta();
+    typeInCellEditor(cellOf("Sare", Categorie), QStringLiteral("Sare grunjoasa"));
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(answers.asked.empty());
+    EXPECT_EQ(inDatabase("select categorie from articol where articol = 'Sare'"), "Sare grunjoasa");
+
+    showWindow();
+    clickCell(cellOf("Faina", Categorie));
+    typeIntoCurrentCell(QStringLiteral("Faina neagra"));
+    execAsRole(database,
+               "UPDATE articol SET categorie = 'Faina integrala' WHERE articol = 'Faina';");
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0].text, "Renuntati la modificare si reincarcati?");
+    EXPECT_EQ(answers.asked[0].detail, "Articolul a fost modificat de alt utilizator. Apasati "
+                                       "\"Cauta\" pentru valorile actuale.");
+    EXPECT_EQ(window->articleList().dsArticole().state(), UpdatableQuery::State::Edit);
+    EXPECT_EQ(cellOf("Faina", Categorie).data().toString(), "Faina neagra");
+
+    answers.answer = QMessageBox::Yes;
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(answers.asked.size(), 2u);
+    EXPECT_EQ(window->articleList().dsArticole().state(), UpdatableQuery::State::Browse);
+    EXPECT_EQ(cellOf("Faina", Categorie).data().toString(), "Faina alba");
+    EXPECT_EQ(inDatabase("select categorie from articol where articol = 'Faina'"),
+              "Faina integrala");
+    EXPECT_TRUE(errors.empty());
+}
+
+// Insert from any cell, by key or button: the new row's name is edited and
+// is its current cell, so that Enter goes on from there, to categorie, then
+// um.
+TEST_F(ArticleWindowTest, InsertFromAnyColumnEditsTheNameAndEnterGoesOnFromIt) {
+    struct Case {
+        int column;
+        bool key; // else the navigator's button
+        const char* name;
+    } cases[] = {
+        {Articol, true, "Orez"},  {Categorie, true, "Zahar"},    {Categorie, false, "Ulei"},
+        {CodBare, false, "Otet"}, {GrupaArticol, true, "Piper"},
+    };
+    clickCauta();
+    GridTreeView* view = window->gridArticoleView;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clickCell(cellOf("Faina", c.column));
+        if (c.key)
+            QTest::keyClick(view, Qt::Key_Insert);
+        else
+            QTest::mouseClick(
+                window->gridArticoleNavigator->button(RecordNavigator::Button::Insert),
+                Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(view->currentIndex(), cellOf("", Articol));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(view->viewport()->isAncestorOf(editor));
+        QTest::keyClicks(editor, QString::fromUtf8(c.name));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(view->currentIndex(), cellOf(c.name, Categorie));
+        QTest::keyClick(view, Qt::Key_Return);
+        EXPECT_EQ(view->currentIndex(), cellOf(c.name, Um));
+        typeIntoCurrentCell(QStringLiteral("kg"));
+        press(RecordNavigator::Button::Post);
+        EXPECT_EQ(inDatabase("select um || '/' || coalesce(categorie, cod_bare, '-') from articol "
+                             "where articol = '" +
+                             std::string(c.name) + "'"),
+                  "kg/-");
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(ArticleWindowTest, TheMenuKeySortsAndGroupsByTheCurrentColumn) {
     clickCauta();
     GridTreeView* view = window->gridArticoleView;

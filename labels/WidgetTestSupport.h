@@ -2,15 +2,19 @@
 
 // What the grid's widget tests and the window's tests share: typing as a
 // keyboard does, and reading what a list shows.
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTimer>
 #include <QWidget>
+#include <vector>
 
 namespace wtarvel::test {
 
@@ -38,6 +42,39 @@ inline void doubleClick(QWidget* widget, const QPoint& at) {
         QApplication::sendEvent(widget, &event);
     }
 }
+
+// While it lives, answers each message box that comes up with `answer`
+// (looking for one every few milliseconds, as a box runs an event loop of
+// its own) and keeps what each asked.
+class MessageBoxAnswers {
+  public:
+    struct Asked {
+        QString text;
+        QString detail; // the informative text
+    };
+
+    explicit MessageBoxAnswers(QMessageBox::StandardButton answer) : answer(answer) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            asked.push_back({box->text(), box->informativeText()});
+            if (QAbstractButton* button = box->button(this->answer))
+                button->click();
+            else
+                box->reject();
+        });
+        timer_.start(10);
+    }
+    MessageBoxAnswers(const MessageBoxAnswers&) = delete;
+    MessageBoxAnswers& operator=(const MessageBoxAnswers&) = delete;
+
+    QMessageBox::StandardButton answer;
+    std::vector<Asked> asked;
+
+  private:
+    QTimer timer_;
+};
 
 // The display texts of a list model's rows, top to bottom.
 inline QStringList rowTexts(const QAbstractItemModel& model) {
