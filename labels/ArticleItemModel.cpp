@@ -114,12 +114,14 @@ void ArticleItemModel::takeLoaded() {
     }
     if (!error && !delivery.finished) {
         // The first rows show at once, later ones a few times a second: the
-        // view lays out all its rows again after each insert.
-        if (list_.view().totalRecordCount() == 0)
+        // view lays out all its rows again after each insert, and a sorted
+        // or grouped list arranges all its records again.
+        const GridViewEngine& view = list_.view();
+        const int shown = view.arranges() ? view.totalRecordCount() : view.rowCount();
+        if (view.totalRecordCount() == 0)
             list_.showLoaded();
-        else if (list_.view().rowCount() < arrivalsShownUpTo_ && !showArrivalsTimer_.isActive())
-            showArrivalsTimer_.start(showArrivalsEveryMs +
-                                     list_.view().rowCount() / rowsShownPerExtraMs);
+        else if (shown < arrivalsShownUpTo_ && !showArrivalsTimer_.isActive())
+            showArrivalsTimer_.start(showArrivalsEveryMs + shown / rowsShownPerExtraMs);
         return;
     }
     endLoad([&] {
@@ -285,7 +287,9 @@ Qt::ItemFlags ArticleItemModel::flags(const QModelIndex& index) const {
 }
 
 bool ArticleItemModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && list_.hasArrivalsNotShown();
+    // A sorted or grouped list's arrivals go anywhere among its rows, not
+    // after the last one a view scrolls to.
+    return !parent.isValid() && !list_.view().arranges() && list_.hasArrivalsNotShown();
 }
 
 void ArticleItemModel::fetchMore(const QModelIndex& parent) {

@@ -282,6 +282,9 @@ void ArticleList::showLoaded() {
     const std::vector<RecordId> shown = view_.arrivingRows(first, end);
     const int row = view_.rowCount();
     announcing([&] {
+        // A sorted or grouped view arranges all its rows again.
+        if (view_.arranges())
+            return rearranging([&] { view_.appendRecords(first, end, shown); });
         if (shown.empty())
             return view_.appendRecords(first, end, shown);
         if (observer_)
@@ -294,23 +297,23 @@ void ArticleList::showLoaded() {
 
 void ArticleList::endLoad(QStringList keyFields, bool tableHasInsertedValueColumn) {
     announcing([&] {
-        showLoaded();
         const auto end = [&] {
+            showLoaded();
             dsArticole_.endFetch(std::move(keyFields), tableHasInsertedValueColumn);
             barcodesBeforeLoad_.clear();
             // Every shared code is known now: rows shown as they arrived may
             // have found their twins since.
             for (const RecordId record : barcodes_.duplicates())
                 announceRecordChanged(record);
-            view_.appendEnded();
             if (!keyBeforeLoad_.empty())
                 restoreCurrent(keyBeforeLoad_);
         };
-        // The rows of a view in query order are all shown already.
-        if (view_.sortKeys().empty() && view_.grouping().empty())
-            end();
-        else
+        // A sorted or grouped view's rows are made anew once, with the last
+        // arrivals; a view in query order is told of them as appended.
+        if (view_.arranges())
             rearranging(end);
+        else
+            end();
     });
 }
 

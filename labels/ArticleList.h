@@ -112,13 +112,14 @@ class ArticleList : private RecordSource {
     // beginLoad() posts a pending change (a failed post throws and nothing
     // else happens) and empties the list; the view keeps its filter,
     // sorting, grouping and expanded groups. appendLoaded() adds a batch's
-    // rows to the data set; showLoaded() shows those that arrived since it
-    // last did, after the view's rows (a sorted or grouped view shows them
-    // when the load ends), which the caller may do less often than they
-    // arrive. endLoad() shows the rest and finds the current article again,
-    // as cauta() does. failLoad() and abandonLoad() bring the list back as it
-    // was before beginLoad(); failLoad() then throws the error with the
-    // article list's messages.
+    // rows to the data set;
+    // showLoaded() shows those that arrived since it last did, after the
+    // view's rows (a sorted or grouped view arranges them among its rows),
+    // which the caller may do less often than they arrive. endLoad() shows
+    // the rest and finds the current article again, as cauta() does.
+    // failLoad() and abandonLoad() bring the list back as it was before
+    // beginLoad(); failLoad() then throws the error with the article list's
+    // messages.
     BatchedSelect::Request loadRequest() const;
     Connection& connection() const;
     void beginLoad();

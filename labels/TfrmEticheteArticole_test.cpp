@@ -16,6 +16,7 @@
 #include "platform/EventHandler.h"
 #include "platform/FontFallback.h"
 #include "platform/SystemColors.h"
+#include "tests/support/LoadGate.h"
 #include "tests/support/StoppedServerProcess.h"
 
 #include <QAccessible>
@@ -460,6 +461,88 @@ TEST_F(ArticleWindowTest, TheHeaderMenuActsOnItsColumnAndADropOnTheGroupByBoxGro
     pickFromMenu(header->viewport(), outside, "Ungroup");
     EXPECT_TRUE(window->articleList().view().grouping().empty());
     EXPECT_FALSE(header->isSectionHidden(GrupaArticol));
+    EXPECT_TRUE(errors.empty());
+}
+
+namespace {
+
+// A thousand articles after the four (T0001 to T1000, in "Diverse"), and the
+// rows of a load stopping at the last of them: the four and most of the
+// others arrive, then the load waits for the gate.
+std::unique_ptr<LoadGate> stopLoadsAtTheLastOfAThousandMore(const std::string& database) {
+    execAsRole(database, "INSERT INTO articol (articol, um, grupa_articol, discontinued) "
+                         "SELECT 'T' || lpad(g::text, 4, '0'), 'buc', 'Diverse', false "
+                         "FROM generate_series(1, 1000) g;");
+    return std::make_unique<LoadGate>(database, QStringList{QStringLiteral("T1000")});
+}
+
+} // namespace
+
+// With a sort or a grouping, the rows that have arrived show arranged among
+// themselves while the rest is still to come, the first row current; all of
+// them once they are in.
+TEST_F(ArticleWindowTest, WhileTheRowsArriveASortedOrGroupedListShowsThemArranged) {
+    const std::unique_ptr<LoadGate> gate = stopLoadsAtTheLastOfAThousandMore(database);
+    window->model().setLoadBatchRows(2);
+    GridHeaderView* header = window->gridArticoleView->gridHeader();
+    const auto descending = [](Rows rows) {
+        std::sort(rows.begin(), rows.end(), std::greater<>());
+        return rows;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void(const Rows&)> whileArriving;
+        std::function<void(const Rows&)> atTheEnd;
+    } cases[] = {
+        {"sorted",
+         [&] {
+             for (int click = 0; click < 2; ++click)
+                 QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                                   inSection(header, Articol));
+         },
+         [&](const Rows& rows) {
+             EXPECT_EQ(rows, descending(rows));
+             EXPECT_EQ(rows.back(), "Apa plata");
+             EXPECT_EQ(std::count(rows.begin(), rows.end(), "T1000"), 0);
+         },
+         [&](const Rows& rows) {
+             EXPECT_EQ(rows, descending(rows));
+             EXPECT_EQ(rows.size(), 1004u);
+             EXPECT_EQ(rows.front(), "T1000");
+         }},
+        {"grouped",
+         [&] {
+             pickFromMenu(header->viewport(), inSection(header, GrupaArticol),
+                          "Group by this column");
+         },
+         [&](const Rows& rows) {
+             EXPECT_EQ(rows, (Rows{"[grupa_articol : Bacanie]", "[grupa_articol : Bauturi]",
+                                   "[grupa_articol : Diverse]"}));
+         },
+         [&](const Rows& rows) {
+             EXPECT_EQ(rows, (Rows{"[grupa_articol : Bacanie]", "[grupa_articol : Bauturi]",
+                                   "[grupa_articol : Diverse]"}));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        QTest::mouseClick(window->ButtonCauta, Qt::LeftButton);
+        // Sare and the first of the others are in.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window->articleList().view().totalRecordCount() > 500; }, 30000));
+        ASSERT_TRUE(window->model().isLoading());
+        EXPECT_TRUE(info().startsWith(u"Se incarca\u2026 "));
+        c.whileArriving(shown());
+        EXPECT_EQ(window->articleList().view().currentRow(), 0);
+        EXPECT_EQ(window->gridArticoleView->currentIndex().row(), 0);
+        gate->open();
+        waitForLoad();
+        c.atTheEnd(shown());
+        EXPECT_TRUE(info().startsWith(u"1 of 1004"));
+        gate->close();
+    }
     EXPECT_TRUE(errors.empty());
 }
 
