@@ -74,9 +74,14 @@ ArticleItemModel::~ArticleItemModel() {
 }
 
 void ArticleItemModel::startLoad() {
-    if (select_)
-        return;
-    list_.beginLoad();
+    const bool again = isLoading();
+    if (again) {
+        select_->cancel(); // nothing of it arrives after this
+        showArrivalsTimer_.stop();
+        list_.restartLoad();
+    } else {
+        list_.beginLoad();
+    }
     try {
         BatchedSelect::Request request = list_.loadRequest();
         request.batchRows = loadBatchRows_;
@@ -86,10 +91,14 @@ void ArticleItemModel::startLoad() {
                                           Qt::QueuedConnection);
         });
     } catch (...) {
+        select_.reset();
         list_.abandonLoad();
+        if (again)
+            emit loadEnded(nullptr);
         throw;
     }
-    emit loadStarted();
+    if (!again)
+        emit loadStarted();
 }
 
 void ArticleItemModel::cancelLoad() {

@@ -61,9 +61,11 @@ class ArticleItemModel : public QAbstractItemModel {
     // loadStarted() and loadEnded() tell when it runs: it ended with the
     // list complete, or (failure set) as it was before, the failure with the
     // article list's messages; a cancelled load ends without a failure, the
-    // list as it was. A failure to begin (a pending change that cannot be
-    // posted) throws and nothing starts. Destroying the model cancels a load
-    // without a word.
+    // list as it was. startLoad() during a load starts it again: the select
+    // runs anew and the rows that arrived are dropped, without a signal of
+    // its start or end. A failure to begin (a pending change that cannot be
+    // posted) throws and nothing starts (a load that was to start again has
+    // ended). Destroying the model cancels a load without a word.
     void startLoad();
     void cancelLoad();
     bool isLoading() const { return select_ != nullptr; }

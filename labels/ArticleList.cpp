@@ -264,6 +264,18 @@ void ArticleList::beginLoad() {
     });
 }
 
+void ArticleList::restartLoad() {
+    announcing([this] {
+        rearranging([this] {
+            dsArticole_.restartFetch();
+            view_.reset({});
+            barcodes_.clear();
+        });
+    });
+    if (observer_)
+        observer_->loadProgress(0);
+}
+
 void ArticleList::appendLoaded(RowBatch batch) {
     const RecordId first = dsArticole_.appendFetched(std::move(batch));
     const auto end = static_cast<RecordId>(dsArticole_.recordCount());
@@ -358,6 +370,8 @@ std::vector<std::optional<QString>> ArticleList::keyOf(RecordId record) const {
 
 void ArticleList::restoreCurrent(const std::vector<std::optional<QString>>& key) {
     const std::vector<int> columns = keyColumns();
+    if (columns.size() != key.size())
+        return; // the table's key changed since the article was current
     std::vector<std::string> wanted;
     for (const std::optional<QString>& value : key)
         wanted.push_back(value ? value->toStdString() : std::string());

@@ -111,8 +111,9 @@ class ArticleList : private RecordSource {
     // BatchedSelect made with loadRequest() on conTez's settings.
     // beginLoad() posts a pending change (a failed post throws and nothing
     // else happens) and empties the list; the view keeps its filter,
-    // sorting, grouping and expanded groups. appendLoaded() adds a batch's
-    // rows to the data set;
+    // sorting, grouping and expanded groups, which may change while the rows
+    // arrive. restartLoad(), for a select run again during a load, drops the
+    // rows that arrived. appendLoaded() adds a batch's rows to the data set;
     // showLoaded() shows those that arrived since it last did, after the
     // view's rows (a sorted or grouped view arranges them among its rows),
     // which the caller may do less often than they arrive. endLoad() shows
@@ -123,6 +124,7 @@ class ArticleList : private RecordSource {
     BatchedSelect::Request loadRequest() const;
     Connection& connection() const;
     void beginLoad();
+    void restartLoad();
     void appendLoaded(RowBatch batch);
     void showLoaded();
     void endLoad(QStringList keyFields, bool tableHasInsertedValueColumn);

@@ -694,6 +694,44 @@ TEST_F(ArticleModelTest, ASortedLoadArrangesItsArrivalsUpToItsLimitThenAtTheEnd)
     EXPECT_EQ(view.positionText(), u"1 of 4005");
 }
 
+// Starting a load again while it runs drops the rows that arrived and runs
+// the select anew: it shows what the server holds now, each article once,
+// and the load is told of as one.
+TEST_F(ArticleModelTest, ALoadStartedAgainRunsTheSelectAnew) {
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    execAsRole(database, "INSERT INTO articol (articol, um, discontinued) "
+                         "SELECT 'Y' || lpad(g::text, 4, '0'), 'buc', false "
+                         "FROM generate_series(1, 1000) g;");
+    LoadGate gate(database, {QStringLiteral("Y1000")});
+    gate.open();
+    list.cauta();
+    list.setCurrentRow(rowOf("Sare"));
+    gate.close();
+    model.setLoadBatchRows(2);
+    LoadEnds ends;
+    listen(ends);
+    int started = 0;
+    QObject::connect(&model, &ArticleItemModel::loadStarted, [&] { ++started; });
+
+    model.startLoad();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.dsArticole().recordCount() > 500; }, 30000));
+    addArticle("Zahar", "Zahar", "kg", "", "Bacanie");
+    model.startLoad();
+    EXPECT_TRUE(model.isLoading());
+    EXPECT_EQ(list.dsArticole().recordCount(), 0);
+    EXPECT_EQ(model.rowCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.dsArticole().recordCount() > 500; }, 30000));
+    gate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ends.count > 0; }, 30000));
+    QTest::qWait(100);
+    EXPECT_EQ(ends.count, 1);
+    EXPECT_EQ(started, 1);
+    EXPECT_TRUE(ends.failures.empty());
+    EXPECT_EQ(model.rowCount(), 5 + 1000 + 1);
+    EXPECT_NE(rowOf("Zahar"), -1);
+    EXPECT_EQ(currentValue(list, Articol), "Sare");
+}
+
 // What the list tells of each operation, in order, as the model passes it on
 // to its views: Qt's model signals as the rows change, then whether the
 // current row or the edit state changed.

@@ -401,7 +401,7 @@ void TfrmEticheteArticole::connectGrid() {
     cancelLoadKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     cancelLoadKey_->setEnabled(false);
     connect(cancelLoadKey_, &QShortcut::activated, this,
-            [this] { platform::runHandler([this] { ButtonCautaClick(); }); });
+            [this] { platform::runHandler([this] { cancelLoad(); }); });
     connect(gridArticoleView, &QTreeView::expanded, this,
             [this](const QModelIndex& index) { syncExpanded(index, true); });
     connect(gridArticoleView, &QTreeView::collapsed, this,
@@ -464,7 +464,7 @@ bool TfrmEticheteArticole::eventFilter(QObject* watched, QEvent* event) {
         if (key == Qt::Key_Escape) {
             platform::runHandler([this] {
                 if (model_.isLoading())
-                    ButtonCautaClick(); // stops the load
+                    cancelLoad();
                 else
                     navigatorClicked(RecordNavigator::Button::Cancel);
             });
@@ -519,10 +519,16 @@ int TfrmEticheteArticole::memoMinimumHeight() const {
 }
 
 void TfrmEticheteArticole::ButtonCautaClick() {
-    if (model_.isLoading())
-        return model_.cancelLoad();
     finishCellEditing(true);
     model_.startLoad();
+    loadCancelled_ = false;
+}
+
+void TfrmEticheteArticole::cancelLoad() {
+    if (!model_.isLoading())
+        return;
+    loadCancelled_ = true;
+    model_.cancelLoad();
 }
 
 void TfrmEticheteArticole::loadEnded(std::exception_ptr failure) {
@@ -545,7 +551,7 @@ void TfrmEticheteArticole::showLoading() {
 }
 
 void TfrmEticheteArticole::closeEvent(QCloseEvent* event) {
-    model_.cancelLoad();
+    cancelLoad();
     QWidget::closeEvent(event);
 }
 
@@ -698,9 +704,10 @@ void TfrmEticheteArticole::showRowState() {
                                          : query.state() == UpdatableQuery::State::Insert
                                              ? GridTreeView::RowState::Insert
                                              : GridTreeView::RowState::Edit);
-    gridArticoleNavigator->setInfoText(model_.isLoading() ? u"Se incarca\u2026 "_s +
-                                                                QString::number(query.recordCount())
-                                                          : view.positionText());
+    gridArticoleNavigator->setInfoText(
+        model_.isLoading() ? u"Se incarca\u2026 "_s + QString::number(query.recordCount())
+        : loadCancelled_   ? u"Incarcare anulata: "_s + view.positionText()
+                           : view.positionText());
     NavigatorState state;
     state.currentRow = view.currentRow();
     state.rowCount = view.rowCount();

@@ -70,10 +70,14 @@ class TfrmEticheteArticole : public QWidget {
     ExportProgressDialog::Timing exportProgressTiming;
 
     // Cauta: loads the list, or posts a pending change and loads it again,
-    // in the background: the rows show as they arrive and the navigator's
-    // panel counts them. While the rows arrive, filtering, sorting, grouping,
-    // editing and the export wait; Cauta again, or Escape, stops the load
-    // and the list returns as it was.
+    // in the background: the rows show as they arrive (a sorted or grouped
+    // list arranged among themselves) and the navigator's panel counts them.
+    // While the rows arrive, filtering, sorting, grouping, editing and the
+    // export wait.
+    // Cauta again starts the load anew, with what the server now holds;
+    // Escape (or closing the window) stops it: the list returns as it was,
+    // and the panel says "Incarcare anulata: " before the position until the
+    // next Cauta.
     void ButtonCautaClick();
     // Export Excel: the grid, as shown, to a workbook under a name the
     // operator confirms, which the last-export label then shows and the
@@ -86,7 +90,7 @@ class TfrmEticheteArticole : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
-    // Closing stops a load: the list stays as it was.
+    // Closing stops a load: the list stays as it was (see ButtonCautaClick).
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -102,6 +106,8 @@ class TfrmEticheteArticole : public QWidget {
     // The controls that wait for a load, enabled or not, and the panel.
     void showLoading();
     void loadEnded(std::exception_ptr failure);
+    // Escape or closing the window during a load.
+    void cancelLoad();
     void viewCurrentChanged(const QModelIndex& current);
     void showMemo();
     void memoEdited(int position);
@@ -135,6 +141,8 @@ class TfrmEticheteArticole : public QWidget {
     QString showSaveDialog(const QString& proposal);
     bool askToReplace(const QString& path);
     QShortcut* cancelLoadKey_ = nullptr;
+    // The last load was stopped before its end, and Cauta not pressed since.
+    bool loadCancelled_ = false;
     // The current cell's column, kept while the rows are made anew.
     int currentColumn_ = 0;
 

@@ -192,16 +192,16 @@ TEST_F(ArticleWindowTest, ALoadInManyBatchesEndsWithThePanelAndTheTextBoxReady) 
 }
 
 // While the rows arrive the panel counts them and what must wait for them is
-// disabled; Escape, Cauta again or closing the window stops the load and the
-// list is back as it was, on the same row.
-TEST_F(ArticleWindowTest, WhileTheRowsArriveTheControlsWaitAndEscapeCautaOrClosingStopsTheLoad) {
+// disabled; Escape or closing the window stops the load: the list is back as
+// it was, on the same row, and the panel says that the load was cancelled
+// until the next Cauta.
+TEST_F(ArticleWindowTest, WhileTheRowsArriveTheControlsWaitAndEscapeOrClosingCancelsTheLoad) {
     clickCauta();
     window->gridArticoleView->setCurrentIndex(cellOf("Faina", Um));
     PgConnPtr other = pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
     const std::vector<std::pair<const char*, std::function<void()>>> stops = {
         {"Escape", [&] { QTest::keyClick(window->gridArticoleView, Qt::Key_Escape); }},
         {"Escape in the text box", [&] { QTest::keyClick(window->memoCategorie, Qt::Key_Escape); }},
-        {"Cauta", [&] { QTest::mouseClick(window->ButtonCauta, Qt::LeftButton); }},
         {"closing the window",
          [&] {
              window->close();
@@ -234,22 +234,49 @@ TEST_F(ArticleWindowTest, WhileTheRowsArriveTheControlsWaitAndEscapeCautaOrClosi
         stop();
         EXPECT_FALSE(window->model().isLoading());
         EXPECT_EQ(shown(), (Rows{"Apa plata", "Bere blonda", "Faina", "Sare"}));
-        EXPECT_EQ(info(), "3 of 4");
+        EXPECT_EQ(info(), "Incarcare anulata: 3 of 4");
         EXPECT_EQ(window->gridArticoleView->currentIndex(), cellOf("Faina", Um));
         for (QWidget* control : waiting)
             EXPECT_TRUE(control->isEnabled()) << control->metaObject()->className();
         PQclear(PQexec(other.get(), "ROLLBACK"));
     }
-    // Unlocked, the load completes.
+    // Said until the next Cauta, wherever the current row goes.
+    QTest::keyClick(window->gridArticoleView, Qt::Key_Down);
+    EXPECT_EQ(info(), "Incarcare anulata: 4 of 4");
     clickCauta();
     EXPECT_EQ(shown(), (Rows{"Apa plata", "Bere blonda", "Faina", "Sare"}));
-    EXPECT_EQ(info(), "3 of 4");
+    EXPECT_EQ(info(), "4 of 4");
+    EXPECT_TRUE(errors.empty());
+}
+
+// Cauta while the rows arrive loads the list again, as the server holds it
+// now: an article another operator added meanwhile is listed once the rows
+// are in, and the current row stays on its article.
+TEST_F(ArticleWindowTest, CautaWhileTheRowsArriveLoadsTheListAgain) {
+    LoadGate gate(database, {QStringLiteral("Sare")});
+    gate.open();
+    clickCauta();
+    window->gridArticoleView->setCurrentIndex(cellOf("Faina", Um));
+    gate.close();
+    QTest::mouseClick(window->ButtonCauta, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.waiting() == 1; }, 30000));
+    execAsRole(database, insertRowSql(articolTable(), {{"articol", "'Ceai verde'"},
+                                                       {"um", "'buc'"},
+                                                       {"discontinued", "false"}}));
+    QTest::mouseClick(window->ButtonCauta, Qt::LeftButton);
+    EXPECT_TRUE(window->model().isLoading());
+    EXPECT_EQ(info(), "Se incarca\u2026 0");
+    gate.open();
+    waitForLoad();
+    EXPECT_EQ(shown(), (Rows{"Apa plata", "Bere blonda", "Ceai verde", "Faina", "Sare"}));
+    EXPECT_EQ(info(), "4 of 5");
+    EXPECT_EQ(window->gridArticoleView->currentIndex(), cellOf("Faina", Um));
     EXPECT_TRUE(errors.empty());
 }
 
 // The company's server process stops while the window loads: Escape, Cauta
 // or closing the window ends the load at once, long before the statement
-// time-out, while the load's thread still waits. A post it keeps waiting
+// time-out, while the load's thread still waits (Cauta starting another). A post it keeps waiting
 // gives up after that bound with the message, and the change stays to be
 // posted again.
 TEST_F(ArticleWindowTest, AStoppedServerNeverFreezesTheWindow) {
@@ -263,7 +290,11 @@ TEST_F(ArticleWindowTest, AStoppedServerNeverFreezesTheWindow) {
     conTez.setStatementTimeoutSeconds(600);
     const std::vector<std::pair<const char*, std::function<void()>>> stops = {
         {"Escape", [&] { QTest::keyClick(window->gridArticoleView, Qt::Key_Escape); }},
-        {"Cauta", [&] { QTest::mouseClick(window->ButtonCauta, Qt::LeftButton); }},
+        {"Cauta, which loads the list again",
+         [&] {
+             QTest::mouseClick(window->ButtonCauta, Qt::LeftButton);
+             waitForLoad();
+         }},
         {"closing the window", [&] { window->close(); }},
     };
     for (const auto& [how, stop] : stops) {
