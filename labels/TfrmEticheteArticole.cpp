@@ -539,9 +539,8 @@ void TfrmEticheteArticole::loadEnded(std::exception_ptr failure) {
 
 void TfrmEticheteArticole::showLoading() {
     const bool waiting = model_.isLoading();
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{gridArticoleView->filterRow(), gridArticoleView->header(),
-                                         gridArticoleGroupBy, ButtonExportExcel})
+    for (QWidget* control : std::initializer_list<QWidget*>{gridArticoleView->header(),
+                                                            gridArticoleGroupBy, ButtonExportExcel})
         control->setEnabled(!waiting);
     cancelLoadKey_->setEnabled(waiting);
     // The text box and the navigator wait too, and the panel shows the

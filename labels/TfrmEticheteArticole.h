@@ -72,8 +72,8 @@ class TfrmEticheteArticole : public QWidget {
     // Cauta: loads the list, or posts a pending change and loads it again,
     // in the background: the rows show as they arrive (a sorted or grouped
     // list arranged among themselves) and the navigator's panel counts them.
-    // While the rows arrive, filtering, sorting, grouping, editing and the
-    // export wait.
+    // The filter row takes what is typed meanwhile and applies it to the
+    // rows as they arrive; sorting, grouping, editing and the export wait.
     // Cauta again starts the load anew, with what the server now holds;
     // Escape (or closing the window) stops it: the list returns as it was,
     // and the panel says "Incarcare anulata: " before the position until the

@@ -208,8 +208,7 @@ TEST_F(ArticleWindowTest, WhileTheRowsArriveTheControlsWaitAndEscapeOrClosingCan
              window->show();
          }},
     };
-    const std::vector<QWidget*> waiting = {window->gridArticoleView->filterRow(),
-                                           window->gridArticoleView->header(),
+    const std::vector<QWidget*> waiting = {window->gridArticoleView->header(),
                                            window->gridArticoleGroupBy, window->ButtonExportExcel};
     for (const auto& [how, stop] : stops) {
         SCOPED_TRACE(how);
@@ -221,10 +220,12 @@ TEST_F(ArticleWindowTest, WhileTheRowsArriveTheControlsWaitAndEscapeOrClosingCan
         EXPECT_TRUE(shown().empty());
         for (QWidget* control : waiting)
             EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+        EXPECT_TRUE(window->gridArticoleView->filterRow()->isEnabled());
         using Button = RecordNavigator::Button;
-        for (const Button button : {Button::Insert, Button::Edit, Button::Filter})
+        for (const Button button : {Button::Insert, Button::Edit})
             EXPECT_FALSE(window->gridArticoleNavigator->button(button)->isEnabled());
-        EXPECT_TRUE(window->gridArticoleNavigator->button(Button::Refresh)->isEnabled());
+        for (const Button button : {Button::Refresh, Button::Filter})
+            EXPECT_TRUE(window->gridArticoleNavigator->button(button)->isEnabled());
         // Their keys wait as well.
         QTest::keyClick(window->gridArticoleView, Qt::Key_Insert);
         QTest::keyClick(window->gridArticoleView, Qt::Key_Delete, Qt::ControlModifier);
@@ -572,6 +573,55 @@ TEST_F(ArticleWindowTest, WhileTheRowsArriveASortedOrGroupedListShowsThemArrange
         waitForLoad();
         c.atTheEnd(shown());
         EXPECT_TRUE(info().startsWith(u"1 of 1004"));
+        gate->close();
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// What is typed into the filter row while the rows arrive filters them as
+// they come, sorted or not, and stays when the load has ended.
+TEST_F(ArticleWindowTest, WhatIsTypedIntoTheFilterRowWhileTheRowsArriveFiltersThem) {
+    const std::unique_ptr<LoadGate> gate = stopLoadsAtTheLastOfAThousandMore(database);
+    window->model().setLoadBatchRows(2);
+    GridHeaderView* header = window->gridArticoleView->gridHeader();
+    QLineEdit* filter = window->gridArticoleView->filterRow()->editor(Um);
+    ASSERT_NE(filter, nullptr);
+    // The first load ends on the first row, the second on the article
+    // current before it.
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        Rows rows;
+        const char* position;
+    } cases[] = {
+        {"as fetched", [] {}, {"Faina", "Sare"}, "1 of 2"},
+        {"sorted",
+         [&] {
+             for (int click = 0; click < 2; ++click)
+                 QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                                   inSection(header, Articol));
+         },
+         {"Sare", "Faina"},
+         "2 of 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        QTest::mouseClick(window->ButtonCauta, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cellOf("Sare", Articol).isValid(); }, 30000));
+        QTest::mouseClick(filter, Qt::LeftButton);
+        QTest::keyClicks(filter, "KG");
+        ASSERT_TRUE(window->model().isLoading());
+        EXPECT_EQ(shown(), c.rows);
+        gate->open();
+        waitForLoad();
+        EXPECT_EQ(filter->text(), "KG");
+        EXPECT_EQ(shown(), c.rows);
+        EXPECT_EQ(info(), c.position);
+        // Cleared for the next case.
+        filter->selectAll();
+        QTest::keyClick(filter, Qt::Key_Delete);
+        EXPECT_EQ(shown().size(), 1004u);
         gate->close();
     }
     EXPECT_TRUE(errors.empty());
