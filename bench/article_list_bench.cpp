@@ -320,26 +320,24 @@ int main(int argc, char** argv) {
                 median(ours.cpuSeconds) / median(bare.cpuSeconds));
     std::printf("Cauta / bare fetch memory    %5.2f   held after the load; target <= 1.5\n",
                 median(oursHeld) / median(bareHeld));
-    std::printf("\nin the background, against the bare fetch:\n");
-    std::printf("first rows painted / bare fetch time  %5.2f   target <= 0.2\n",
-                median(background.figures[0]) / median(bare.seconds));
-    std::printf("whole load / bare fetch time          %5.2f   target <= 1.05\n",
-                median(background.seconds) / median(bare.seconds));
-    std::printf("longest event loop block              %5.0f ms   target <= 100 ms\n",
-                median(background.figures[1]) * 1000);
+    // A load in the background against the bare fetch, with the targets
+    // where it has them.
+    const auto backgroundFigures = [&](const char* title, const Series& s, bool firstRows,
+                                       bool targets) {
+        std::printf("\n%s, against the bare fetch:\n", title);
+        if (firstRows)
+            std::printf("first rows painted / bare fetch time  %5.2f%s\n",
+                        median(s.figures[0]) / median(bare.seconds),
+                        targets ? "   target <= 0.2" : "");
+        std::printf("whole load / bare fetch time          %5.2f%s\n",
+                    median(s.seconds) / median(bare.seconds), targets ? "   target <= 1.05" : "");
+        std::printf("longest event loop block              %5.0f ms%s\n",
+                    median(s.figures[1]) * 1000, targets ? "   target <= 100 ms" : "");
+    };
+    backgroundFigures("in the background", background, true, true);
     std::printf("memory held after the load / bare     %5.2f   target <= 1.1\n",
                 median(backgroundHeld) / median(bareHeld));
-    std::printf("\nthe view taking in every arrival, against the bare fetch:\n");
-    std::printf("whole load / bare fetch time          %5.2f\n",
-                median(backgroundAll.seconds) / median(bare.seconds));
-    std::printf("longest event loop block              %5.0f ms\n",
-                median(backgroundAll.figures[1]) * 1000);
-    std::printf("\nsorted by categorie, against the bare fetch:\n");
-    std::printf("first rows painted / bare fetch time  %5.2f\n",
-                median(backgroundSorted.figures[0]) / median(bare.seconds));
-    std::printf("whole load / bare fetch time          %5.2f\n",
-                median(backgroundSorted.seconds) / median(bare.seconds));
-    std::printf("longest event loop block              %5.0f ms\n",
-                median(backgroundSorted.figures[1]) * 1000);
+    backgroundFigures("the view taking in every arrival", backgroundAll, false, false);
+    backgroundFigures("sorted by categorie", backgroundSorted, true, false);
     return 0;
 }
