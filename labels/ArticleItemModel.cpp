@@ -62,7 +62,8 @@ ArticleItemModel::ArticleItemModel(ArticleList& list, QObject* parent)
     : QAbstractItemModel(parent), list_(list), listEvents_(std::make_unique<ListEvents>(*this)) {
     list_.setObserver(listEvents_.get());
     showArrivalsTimer_.setSingleShot(true);
-    connect(&showArrivalsTimer_, &QTimer::timeout, this, [this] { list_.showLoaded(); });
+    connect(&showArrivalsTimer_, &QTimer::timeout, this,
+            [this] { list_.showLoaded(arrivalsShownUpTo_); });
 }
 
 ArticleItemModel::~ArticleItemModel() {
@@ -128,7 +129,7 @@ void ArticleItemModel::takeLoaded() {
         const GridViewEngine& view = list_.view();
         const int shown = view.arranges() ? view.totalRecordCount() : view.rowCount();
         if (view.totalRecordCount() == 0)
-            list_.showLoaded();
+            list_.showLoaded(arrivalsShownUpTo_);
         else if (shown < arrivalsShownUpTo_ && !showArrivalsTimer_.isActive())
             showArrivalsTimer_.start(showArrivalsEveryMs + shown / rowsShownPerExtraMs);
         return;

@@ -57,7 +57,8 @@ class ArticleItemModel : public QAbstractItemModel {
     // (fetchMore(), as it scrolls to its end) and when the load ends (see
     // ArticleList::beginLoad). A sorted or grouped list is arranged again
     // with the arrivals (the rows made anew) until it holds
-    // arrivalsShownUpTo records, and the rest join when the load ends.
+    // arrivalsShownUpTo records, the first that arrived, and the rest join
+    // when the load ends.
     // loadStarted() and loadEnded() tell when it runs: it ended with the
     // list complete, or (failure set) as it was before, the failure with the
     // article list's messages; a cancelled load ends without a failure, the

@@ -4,6 +4,7 @@
 #include "data/TableDefinitions.h"
 #include "labels/BarcodeCheck.h"
 
+#include <algorithm>
 #include <numeric>
 #include <stdexcept>
 #include <utility>
@@ -286,9 +287,12 @@ void ArticleList::appendLoaded(RowBatch batch) {
         observer_->loadProgress(dsArticole_.recordCount());
 }
 
-void ArticleList::showLoaded() {
-    const auto first = static_cast<RecordId>(view_.totalRecordCount());
-    const auto end = static_cast<RecordId>(dsArticole_.recordCount());
+void ArticleList::showLoaded(int arrangedUpTo) {
+    const int held = view_.totalRecordCount();
+    const auto first = static_cast<RecordId>(held);
+    const auto end = static_cast<RecordId>(
+        view_.arranges() ? std::max(held, std::min(dsArticole_.recordCount(), arrangedUpTo))
+                         : dsArticole_.recordCount());
     if (first == end)
         return;
     const std::vector<RecordId> shown = view_.arrivingRows(first, end);

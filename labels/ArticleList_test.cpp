@@ -665,22 +665,22 @@ TEST_F(ArticleModelTest, ASortedLoadArrangesItsArrivalsUpToItsLimitThenAtTheEnd)
     const GridViewEngine& view = list.view();
 
     model.startLoad();
-    // Up to Z1000, but for what the server buffers: arranged as they come.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.totalRecordCount() >= 500; }, 30000));
+    // Up to Z1000, but for what the server buffers: arranged as they come,
+    // the first 500.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.totalRecordCount() == 500; }, 30000));
     EXPECT_GE(resets, 2); // emptied, then the first arrivals, maybe more
     EXPECT_FALSE(shown().empty());
     EXPECT_TRUE(sortedAmongThemselves());
     EXPECT_EQ(view.positionText(),
               QStringLiteral("1 of ") + QString::number(view.totalRecordCount()));
     // Up to Z3000: they arrive, and wait.
-    const int held = view.totalRecordCount();
     const int resetsBefore = resets;
     gate.open(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.dsArticole().recordCount() > 2500; }, 30000));
     model.fetchMore({});
     QTest::qWait(400);
     EXPECT_FALSE(ended);
-    EXPECT_EQ(view.totalRecordCount(), held);
+    EXPECT_EQ(view.totalRecordCount(), 500);
     EXPECT_EQ(resets, resetsBefore);
     EXPECT_FALSE(model.canFetchMore({}));
     // The rest at the end, in one arrangement.
