@@ -7,8 +7,10 @@
 //           it (the item model on a tree view shown offscreen: when the first
 //           rows are painted, and the longest wait of a 10 ms timer while the
 //           rows arrive; also with the view taking in every arrival, to show
-//           what the model's limit on them saves), against a bare libpq
-//           program that runs the same query and touches every value; each
+//           what the model's limit on them saves, and with the list sorted by
+//           categorie, its arrivals arranged among themselves), against a
+//           bare libpq program that runs the same query and touches every
+//           value; each
 //           in a child process of its own, alternating run by run, with the
 //           resident memory each holds after it;
 //   view:   in one loaded list, a filter keystroke ("%ab%" on articol, then
@@ -96,7 +98,7 @@ struct Screen {
     QTreeView view;
 };
 
-std::unique_ptr<Screen> makeScreen(int arrivalsShownUpTo) {
+std::unique_ptr<Screen> makeScreen(int arrivalsShownUpTo, bool sorted = false) {
     static int argc = 1;
     static char name[] = "wtarvel_bench_articles";
     static char* argv[] = {name, nullptr};
@@ -106,6 +108,8 @@ std::unique_ptr<Screen> makeScreen(int arrivalsShownUpTo) {
     setUpConTez(screen->conTez);
     if (arrivalsShownUpTo > 0)
         screen->model.setArrivalsShownUpTo(arrivalsShownUpTo);
+    if (sorted)
+        screen->list.setSortKeys({{1, false}});
     screen->view.setUniformRowHeights(true);
     screen->view.setModel(&screen->model);
     screen->view.resize(1000, 600);
@@ -115,7 +119,8 @@ std::unique_ptr<Screen> makeScreen(int arrivalsShownUpTo) {
 }
 
 // Runs Cauta in the background to its end; reports when the first rows were
-// painted (figure 0) and the longest gap of a 10 ms timer (figure 1).
+// painted (figure 0; the whole load when none were before it ended) and the
+// longest gap of a 10 ms timer (figure 1).
 void backgroundLoad(Screen& screen) {
     const Clock::time_point start = Clock::now();
     const auto since = [](Clock::time_point from) {
@@ -124,6 +129,9 @@ void backgroundLoad(Screen& screen) {
     bool rowsIn = false;
     double firstPainted = 0;
     QObject::connect(&screen.model, &QAbstractItemModel::rowsInserted, [&] { rowsIn = true; });
+    // A sorted list's rows are made anew as they arrive.
+    QObject::connect(&screen.model, &QAbstractItemModel::modelReset,
+                     [&] { rowsIn = screen.model.rowCount() > 0; });
     struct PaintWatch : QObject {
         std::function<void()> painted;
         bool eventFilter(QObject*, QEvent* event) override {
@@ -156,7 +164,8 @@ void backgroundLoad(Screen& screen) {
     longestGap = std::max(longestGap, since(lastTick));
     if (failure)
         std::rethrow_exception(failure);
-    reportFigure(0, firstPainted);
+    // Rows shown only once the load ended were painted after it at best.
+    reportFigure(0, firstPainted > 0 ? firstPainted : since(start));
     reportFigure(1, longestGap);
 }
 
@@ -228,7 +237,7 @@ int main(int argc, char** argv) {
     const int records = benchSize->records;
     const int runs = benchSize->runs;
 
-    Series ours, background, backgroundAll, bare;
+    Series ours, background, backgroundAll, backgroundSorted, bare;
     // Run 0 warms the server's and the system's caches and is not counted.
     for (int run = 0; run <= runs; ++run) {
         Connection* conTez = nullptr;
@@ -244,16 +253,20 @@ int main(int argc, char** argv) {
         background.add(inChild([&] { screen = makeScreen(0); }, [&] { backgroundLoad(*screen); }));
         backgroundAll.add(inChild([&] { screen = makeScreen(std::numeric_limits<int>::max()); },
                                   [&] { backgroundLoad(*screen); }));
+        backgroundSorted.add(
+            inChild([&] { screen = makeScreen(0, true); }, [&] { backgroundLoad(*screen); }));
         PGresult* held = nullptr;
         bare.add(inChild([] {}, [&] { held = bareFetch(); }));
         std::printf("%s %d: Cauta %.2f s, in the background %.2f s (first rows %.3f s, longest "
-                    "block %.3f s; every arrival shown: longest block %.3f s), bare fetch "
-                    "%.2f s\n",
+                    "block %.3f s; every arrival shown: longest block %.3f s; sorted: %.2f s, "
+                    "first rows %.3f s, longest block %.3f s), bare fetch %.2f s\n",
                     run ? "run" : "warm-up", run, ours.seconds.back(), background.seconds.back(),
                     background.figures[0].back(), background.figures[1].back(),
-                    backgroundAll.figures[1].back(), bare.seconds.back());
+                    backgroundAll.figures[1].back(), backgroundSorted.seconds.back(),
+                    backgroundSorted.figures[0].back(), backgroundSorted.figures[1].back(),
+                    bare.seconds.back());
         if (run == 0)
-            ours = background = backgroundAll = bare = Series();
+            ours = background = backgroundAll = backgroundSorted = bare = Series();
         std::fflush(stdout);
     }
 
@@ -307,19 +320,24 @@ int main(int argc, char** argv) {
                 median(ours.cpuSeconds) / median(bare.cpuSeconds));
     std::printf("Cauta / bare fetch memory    %5.2f   held after the load; target <= 1.5\n",
                 median(oursHeld) / median(bareHeld));
-    std::printf("\nin the background, against the bare fetch:\n");
-    std::printf("first rows painted / bare fetch time  %5.2f   target <= 0.2\n",
-                median(background.figures[0]) / median(bare.seconds));
-    std::printf("whole load / bare fetch time          %5.2f   target <= 1.05\n",
-                median(background.seconds) / median(bare.seconds));
-    std::printf("longest event loop block              %5.0f ms   target <= 100 ms\n",
-                median(background.figures[1]) * 1000);
+    // A load in the background against the bare fetch, with the targets
+    // where it has them.
+    const auto backgroundFigures = [&](const char* title, const Series& s, bool firstRows,
+                                       bool targets) {
+        std::printf("\n%s, against the bare fetch:\n", title);
+        if (firstRows)
+            std::printf("first rows painted / bare fetch time  %5.2f%s\n",
+                        median(s.figures[0]) / median(bare.seconds),
+                        targets ? "   target <= 0.2" : "");
+        std::printf("whole load / bare fetch time          %5.2f%s\n",
+                    median(s.seconds) / median(bare.seconds), targets ? "   target <= 1.05" : "");
+        std::printf("longest event loop block              %5.0f ms%s\n",
+                    median(s.figures[1]) * 1000, targets ? "   target <= 100 ms" : "");
+    };
+    backgroundFigures("in the background", background, true, true);
     std::printf("memory held after the load / bare     %5.2f   target <= 1.1\n",
                 median(backgroundHeld) / median(bareHeld));
-    std::printf("\nthe view taking in every arrival, against the bare fetch:\n");
-    std::printf("whole load / bare fetch time          %5.2f\n",
-                median(backgroundAll.seconds) / median(bare.seconds));
-    std::printf("longest event loop block              %5.0f ms\n",
-                median(backgroundAll.figures[1]) * 1000);
+    backgroundFigures("the view taking in every arrival", backgroundAll, false, false);
+    backgroundFigures("sorted by categorie", backgroundSorted, true, false);
     return 0;
 }

@@ -196,6 +196,13 @@ void UpdatableQuery::beginFetch() {
     open_ = true;
 }
 
+void UpdatableQuery::restartFetch() {
+    if (!putAside_)
+        throw std::logic_error("UpdatableQuery: no fetch is running");
+    putHeldRows(HeldRows{});
+    open_ = true;
+}
+
 RecordId UpdatableQuery::appendFetched(RowBatch batch) {
     if (!putAside_)
         throw std::logic_error("UpdatableQuery: no fetch is running");

@@ -85,8 +85,10 @@ class UpdatableQuery {
     // open() checks them. endFetch() takes the table's primary key and
     // whether it has the inserted value's column, read with the rows, and
     // drops what was put aside; abandonFetch() brings that back: the query
-    // is as it was before beginFetch().
+    // is as it was before beginFetch(). restartFetch(), for a select run
+    // again, drops the rows fetched so far and keeps what was put aside.
     void beginFetch();
+    void restartFetch();
     RecordId appendFetched(RowBatch batch);
     void endFetch(QStringList keyFields, bool tableHasInsertedValueColumn);
     void abandonFetch();

@@ -939,9 +939,10 @@ TEST_F(UpdatableQueryTest, BatchedSelectFetchesInBatchesWithTheTableFacts) {
 }
 
 // Rows that arrive in batches become the records one batch after the other;
-// reading is all the query does meanwhile. An abandoned fetch brings back
-// the records held before, changes posted to them included; an ended one
-// takes the key read with the rows.
+// reading is all the query does meanwhile. A fetch started again drops the
+// rows fetched so far. An abandoned fetch brings back the records held
+// before, changes posted to them included; an ended one takes the key read
+// with the rows.
 TEST_F(UpdatableQueryTest, FetchInBatchesEndsOrLeavesTheRecordsAsTheyWere) {
     createArticol("ALTER TABLE articol ADD PRIMARY KEY (articol);");
     for (const char* articol : {"a", "b", "c"})
@@ -962,6 +963,14 @@ TEST_F(UpdatableQueryTest, FetchInBatchesEndsOrLeavesTheRecordsAsTheyWere) {
         dsArticole.beginFetch();
         EXPECT_TRUE(dsArticole.isFetching());
         EXPECT_EQ(dsArticole.recordCount(), 0);
+        BatchedSelect::Delivery first = fetchInBatches(
+            connection, {dsArticole.statement().serverSql(), {}, QStringLiteral("articol"), {}, 2});
+        ASSERT_FALSE(first.error);
+        EXPECT_EQ(dsArticole.appendFetched(std::move(first.batches.front())), 0u);
+        EXPECT_EQ(dsArticole.recordCount(), 2);
+        dsArticole.restartFetch();
+        EXPECT_TRUE(dsArticole.isFetching());
+        EXPECT_EQ(dsArticole.recordCount(), 0);
         RecordId expectedFirst = 0;
         for (RowBatch& batch : delivery.batches) {
             const int rows = batch.rowCount();
@@ -976,6 +985,7 @@ TEST_F(UpdatableQueryTest, FetchInBatchesEndsOrLeavesTheRecordsAsTheyWere) {
             dsArticole.abandonFetch();
             EXPECT_FALSE(dsArticole.isFetching());
             EXPECT_EQ(shownRows(), before);
+            EXPECT_THROW(dsArticole.restartFetch(), std::logic_error);
             EXPECT_EQ(dsArticole.keyFields(), QStringList{"articol"});
             continue;
         }

@@ -62,7 +62,8 @@ ArticleItemModel::ArticleItemModel(ArticleList& list, QObject* parent)
     : QAbstractItemModel(parent), list_(list), listEvents_(std::make_unique<ListEvents>(*this)) {
     list_.setObserver(listEvents_.get());
     showArrivalsTimer_.setSingleShot(true);
-    connect(&showArrivalsTimer_, &QTimer::timeout, this, [this] { list_.showLoaded(); });
+    connect(&showArrivalsTimer_, &QTimer::timeout, this,
+            [this] { list_.showLoaded(arrivalsShownUpTo_); });
 }
 
 ArticleItemModel::~ArticleItemModel() {
@@ -74,9 +75,14 @@ ArticleItemModel::~ArticleItemModel() {
 }
 
 void ArticleItemModel::startLoad() {
-    if (select_)
-        return;
-    list_.beginLoad();
+    const bool again = isLoading();
+    if (again) {
+        select_->cancel(); // nothing of it arrives after this
+        showArrivalsTimer_.stop();
+        list_.restartLoad();
+    } else {
+        list_.beginLoad();
+    }
     try {
         BatchedSelect::Request request = list_.loadRequest();
         request.batchRows = loadBatchRows_;
@@ -86,10 +92,14 @@ void ArticleItemModel::startLoad() {
                                           Qt::QueuedConnection);
         });
     } catch (...) {
+        select_.reset();
         list_.abandonLoad();
+        if (again)
+            emit loadEnded(nullptr);
         throw;
     }
-    emit loadStarted();
+    if (!again)
+        emit loadStarted();
 }
 
 void ArticleItemModel::cancelLoad() {
@@ -114,12 +124,14 @@ void ArticleItemModel::takeLoaded() {
     }
     if (!error && !delivery.finished) {
         // The first rows show at once, later ones a few times a second: the
-        // view lays out all its rows again after each insert.
-        if (list_.view().totalRecordCount() == 0)
-            list_.showLoaded();
-        else if (list_.view().rowCount() < arrivalsShownUpTo_ && !showArrivalsTimer_.isActive())
-            showArrivalsTimer_.start(showArrivalsEveryMs +
-                                     list_.view().rowCount() / rowsShownPerExtraMs);
+        // view lays out all its rows again after each insert, and a sorted
+        // or grouped list arranges all its records again.
+        const GridViewEngine& view = list_.view();
+        const int shown = view.arranges() ? view.totalRecordCount() : view.rowCount();
+        if (view.totalRecordCount() == 0)
+            list_.showLoaded(arrivalsShownUpTo_);
+        else if (shown < arrivalsShownUpTo_ && !showArrivalsTimer_.isActive())
+            showArrivalsTimer_.start(showArrivalsEveryMs + shown / rowsShownPerExtraMs);
         return;
     }
     endLoad([&] {
@@ -285,7 +297,9 @@ Qt::ItemFlags ArticleItemModel::flags(const QModelIndex& index) const {
 }
 
 bool ArticleItemModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && list_.hasArrivalsNotShown();
+    // A sorted or grouped list's arrivals go anywhere among its rows, not
+    // after the last one a view scrolls to.
+    return !parent.isValid() && !list_.view().arranges() && list_.hasArrivalsNotShown();
 }
 
 void ArticleItemModel::fetchMore(const QModelIndex& parent) {

@@ -55,12 +55,18 @@ class ArticleItemModel : public QAbstractItemModel {
     // loop runs, and their rows are inserted as they come until the model
     // shows arrivalsShownUpTo rows; later ones join when a view asks for them
     // (fetchMore(), as it scrolls to its end) and when the load ends (see
-    // ArticleList::beginLoad). loadStarted() and loadEnded() tell when it
-    // runs: it ended with the list complete, or (failure set) as it was
-    // before, the failure with the article list's messages; a cancelled load
-    // ends without a failure, the list as it was. A failure to begin (a
-    // pending change that cannot be posted) throws and nothing starts.
-    // Destroying the model cancels a load without a word.
+    // ArticleList::beginLoad). A sorted or grouped list is arranged again
+    // with the arrivals (the rows made anew) until it holds
+    // arrivalsShownUpTo records, the first that arrived, and the rest join
+    // when the load ends.
+    // loadStarted() and loadEnded() tell when it runs: it ended with the
+    // list complete, or (failure set) as it was before, the failure with the
+    // article list's messages; a cancelled load ends without a failure, the
+    // list as it was. startLoad() during a load starts it again: the select
+    // runs anew and the rows that arrived are dropped, without a signal of
+    // its start or end. A failure to begin (a pending change that cannot be
+    // posted) throws and nothing starts (a load that was to start again has
+    // ended). Destroying the model cancels a load without a word.
     void startLoad();
     void cancelLoad();
     bool isLoading() const { return select_ != nullptr; }
@@ -115,7 +121,9 @@ class ArticleItemModel : public QAbstractItemModel {
     // proportion (at least 250 ms, 1 ms more per 1000 rows shown), and stop
     // at 100,000 rows (a few ms to lay out) unless a view asks for more:
     // at a million rows one layout would hold the event loop for 20 ms on an
-    // idle core and over 100 ms while the load keeps the cores busy.
+    // idle core and over 100 ms while the load keeps the cores busy. A
+    // sorted or grouped list counts the records it arranges instead (100,000
+    // sorted by a label in some 30 ms).
     static constexpr int showArrivalsEveryMs = 250;
     static constexpr int rowsShownPerExtraMs = 1000;
     int arrivalsShownUpTo_ = 100000;

@@ -4,6 +4,7 @@
 #include "data/TableDefinitions.h"
 #include "labels/BarcodeCheck.h"
 
+#include <algorithm>
 #include <numeric>
 #include <stdexcept>
 #include <utility>
@@ -264,6 +265,18 @@ void ArticleList::beginLoad() {
     });
 }
 
+void ArticleList::restartLoad() {
+    announcing([this] {
+        rearranging([this] {
+            dsArticole_.restartFetch();
+            view_.reset({});
+            barcodes_.clear();
+        });
+    });
+    if (observer_)
+        observer_->loadProgress(0);
+}
+
 void ArticleList::appendLoaded(RowBatch batch) {
     const RecordId first = dsArticole_.appendFetched(std::move(batch));
     const auto end = static_cast<RecordId>(dsArticole_.recordCount());
@@ -274,14 +287,20 @@ void ArticleList::appendLoaded(RowBatch batch) {
         observer_->loadProgress(dsArticole_.recordCount());
 }
 
-void ArticleList::showLoaded() {
-    const auto first = static_cast<RecordId>(view_.totalRecordCount());
-    const auto end = static_cast<RecordId>(dsArticole_.recordCount());
+void ArticleList::showLoaded(int arrangedUpTo) {
+    const int held = view_.totalRecordCount();
+    const auto first = static_cast<RecordId>(held);
+    const auto end = static_cast<RecordId>(
+        view_.arranges() ? std::max(held, std::min(dsArticole_.recordCount(), arrangedUpTo))
+                         : dsArticole_.recordCount());
     if (first == end)
         return;
     const std::vector<RecordId> shown = view_.arrivingRows(first, end);
     const int row = view_.rowCount();
     announcing([&] {
+        // A sorted or grouped view arranges all its rows again.
+        if (view_.arranges())
+            return rearranging([&] { view_.appendRecords(first, end, shown); });
         if (shown.empty())
             return view_.appendRecords(first, end, shown);
         if (observer_)
@@ -294,23 +313,23 @@ void ArticleList::showLoaded() {
 
 void ArticleList::endLoad(QStringList keyFields, bool tableHasInsertedValueColumn) {
     announcing([&] {
-        showLoaded();
         const auto end = [&] {
+            showLoaded();
             dsArticole_.endFetch(std::move(keyFields), tableHasInsertedValueColumn);
             barcodesBeforeLoad_.clear();
             // Every shared code is known now: rows shown as they arrived may
             // have found their twins since.
             for (const RecordId record : barcodes_.duplicates())
                 announceRecordChanged(record);
-            view_.appendEnded();
             if (!keyBeforeLoad_.empty())
                 restoreCurrent(keyBeforeLoad_);
         };
-        // The rows of a view in query order are all shown already.
-        if (view_.sortKeys().empty() && view_.grouping().empty())
-            end();
-        else
+        // A sorted or grouped view's rows are made anew once, with the last
+        // arrivals; a view in query order is told of them as appended.
+        if (view_.arranges())
             rearranging(end);
+        else
+            end();
     });
 }
 
@@ -355,6 +374,8 @@ std::vector<std::optional<QString>> ArticleList::keyOf(RecordId record) const {
 
 void ArticleList::restoreCurrent(const std::vector<std::optional<QString>>& key) {
     const std::vector<int> columns = keyColumns();
+    if (columns.size() != key.size())
+        return; // the table's key changed since the article was current
     std::vector<std::string> wanted;
     for (const std::optional<QString>& value : key)
         wanted.push_back(value ? value->toStdString() : std::string());

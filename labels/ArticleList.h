@@ -8,6 +8,7 @@
 #include "labels/RecordSource.h"
 
 #include <QString>
+#include <limits>
 #include <optional>
 
 namespace wtarvel {
@@ -113,19 +114,23 @@ class ArticleList : private RecordSource {
     // BatchedSelect made with loadRequest() on conTez's settings.
     // beginLoad() posts a pending change (a failed post throws and nothing
     // else happens) and empties the list; the view keeps its filter,
-    // sorting, grouping and expanded groups. appendLoaded() adds a batch's
-    // rows to the data set; showLoaded() shows those that arrived since it
-    // last did, after the view's rows (a sorted or grouped view shows them
-    // when the load ends), which the caller may do less often than they
-    // arrive. endLoad() shows the rest and finds the current article again,
-    // as cauta() does. failLoad() and abandonLoad() bring the list back as it
-    // was before beginLoad(); failLoad() then throws the error with the
-    // article list's messages.
+    // sorting, grouping and expanded groups, which may change while the rows
+    // arrive. restartLoad(), for a select run again during a load, drops the
+    // rows that arrived. appendLoaded() adds a batch's rows to the data set;
+    // showLoaded() shows those that arrived since it last did, after the
+    // view's rows (a sorted or grouped view arranges them among its rows,
+    // up to arrangedUpTo records in all), which the caller may do less often
+    // than they arrive. endLoad() shows
+    // the rest and finds the current article again, as cauta() does.
+    // failLoad() and abandonLoad() bring the list back as it was before
+    // beginLoad(); failLoad() then throws the error with the article list's
+    // messages.
     BatchedSelect::Request loadRequest() const;
     Connection& connection() const;
     void beginLoad();
+    void restartLoad();
     void appendLoaded(RowBatch batch);
-    void showLoaded();
+    void showLoaded(int arrangedUpTo = std::numeric_limits<int>::max());
     void endLoad(QStringList keyFields, bool tableHasInsertedValueColumn);
     void abandonLoad();
     [[noreturn]] void failLoad(std::exception_ptr error);

@@ -6,7 +6,9 @@
 #include "data/TableDefinitions.h"
 #include "labels/ArticleItemModel.h"
 #include "labels/ArticleList.h"
+#include "labels/RomanianText.h"
 #include "tests/support/DataTestSupport.h"
+#include "tests/support/LoadGate.h"
 #include "tests/support/PgQuery.h"
 #include "tests/support/StoppedServerProcess.h"
 
@@ -542,11 +544,12 @@ TEST_F(ArticleModelTest, ItemModelThroughBackgroundLoads) {
     EXPECT_EQ(shown(), (Rows{"Bere blonda", "Faina", "Sare", "Zahar", "apa plata", "Ăvădanie"}));
     EXPECT_EQ(currentValue(list, Articol), "Sare");
 
-    // Sorted: nothing shows until every row is in, then one arrangement.
+    // Sorted: the rows are made anew as they arrive, arranged among
+    // themselves, never inserted, and once more at the end.
     list.setSortKeys({{Articol, true}});
     load();
     EXPECT_TRUE(inserted.empty());
-    EXPECT_EQ(resets, 2);
+    EXPECT_GE(resets, 2);
     EXPECT_EQ(shown(), (Rows{"Zahar", "Sare", "Faina", "Bere blonda", "Ăvădanie", "apa plata"}));
     EXPECT_EQ(currentValue(list, Articol), "Sare");
     list.setSortKeys({});
@@ -621,22 +624,12 @@ TEST_F(ArticleModelTest, ItemModelThroughBackgroundLoads) {
 // view asks for them (as it scrolls to its end) or the load ends: each insert
 // makes a view lay out all its rows again.
 TEST_F(ArticleModelTest, ALoadShowsArrivalsUpToItsLimitThenWhenAskedAndAtTheEnd) {
-    // The rows stop coming at Z40000, whose row waits for an advisory lock
-    // that the test holds (the scan goes in the key's order), so that the
-    // view asks for more while the rest is still to come.
-    execAsRole(database,
-               "INSERT INTO articol (articol, um, discontinued) "
-               "SELECT 'Z' || lpad(g::text, 5, '0'), 'buc', false "
-               "FROM generate_series(1, 65536) g;"
-               "ALTER TABLE articol RENAME TO articol_rows;"
-               "CREATE FUNCTION passes(articol text) RETURNS boolean "
-               "LANGUAGE plpgsql AS $$ BEGIN IF articol = 'Z40000' THEN "
-               "PERFORM pg_advisory_lock_shared(7); PERFORM pg_advisory_unlock_shared(7); "
-               "END IF; RETURN true; END $$;"
-               "CREATE VIEW articol AS SELECT * FROM articol_rows WHERE passes(articol);");
-    pgAdminExec(database, "ALTER DATABASE " + database + " SET enable_seqscan = off");
-    PgConnPtr gate = pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
-    PQclear(PQexec(gate.get(), "SELECT pg_advisory_lock(7)"));
+    // The rows stop coming at Z40000, so that the view asks for more while
+    // the rest is still to come.
+    execAsRole(database, "INSERT INTO articol (articol, um, discontinued) "
+                         "SELECT 'Z' || lpad(g::text, 5, '0'), 'buc', false "
+                         "FROM generate_series(1, 65536) g;");
+    LoadGate gate(database, {QStringLiteral("Z40000")});
     model.setLoadBatchRows(2);
     model.setArrivalsShownUpTo(2);
     std::vector<std::pair<int, int>> inserted;
@@ -659,7 +652,7 @@ TEST_F(ArticleModelTest, ALoadShowsArrivalsUpToItsLimitThenWhenAskedAndAtTheEnd)
     QTest::qWait(100);
     EXPECT_EQ(inserted.size(), 2u);
     EXPECT_FALSE(ended);
-    PQclear(PQexec(gate.get(), "SELECT pg_advisory_unlock(7)"));
+    gate.open();
     // The rest at the end.
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 60000));
     ASSERT_GT(askedAt, 0);
@@ -670,6 +663,101 @@ TEST_F(ArticleModelTest, ALoadShowsArrivalsUpToItsLimitThenWhenAskedAndAtTheEnd)
         EXPECT_EQ(inserted[i].first, inserted[i - 1].second + 1);
     EXPECT_EQ(inserted.back().second, 5 + 65536 - 1);
     EXPECT_FALSE(model.canFetchMore({}));
+}
+
+// A sorted list arranges the rows that have arrived among themselves, made
+// anew each time, until it holds as many records as the model shows by
+// itself; the rest join at the end. A view that asks for more meanwhile gets
+// nothing: the arrivals would go anywhere among its rows.
+TEST_F(ArticleModelTest, ASortedLoadArrangesItsArrivalsUpToItsLimitThenAtTheEnd) {
+    execAsRole(database, "INSERT INTO articol (articol, um, discontinued) "
+                         "SELECT 'Z' || lpad(g::text, 4, '0'), 'buc', false "
+                         "FROM generate_series(1, 4000) g;");
+    LoadGate gate(database, {QStringLiteral("Z1000"), QStringLiteral("Z3000")});
+    list.setSortKeys({{Articol, true}});
+    model.setLoadBatchRows(2);
+    model.setArrivalsShownUpTo(500);
+    int inserted = 0;
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    bool ended = false;
+    QObject::connect(&model, &ArticleItemModel::loadEnded, [&] { ended = true; });
+    const auto sortedAmongThemselves = [&] {
+        Rows rows = shown();
+        std::sort(rows.begin(), rows.end(), [](const std::string& a, const std::string& b) {
+            return RomanianText::compare(a, b) > 0;
+        });
+        return rows == shown();
+    };
+    const GridViewEngine& view = list.view();
+
+    model.startLoad();
+    // Up to Z1000, but for what the server buffers: arranged as they come,
+    // the first 500.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.totalRecordCount() == 500; }, 30000));
+    EXPECT_GE(resets, 2); // emptied, then the first arrivals, maybe more
+    EXPECT_FALSE(shown().empty());
+    EXPECT_TRUE(sortedAmongThemselves());
+    EXPECT_EQ(view.positionText(),
+              QStringLiteral("1 of ") + QString::number(view.totalRecordCount()));
+    // Up to Z3000: they arrive, and wait.
+    const int resetsBefore = resets;
+    gate.open(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.dsArticole().recordCount() > 2500; }, 30000));
+    model.fetchMore({});
+    QTest::qWait(400);
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(view.totalRecordCount(), 500);
+    EXPECT_EQ(resets, resetsBefore);
+    EXPECT_FALSE(model.canFetchMore({}));
+    // The rest at the end, in one arrangement.
+    gate.open(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 30000));
+    EXPECT_EQ(resets, resetsBefore + 1);
+    EXPECT_EQ(inserted, 0);
+    EXPECT_EQ(shown().size(), 5u + 4000u);
+    EXPECT_TRUE(sortedAmongThemselves());
+    EXPECT_EQ(shown().front(), "Z4000");
+    EXPECT_EQ(view.positionText(), u"1 of 4005");
+}
+
+// Starting a load again while it runs drops the rows that arrived and runs
+// the select anew: it shows what the server holds now, each article once,
+// and the load is told of as one.
+TEST_F(ArticleModelTest, ALoadStartedAgainRunsTheSelectAnew) {
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    execAsRole(database, "INSERT INTO articol (articol, um, discontinued) "
+                         "SELECT 'Y' || lpad(g::text, 4, '0'), 'buc', false "
+                         "FROM generate_series(1, 1000) g;");
+    LoadGate gate(database, {QStringLiteral("Y1000")});
+    gate.open();
+    list.cauta();
+    list.setCurrentRow(rowOf("Sare"));
+    gate.close();
+    model.setLoadBatchRows(2);
+    LoadEnds ends;
+    listen(ends);
+    int started = 0;
+    QObject::connect(&model, &ArticleItemModel::loadStarted, [&] { ++started; });
+
+    model.startLoad();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.dsArticole().recordCount() > 500; }, 30000));
+    addArticle("Zahar", "Zahar", "kg", "", "Bacanie");
+    model.startLoad();
+    EXPECT_TRUE(model.isLoading());
+    EXPECT_EQ(list.dsArticole().recordCount(), 0);
+    EXPECT_EQ(model.rowCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.dsArticole().recordCount() > 500; }, 30000));
+    gate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ends.count > 0; }, 30000));
+    QTest::qWait(100);
+    EXPECT_EQ(ends.count, 1);
+    EXPECT_EQ(started, 1);
+    EXPECT_TRUE(ends.failures.empty());
+    EXPECT_EQ(model.rowCount(), 5 + 1000 + 1);
+    EXPECT_NE(rowOf("Zahar"), -1);
+    EXPECT_EQ(currentValue(list, Articol), "Sare");
 }
 
 // What the list tells of each operation, in order, as the model passes it on

@@ -38,7 +38,7 @@ void GridViewEngine::reset(std::vector<RecordId> records) {
 
 std::vector<RecordId> GridViewEngine::arrivingRows(RecordId first, RecordId end) const {
     std::vector<RecordId> shown;
-    if (!sortKeys_.empty() || !grouping_.empty())
+    if (arranges())
         return shown;
     for (RecordId record = first; record < end; ++record)
         if (passesFilter(record))
@@ -50,8 +50,14 @@ void GridViewEngine::appendRecords(RecordId first, RecordId end,
                                    const std::vector<RecordId>& shown) {
     for (RecordId record = first; record < end; ++record)
         records_.push_back(record);
-    if (!sortKeys_.empty() || !grouping_.empty()) {
-        arrangementStale_ = true;
+    if (arranges()) {
+        const bool onFirstRow = currentRow() <= 0;
+        const CurrentMemory memory = rememberCurrent();
+        applyAgain(true);
+        if (onFirstRow)
+            moveToFirstRow();
+        else
+            restoreCurrent(memory);
         return;
     }
     const std::size_t firstNew = filtered_.size();
@@ -59,14 +65,6 @@ void GridViewEngine::appendRecords(RecordId first, RecordId end,
     viewRows_.appended(filtered_, firstNew);
     if (!current_)
         moveToFirstRow();
-}
-
-void GridViewEngine::appendEnded() {
-    if (!arrangementStale_)
-        return;
-    const CurrentMemory memory = rememberCurrent();
-    applyAgain(true);
-    restoreCurrent(memory);
 }
 
 bool GridViewEngine::holds(const FilterPattern& filter, RecordId record, int column) const {
@@ -162,7 +160,7 @@ void GridViewEngine::recordChanged(RecordId) {
     // Any edit may move the record anywhere: the whole order is made again
     // when next needed. Without sorting and grouping the order never depends
     // on values.
-    if (!sortKeys_.empty() || !grouping_.empty())
+    if (arranges())
         arrangementStale_ = true;
 }
 

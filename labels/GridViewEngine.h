@@ -56,16 +56,19 @@ class GridViewEngine {
     void reset(std::vector<RecordId> records);
     // A load in batches: after reset() with none, the records arrive in data
     // set order, numbered first .. end - 1, after every record held.
-    // arrivingRows() tells which of them the view shows at once, after its
-    // rows: those that pass the filter while the view is neither sorted nor
-    // grouped; a sorted or grouped view shows none until appendEnded().
-    // appendRecords() takes them with what arrivingRows() returned; the
-    // first row shown becomes current when none is.
+    // arrivingRows() tells which of them a view that does not arrange its
+    // rows shows, after its rows: those that pass the filter; a sorted or
+    // grouped view arranges every record it holds again with them instead,
+    // so that the rows that have arrived show sorted and grouped among
+    // themselves. appendRecords() takes them with what arrivingRows()
+    // returned. The first row stays current (or becomes current when none
+    // is); another current row stays on what it shows, as with a new sort
+    // order.
     std::vector<RecordId> arrivingRows(RecordId first, RecordId end) const;
     void appendRecords(RecordId first, RecordId end, const std::vector<RecordId>& shown);
-    // Every record has arrived: a sorted or grouped view is arranged again
-    // with them, keeping the current row as a new sort order does.
-    void appendEnded();
+    // Whether the view sorts or groups: the order of its rows then depends
+    // on their values.
+    bool arranges() const { return !sortKeys_.empty() || !grouping_.empty(); }
     // A record added by the operator: it is shown before the data row at
     // viewRow (at the end for rowCount() or a group row's end), without
     // filtering or sorting it. The current row stays on what it shows.

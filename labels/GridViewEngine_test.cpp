@@ -741,34 +741,38 @@ TEST(GridViewEngine, ChangedRecordKeepsItsPlaceUntilTheNextChange) {
 }
 
 // Records that arrive in batches: a filtered view shows those that pass at
-// once, in data set order; a sorted or grouped one shows them when all are
-// in, arranged as setting the order would.
+// once, in data set order; a sorted or grouped one shows those that have
+// arrived arranged among themselves, as setting the order would. The first
+// row stays current.
 TEST(GridViewEngine, RecordsArrivingInBatches) {
     const TestRecordSource source = people();
     struct Case {
         const char* name;
         std::function<void(GridViewEngine&)> setUp;
         std::vector<std::vector<std::string>> shownAfterEachBatch;
-        std::vector<std::string> shownAtTheEnd;
     } cases[] = {
         {"as fetched",
          [](GridViewEngine&) {},
-         {{"0", "1", "2"}, {"0", "1", "2", "3", "4", "5"}, {"0", "1", "2", "3", "4", "5", "6"}},
-         {"0", "1", "2", "3", "4", "5", "6"}},
+         {{"0", "1", "2"}, {"0", "1", "2", "3", "4", "5"}, {"0", "1", "2", "3", "4", "5", "6"}}},
         {"filtered",
          [](GridViewEngine& e) { e.setFilter(Name, q("an%")); },
-         {{}, {"3", "5"}, {"3", "5", "6"}},
-         {"3", "5", "6"}},
+         {{}, {"3", "5"}, {"3", "5", "6"}}},
         {"sorted",
          [](GridViewEngine& e) {
              e.setSortKeys({{Code, false}});
          },
-         {{}, {}, {}},
-         {"1", "4", "0", "5", "3", "6", "2"}},
+         {{"1", "0", "2"}, {"1", "4", "0", "5", "3", "2"}, {"1", "4", "0", "5", "3", "6", "2"}}},
+        {"sorted and filtered",
+         [](GridViewEngine& e) {
+             e.setSortKeys({{Code, true}});
+             e.setFilter(Name, q("an%"));
+         },
+         {{}, {"3", "5"}, {"6", "3", "5"}}},
         {"grouped",
          [](GridViewEngine& e) { e.setGrouping({City}); },
-         {{}, {}, {}},
-         {"-NULL", "-Arad", "-Cluj", "-Iași"}},
+         {{"-NULL", "-Arad", "-Iași"},
+          {"-NULL", "-Arad", "-Cluj", "-Iași"},
+          {"-NULL", "-Arad", "-Cluj", "-Iași"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -782,11 +786,40 @@ TEST(GridViewEngine, RecordsArrivingInBatches) {
             engine.appendRecords(first, end, shown);
             EXPECT_EQ(describeRows(engine), c.shownAfterEachBatch[i]);
             EXPECT_EQ(engine.currentRow(), engine.rowCount() > 0 ? 0 : -1);
+            expectConsistent(engine, source);
         }
-        engine.appendEnded();
-        EXPECT_EQ(describeRows(engine), c.shownAtTheEnd);
         EXPECT_EQ(engine.totalRecordCount(), 7);
-        EXPECT_EQ(engine.currentRow(), 0);
+    }
+}
+
+// A current row other than the first stays on its record, or its group, as
+// more records are arranged among the rows.
+TEST(GridViewEngine, ARowMadeCurrentWhileRecordsArriveStaysCurrent) {
+    const TestRecordSource source = people();
+    const struct {
+        const char* name;
+        std::function<void(GridViewEngine&)> setUp;
+        std::function<void(GridViewEngine&)> moveAfterTheFirstBatch;
+        std::string currentAtTheEnd;
+    } cases[] = {
+        {"sorted",
+         [](GridViewEngine& e) {
+             e.setSortKeys({{Code, false}});
+         },
+         [](GridViewEngine& e) { e.setCurrentRecord(0); }, "0"},
+        {"grouped", [](GridViewEngine& e) { e.setGrouping({City}); },
+         [](GridViewEngine& e) { e.setCurrentRow(2); }, "-Iași"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridViewEngine engine(source, 3);
+        c.setUp(engine);
+        engine.reset({});
+        engine.appendRecords(0, 3, engine.arrivingRows(0, 3));
+        c.moveAfterTheFirstBatch(engine);
+        engine.appendRecords(3, 7, engine.arrivingRows(3, 7));
+        ASSERT_GT(engine.currentRow(), 0);
+        EXPECT_EQ(describeRows(engine)[std::size_t(engine.currentRow())], c.currentAtTheEnd);
         expectConsistent(engine, source);
     }
 }

@@ -4,7 +4,8 @@ namespace wtarvel {
 
 bool canPress(NavigatorButton button, const NavigatorState& state) {
     using Button = NavigatorButton;
-    if (state.loading && button >= Button::Insert && button != Button::Refresh)
+    if (state.loading && button >= Button::Insert && button != Button::Refresh &&
+        button != Button::Filter)
         return false;
     switch (button) {
     case Button::First:

@@ -37,7 +37,8 @@ struct NavigatorState {
 // open list, Delete and Save Bookmark a data row, Edit a data row not being
 // edited already, Post and Cancel a pending change, Go to Bookmark a
 // bookmark still listed. Refresh and Filter always can. While the rows are
-// being fetched only moving and Refresh (which stops the fetch) can.
+// being fetched only moving, Refresh (which starts the fetch again) and
+// Filter can.
 bool canPress(NavigatorButton button, const NavigatorState& state);
 
 } // namespace wtarvel

@@ -67,7 +67,7 @@ TEST(NavigatorRules, WhatCanBePressedFollowsTheRowAndTheEditState) {
           .onRecord = true,
           .bookmarkListed = true,
           .loading = true},
-         both(both(back, on), {Button::Refresh})},
+         both(both(back, on), {Button::Refresh, Button::Filter})},
     };
     for (const auto& c : cases)
         EXPECT_EQ(enabledIn(c.state), c.enabled) << c.name;

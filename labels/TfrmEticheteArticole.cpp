@@ -412,7 +412,7 @@ void TfrmEticheteArticole::connectGrid() {
     cancelLoadKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     cancelLoadKey_->setEnabled(false);
     connect(cancelLoadKey_, &QShortcut::activated, this,
-            [this] { platform::runHandler([this] { ButtonCautaClick(); }); });
+            [this] { platform::runHandler([this] { cancelLoad(); }); });
     connect(gridArticoleView, &QTreeView::expanded, this,
             [this](const QModelIndex& index) { syncExpanded(index, true); });
     connect(gridArticoleView, &QTreeView::collapsed, this,
@@ -475,7 +475,7 @@ bool TfrmEticheteArticole::eventFilter(QObject* watched, QEvent* event) {
         if (key == Qt::Key_Escape) {
             platform::runHandler([this] {
                 if (model_.isLoading())
-                    ButtonCautaClick(); // stops the load
+                    cancelLoad();
                 else
                     navigatorClicked(RecordNavigator::Button::Cancel);
             });
@@ -530,14 +530,20 @@ int TfrmEticheteArticole::memoMinimumHeight() const {
 }
 
 void TfrmEticheteArticole::ButtonCautaClick() {
-    if (model_.isLoading())
-        return model_.cancelLoad();
     finishCellEditing(true);
     // The way out of a refused change: dropped, the list shows what the
     // table holds now.
     if (list_.refusal() && !writeOrDropPendingChange())
         return;
     model_.startLoad();
+    loadCancelled_ = false;
+}
+
+void TfrmEticheteArticole::cancelLoad() {
+    if (!model_.isLoading())
+        return;
+    loadCancelled_ = true;
+    model_.cancelLoad();
 }
 
 void TfrmEticheteArticole::loadEnded(std::exception_ptr failure) {
@@ -548,9 +554,8 @@ void TfrmEticheteArticole::loadEnded(std::exception_ptr failure) {
 
 void TfrmEticheteArticole::showLoading() {
     const bool waiting = model_.isLoading();
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{gridArticoleView->filterRow(), gridArticoleView->header(),
-                                         gridArticoleGroupBy, ButtonExportExcel})
+    for (QWidget* control : std::initializer_list<QWidget*>{gridArticoleView->header(),
+                                                            gridArticoleGroupBy, ButtonExportExcel})
         control->setEnabled(!waiting);
     cancelLoadKey_->setEnabled(waiting);
     // The text box and the navigator wait too, and the panel shows the
@@ -560,7 +565,7 @@ void TfrmEticheteArticole::showLoading() {
 }
 
 void TfrmEticheteArticole::closeEvent(QCloseEvent* event) {
-    model_.cancelLoad();
+    cancelLoad();
     bool mayClose = false;
     platform::runHandler([&] { mayClose = writeOrDropPendingChange(); });
     if (!mayClose)
@@ -736,9 +741,10 @@ void TfrmEticheteArticole::showRowState() {
                                          : query.state() == UpdatableQuery::State::Insert
                                              ? GridTreeView::RowState::Insert
                                              : GridTreeView::RowState::Edit);
-    gridArticoleNavigator->setInfoText(model_.isLoading() ? u"Se incarca\u2026 "_s +
-                                                                QString::number(query.recordCount())
-                                                          : view.positionText());
+    gridArticoleNavigator->setInfoText(
+        model_.isLoading() ? u"Se incarca\u2026 "_s + QString::number(query.recordCount())
+        : loadCancelled_   ? u"Incarcare anulata: "_s + view.positionText()
+                           : view.positionText());
     // Said where the rows would be, once the rows are in.
     gridArticoleView->setEmptyText(!model_.isLoading() && filterHidesEveryArticle(view)
                                        ? u"Niciun articol nu se potriveste filtrului"_s

@@ -70,12 +70,16 @@ class TfrmEticheteArticole : public QWidget {
     ExportProgressDialog::Timing exportProgressTiming;
 
     // Cauta: loads the list, or posts a pending change and loads it again,
-    // in the background: the rows show as they arrive and the navigator's
-    // panel counts them. While the rows arrive, filtering, sorting, grouping,
-    // editing and the export wait; Cauta again, or Escape, stops the load
-    // and the list returns as it was. After a pending change was refused,
-    // Cauta tries it once more and, refused again, asks whether to drop it
-    // and load the current values.
+    // in the background: the rows show as they arrive (a sorted or grouped
+    // list arranged among themselves) and the navigator's panel counts them.
+    // The filter row takes what is typed meanwhile and applies it to the
+    // rows as they arrive; sorting, grouping, editing and the export wait.
+    // Cauta again starts the load anew, with what the server now holds;
+    // Escape (or closing the window) stops it: the list returns as it was,
+    // and the panel says "Incarcare anulata: " before the position until the
+    // next Cauta. After a pending change was refused, Cauta tries it once
+    // more and, refused again, asks whether to drop it and load the current
+    // values.
     void ButtonCautaClick();
     // Export Excel: the grid, as shown, to a workbook under a name the
     // operator confirms, which the last-export label then shows and the
@@ -86,10 +90,10 @@ class TfrmEticheteArticole : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
-    // Closing stops a load (the list stays as it was) and posts a pending
-    // change; one that cannot be written is dropped when the operator says
-    // so, else the window stays open with it. The program closes the window
-    // before it ends.
+    // Closing stops a load (the list stays as it was, see ButtonCautaClick)
+    // and posts a pending change; one that cannot be written is dropped when
+    // the operator says so, else the window stays open with it. The program
+    // closes the window before it ends.
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -105,6 +109,8 @@ class TfrmEticheteArticole : public QWidget {
     // The controls that wait for a load, enabled or not, and the panel.
     void showLoading();
     void loadEnded(std::exception_ptr failure);
+    // Escape or closing the window during a load.
+    void cancelLoad();
     void viewCurrentChanged(const QModelIndex& current);
     void showMemo();
     void memoEdited(int position);
@@ -146,6 +152,8 @@ class TfrmEticheteArticole : public QWidget {
     // both plain text; No unless Yes is chosen.
     bool confirm(const QString& question, const QString& detail = QString());
     QShortcut* cancelLoadKey_ = nullptr;
+    // The last load was stopped before its end, and Cauta not pressed since.
+    bool loadCancelled_ = false;
     // The current cell's column, kept while the rows are made anew.
     int currentColumn_ = 0;
 

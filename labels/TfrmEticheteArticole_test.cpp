@@ -16,6 +16,7 @@
 #include "platform/EventHandler.h"
 #include "platform/FontFallback.h"
 #include "platform/SystemColors.h"
+#include "tests/support/LoadGate.h"
 #include "tests/support/StoppedServerProcess.h"
 
 #include <QAccessible>
@@ -255,24 +256,23 @@ TEST_F(ArticleWindowTest, ALoadInManyBatchesEndsWithThePanelAndTheTextBoxReady) 
 }
 
 // While the rows arrive the panel counts them and what must wait for them is
-// disabled; Escape, Cauta again or closing the window stops the load and the
-// list is back as it was, on the same row.
-TEST_F(ArticleWindowTest, WhileTheRowsArriveTheControlsWaitAndEscapeCautaOrClosingStopsTheLoad) {
+// disabled; Escape or closing the window stops the load: the list is back as
+// it was, on the same row, and the panel says that the load was cancelled
+// until the next Cauta.
+TEST_F(ArticleWindowTest, WhileTheRowsArriveTheControlsWaitAndEscapeOrClosingCancelsTheLoad) {
     clickCauta();
     window->gridArticoleView->setCurrentIndex(cellOf("Faina", Um));
     PgConnPtr other = pgConnect(pgTestServer()->port, pgTestServer()->admin, database, "require");
     const std::vector<std::pair<const char*, std::function<void()>>> stops = {
         {"Escape", [&] { QTest::keyClick(window->gridArticoleView, Qt::Key_Escape); }},
         {"Escape in the text box", [&] { QTest::keyClick(window->memoCategorie, Qt::Key_Escape); }},
-        {"Cauta", [&] { QTest::mouseClick(window->ButtonCauta, Qt::LeftButton); }},
         {"closing the window",
          [&] {
              window->close();
              window->show();
          }},
     };
-    const std::vector<QWidget*> waiting = {window->gridArticoleView->filterRow(),
-                                           window->gridArticoleView->header(),
+    const std::vector<QWidget*> waiting = {window->gridArticoleView->header(),
                                            window->gridArticoleGroupBy, window->ButtonExportExcel};
     for (const auto& [how, stop] : stops) {
         SCOPED_TRACE(how);
@@ -284,10 +284,12 @@ TEST_F(ArticleWindowTest, WhileTheRowsArriveTheControlsWaitAndEscapeCautaOrClosi
         EXPECT_TRUE(shown().empty());
         for (QWidget* control : waiting)
             EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+        EXPECT_TRUE(window->gridArticoleView->filterRow()->isEnabled());
         using Button = RecordNavigator::Button;
-        for (const Button button : {Button::Insert, Button::Edit, Button::Filter})
+        for (const Button button : {Button::Insert, Button::Edit})
             EXPECT_FALSE(window->gridArticoleNavigator->button(button)->isEnabled());
-        EXPECT_TRUE(window->gridArticoleNavigator->button(Button::Refresh)->isEnabled());
+        for (const Button button : {Button::Refresh, Button::Filter})
+            EXPECT_TRUE(window->gridArticoleNavigator->button(button)->isEnabled());
         // Their keys wait as well.
         QTest::keyClick(window->gridArticoleView, Qt::Key_Insert);
         QTest::keyClick(window->gridArticoleView, Qt::Key_Delete, Qt::ControlModifier);
@@ -297,22 +299,49 @@ TEST_F(ArticleWindowTest, WhileTheRowsArriveTheControlsWaitAndEscapeCautaOrClosi
         stop();
         EXPECT_FALSE(window->model().isLoading());
         EXPECT_EQ(shown(), (Rows{"Apa plata", "Bere blonda", "Faina", "Sare"}));
-        EXPECT_EQ(info(), "3 of 4");
+        EXPECT_EQ(info(), "Incarcare anulata: 3 of 4");
         EXPECT_EQ(window->gridArticoleView->currentIndex(), cellOf("Faina", Um));
         for (QWidget* control : waiting)
             EXPECT_TRUE(control->isEnabled()) << control->metaObject()->className();
         PQclear(PQexec(other.get(), "ROLLBACK"));
     }
-    // Unlocked, the load completes.
+    // Said until the next Cauta, wherever the current row goes.
+    QTest::keyClick(window->gridArticoleView, Qt::Key_Down);
+    EXPECT_EQ(info(), "Incarcare anulata: 4 of 4");
     clickCauta();
     EXPECT_EQ(shown(), (Rows{"Apa plata", "Bere blonda", "Faina", "Sare"}));
-    EXPECT_EQ(info(), "3 of 4");
+    EXPECT_EQ(info(), "4 of 4");
+    EXPECT_TRUE(errors.empty());
+}
+
+// Cauta while the rows arrive loads the list again, as the server holds it
+// now: an article another operator added meanwhile is listed once the rows
+// are in, and the current row stays on its article.
+TEST_F(ArticleWindowTest, CautaWhileTheRowsArriveLoadsTheListAgain) {
+    LoadGate gate(database, {QStringLiteral("Sare")});
+    gate.open();
+    clickCauta();
+    window->gridArticoleView->setCurrentIndex(cellOf("Faina", Um));
+    gate.close();
+    QTest::mouseClick(window->ButtonCauta, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.waiting() == 1; }, 30000));
+    execAsRole(database, insertRowSql(articolTable(), {{"articol", "'Ceai verde'"},
+                                                       {"um", "'buc'"},
+                                                       {"discontinued", "false"}}));
+    QTest::mouseClick(window->ButtonCauta, Qt::LeftButton);
+    EXPECT_TRUE(window->model().isLoading());
+    EXPECT_EQ(info(), "Se incarca\u2026 0");
+    gate.open();
+    waitForLoad();
+    EXPECT_EQ(shown(), (Rows{"Apa plata", "Bere blonda", "Ceai verde", "Faina", "Sare"}));
+    EXPECT_EQ(info(), "4 of 5");
+    EXPECT_EQ(window->gridArticoleView->currentIndex(), cellOf("Faina", Um));
     EXPECT_TRUE(errors.empty());
 }
 
 // The company's server process stops while the window loads: Escape, Cauta
 // or closing the window ends the load at once, long before the statement
-// time-out, while the load's thread still waits. A post it keeps waiting
+// time-out, while the load's thread still waits (Cauta starting another). A post it keeps waiting
 // gives up after that bound with the message, and the change stays to be
 // posted again.
 TEST_F(ArticleWindowTest, AStoppedServerNeverFreezesTheWindow) {
@@ -326,7 +355,11 @@ TEST_F(ArticleWindowTest, AStoppedServerNeverFreezesTheWindow) {
     conTez.setStatementTimeoutSeconds(600);
     const std::vector<std::pair<const char*, std::function<void()>>> stops = {
         {"Escape", [&] { QTest::keyClick(window->gridArticoleView, Qt::Key_Escape); }},
-        {"Cauta", [&] { QTest::mouseClick(window->ButtonCauta, Qt::LeftButton); }},
+        {"Cauta, which loads the list again",
+         [&] {
+             QTest::mouseClick(window->ButtonCauta, Qt::LeftButton);
+             waitForLoad();
+         }},
         {"closing the window", [&] { window->close(); }},
     };
     for (const auto& [how, stop] : stops) {
@@ -524,6 +557,137 @@ TEST_F(ArticleWindowTest, TheHeaderMenuActsOnItsColumnAndADropOnTheGroupByBoxGro
     pickFromMenu(header->viewport(), outside, "Ungroup");
     EXPECT_TRUE(window->articleList().view().grouping().empty());
     EXPECT_FALSE(header->isSectionHidden(GrupaArticol));
+    EXPECT_TRUE(errors.empty());
+}
+
+namespace {
+
+// A thousand articles after the four (T0001 to T1000, in "Diverse"), and the
+// rows of a load stopping at the last of them: the four and most of the
+// others arrive, then the load waits for the gate.
+std::unique_ptr<LoadGate> stopLoadsAtTheLastOfAThousandMore(const std::string& database) {
+    execAsRole(database, "INSERT INTO articol (articol, um, grupa_articol, discontinued) "
+                         "SELECT 'T' || lpad(g::text, 4, '0'), 'buc', 'Diverse', false "
+                         "FROM generate_series(1, 1000) g;");
+    return std::make_unique<LoadGate>(database, QStringList{QStringLiteral("T1000")});
+}
+
+} // namespace
+
+// With a sort or a grouping, the rows that have arrived show arranged among
+// themselves while the rest is still to come, the first row current; all of
+// them once they are in.
+TEST_F(ArticleWindowTest, WhileTheRowsArriveASortedOrGroupedListShowsThemArranged) {
+    const std::unique_ptr<LoadGate> gate = stopLoadsAtTheLastOfAThousandMore(database);
+    window->model().setLoadBatchRows(2);
+    GridHeaderView* header = window->gridArticoleView->gridHeader();
+    const auto descending = [](Rows rows) {
+        std::sort(rows.begin(), rows.end(), std::greater<>());
+        return rows;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void(const Rows&)> whileArriving;
+        std::function<void(const Rows&)> atTheEnd;
+    } cases[] = {
+        {"sorted",
+         [&] {
+             for (int click = 0; click < 2; ++click)
+                 QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                                   inSection(header, Articol));
+         },
+         [&](const Rows& rows) {
+             EXPECT_EQ(rows, descending(rows));
+             EXPECT_EQ(rows.back(), "Apa plata");
+             EXPECT_EQ(std::count(rows.begin(), rows.end(), "T1000"), 0);
+         },
+         [&](const Rows& rows) {
+             EXPECT_EQ(rows, descending(rows));
+             EXPECT_EQ(rows.size(), 1004u);
+             EXPECT_EQ(rows.front(), "T1000");
+         }},
+        {"grouped",
+         [&] {
+             pickFromMenu(header->viewport(), inSection(header, GrupaArticol),
+                          "Group by this column");
+         },
+         [&](const Rows& rows) {
+             EXPECT_EQ(rows, (Rows{"[grupa_articol : Bacanie]", "[grupa_articol : Bauturi]",
+                                   "[grupa_articol : Diverse]"}));
+         },
+         [&](const Rows& rows) {
+             EXPECT_EQ(rows, (Rows{"[grupa_articol : Bacanie]", "[grupa_articol : Bauturi]",
+                                   "[grupa_articol : Diverse]"}));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        QTest::mouseClick(window->ButtonCauta, Qt::LeftButton);
+        // Sare and the first of the others are in.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window->articleList().view().totalRecordCount() > 500; }, 30000));
+        ASSERT_TRUE(window->model().isLoading());
+        EXPECT_TRUE(info().startsWith(u"Se incarca\u2026 "));
+        c.whileArriving(shown());
+        EXPECT_EQ(window->articleList().view().currentRow(), 0);
+        EXPECT_EQ(window->gridArticoleView->currentIndex().row(), 0);
+        gate->open();
+        waitForLoad();
+        c.atTheEnd(shown());
+        EXPECT_TRUE(info().startsWith(u"1 of 1004"));
+        gate->close();
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// What is typed into the filter row while the rows arrive filters them as
+// they come, sorted or not, and stays when the load has ended.
+TEST_F(ArticleWindowTest, WhatIsTypedIntoTheFilterRowWhileTheRowsArriveFiltersThem) {
+    const std::unique_ptr<LoadGate> gate = stopLoadsAtTheLastOfAThousandMore(database);
+    window->model().setLoadBatchRows(2);
+    GridHeaderView* header = window->gridArticoleView->gridHeader();
+    QLineEdit* filter = window->gridArticoleView->filterRow()->editor(Um);
+    ASSERT_NE(filter, nullptr);
+    // The first load ends on the first row, the second on the article
+    // current before it.
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        Rows rows;
+        const char* position;
+    } cases[] = {
+        {"as fetched", [] {}, {"Faina", "Sare"}, "1 of 2"},
+        {"sorted",
+         [&] {
+             for (int click = 0; click < 2; ++click)
+                 QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                                   inSection(header, Articol));
+         },
+         {"Sare", "Faina"},
+         "2 of 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        QTest::mouseClick(window->ButtonCauta, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cellOf("Sare", Articol).isValid(); }, 30000));
+        QTest::mouseClick(filter, Qt::LeftButton);
+        QTest::keyClicks(filter, "KG");
+        ASSERT_TRUE(window->model().isLoading());
+        EXPECT_EQ(shown(), c.rows);
+        gate->open();
+        waitForLoad();
+        EXPECT_EQ(filter->text(), "KG");
+        EXPECT_EQ(shown(), c.rows);
+        EXPECT_EQ(info(), c.position);
+        // Cleared for the next case.
+        filter->selectAll();
+        QTest::keyClick(filter, Qt::Key_Delete);
+        EXPECT_EQ(shown().size(), 1004u);
+        gate->close();
+    }
     EXPECT_TRUE(errors.empty());
 }
 
