@@ -1,7 +1,7 @@
 #include "app/ErrorDisplayApplication.h"
 
-#include "app/ApplicationName.h"
-#include "app/ErrorText.h"
+#include "app_core/ApplicationName.h"
+#include "app_core/ErrorText.h"
 #include "platform/EventHandler.h"
 
 #include <QMessageBox>

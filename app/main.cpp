@@ -2,9 +2,9 @@
 // the event loop until the main window closes. "--help" and "--version" are
 // answered on stdout before any window system is touched, so they work
 // without a display.
-#include "app/ApplicationName.h"
 #include "app/ApplicationWindows.h"
 #include "app/ErrorDisplayApplication.h"
+#include "app_core/ApplicationName.h"
 #include "login/LoginFile.h"
 #include "platform/ExportSystemHooks.h"
 #include "platform/KnownFolders.h"

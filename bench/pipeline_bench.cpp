@@ -37,7 +37,7 @@
 #include "data/GridStyleSheet.h"
 #include "export/grid/ExportGridAsWorkbook.h"
 #include "export/sheet/WorkbookEnvironment.h"
-#include "export/zip/Stream.h"
+#include "export/stream/Stream.h"
 #include "labels/ArticleGridDesign.h"
 #include "labels/GridExportLooks.h"
 #include "platform/ExportSystemHooks.h"

@@ -15,9 +15,9 @@
 //
 // Usage: wtarvel_bench_xml [rows [runs]]   (default 1000000 rows, 3 runs)
 
+#include "export/stream/Stream.h"
 #include "export/xml/XmlWriter.h"
 #include "export/zip/CompressingStream.h"
-#include "export/zip/Stream.h"
 
 #include <algorithm>
 #include <charconv>

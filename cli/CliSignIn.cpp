@@ -1,6 +1,6 @@
 #include "cli/CliSignIn.h"
 
-#include "app/ErrorText.h"
+#include "app_core/ErrorText.h"
 #include "cli/CliCommand.h"
 #include "data/Settings.h"
 #include "data/TdmCon.h"

@@ -4,8 +4,8 @@
 // 2 wrong usage. "--config FILE" selects the settings file for every
 // subcommand, wherever it stands on the command line. "--help" (alone or
 // after a subcommand) and "--version" print on stdout and exit 0.
-#include "app/ApplicationName.h"
-#include "app/ErrorText.h"
+#include "app_core/ApplicationName.h"
+#include "app_core/ErrorText.h"
 #include "cli/CliCommand.h"
 #include "platform/ExportSystemHooks.h"
 #include "platform/StandardStreams.h"

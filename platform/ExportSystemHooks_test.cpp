@@ -1,5 +1,5 @@
 #include "export/sheet/LargeBlockAllocator.h"
-#include "export/zip/Stream.h"
+#include "export/stream/Stream.h"
 #include "export/zip/ZipPackageWriter.h"
 #include "platform/ExportSystemHooks.h"
 #include "platform/LocalTime.h"

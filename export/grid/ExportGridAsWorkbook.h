@@ -1,7 +1,7 @@
 #pragma once
 
 #include "export/grid/GridExportOptions.h"
-#include "export/zip/Stream.h"
+#include "export/stream/Stream.h"
 
 #include <functional>
 #include <memory>

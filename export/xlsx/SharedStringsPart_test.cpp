@@ -1,10 +1,10 @@
 #include "export/sheet/SheetBuilder.h"
 #include "export/sheet/Workbook.h"
+#include "export/stream/Stream.h"
 #include "export/xlsx/SharedStringsPartBuilder.h"
 #include "export/xlsx/XlsxTestSupport.h"
 #include "export/xlsx/XlsxWorkbookWriter.h"
 #include "export/xml/XmlWriter.h"
-#include "export/zip/Stream.h"
 
 #include <gtest/gtest.h>
 

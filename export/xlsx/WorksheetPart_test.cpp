@@ -1,11 +1,11 @@
 #include "base/ProgressReporter.h"
 #include "export/sheet/SheetBuilder.h"
 #include "export/sheet/Workbook.h"
+#include "export/stream/Stream.h"
 #include "export/xlsx/WorksheetPartBuilder.h"
 #include "export/xlsx/XlsxTestSupport.h"
 #include "export/xlsx/XlsxWorkbookWriter.h"
 #include "export/xlsx/XlsxWriter.h"
-#include "export/zip/Stream.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

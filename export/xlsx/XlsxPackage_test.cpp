@@ -1,5 +1,6 @@
 #include "export/sheet/SheetBuilder.h"
 #include "export/sheet/Workbook.h"
+#include "export/stream/Stream.h"
 #include "export/xlsx/CorePropertiesPartBuilder.h"
 #include "export/xlsx/WorkbookPartBuilder.h"
 #include "export/xlsx/XlsxError.h"
@@ -7,7 +8,6 @@
 #include "export/xlsx/XlsxWorkbookWriter.h"
 #include "export/xlsx/XlsxWriter.h"
 #include "export/xml/XmlWriterError.h"
-#include "export/zip/Stream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "export/stream/Stream.h"
 #include "export/xml/XmlWriterSettings.h"
-#include "export/zip/Stream.h"
 
 #include <cstddef>
 #include <cstdint>

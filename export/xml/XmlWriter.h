@@ -1,9 +1,9 @@
 #pragma once
 
+#include "export/stream/Stream.h"
 #include "export/xml/XmlCharType.h"
 #include "export/xml/XmlTextWriter.h"
 #include "export/xml/XmlWriterSettings.h"
-#include "export/zip/Stream.h"
 
 #include <charconv>
 #include <cstdint>

@@ -3,9 +3,9 @@
 // Helpers shared by the XML writer tests: run a writer over a memory stream
 // and return what it wrote, or the message of the error it raised.
 
+#include "export/stream/Stream.h"
 #include "export/xml/XmlWriter.h"
 #include "export/xml/XmlWriterError.h"
-#include "export/zip/Stream.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/zip/Stream.h"
+#include "export/stream/Stream.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,7 +3,7 @@
 // Helpers shared by the ZIP tests: byte access, raw inflate, temporary
 // folders, test streams and the independent Python checker.
 
-#include "export/zip/Stream.h"
+#include "export/stream/Stream.h"
 #include "tests/support/PythonTool.h"
 
 #include <cstdint>

@@ -7,7 +7,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 WTARVEL_PACKAGES=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev libpq-dev zlib1g-dev libssl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev
     postgresql-15 openssl python3 python3-openpyxl
     fonts-dejavu-core fonts-lato util-linux
 )

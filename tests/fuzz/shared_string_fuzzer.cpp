@@ -2,10 +2,10 @@
 // package's XML writer: a text the writer accepts reads back, through an
 // independent XML reader and the spreadsheet's "_xHHHH_" decoding, as the
 // same text (line breaks as an XML reader gives them).
+#include "export/stream/Stream.h"
 #include "export/xlsx/SharedStringsPartBuilder.h"
 #include "export/xml/XmlWriter.h"
 #include "export/xml/XmlWriterError.h"
-#include "export/zip/Stream.h"
 #include "tests/fuzz/FuzzInput.h"
 
 #include <QXmlStreamReader>

@@ -6,11 +6,11 @@
 #include "export/sheet/ArgumentOutOfRangeError.h"
 #include "export/sheet/ConvertError.h"
 #include "export/sheet/SheetBuilder.h"
+#include "export/stream/Stream.h"
 #include "export/xlsx/XlsxError.h"
 #include "export/xlsx/XlsxTestSupport.h"
 #include "export/xlsx/XlsxWorkbookWriter.h"
 #include "export/xml/XmlWriterError.h"
-#include "export/zip/Stream.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/fuzz/WellFormedXml.h"
 

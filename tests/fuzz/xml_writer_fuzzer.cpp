@@ -2,9 +2,9 @@
 // calls with names, namespaces, text and attribute values of arbitrary UTF-16
 // (lone surrogates included). Each call succeeds or raises XmlWriterError;
 // a document whose calls all succeeded is well-formed XML in UTF-8.
+#include "export/stream/Stream.h"
 #include "export/xml/XmlWriter.h"
 #include "export/xml/XmlWriterError.h"
-#include "export/zip/Stream.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/fuzz/WellFormedXml.h"
 

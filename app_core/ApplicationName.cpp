@@ -1,4 +1,4 @@
-#include "app/ApplicationName.h"
+#include "app_core/ApplicationName.h"
 
 namespace wtarvel {
 

@@ -1,4 +1,4 @@
-#include "export/zip/Stream.h"
+#include "export/stream/Stream.h"
 
 #include <algorithm>
 #include <cerrno>

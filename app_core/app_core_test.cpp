@@ -1,5 +1,5 @@
-#include "app/ApplicationName.h"
-#include "app/ErrorText.h"
+#include "app_core/ApplicationName.h"
+#include "app_core/ErrorText.h"
 
 #include <gtest/gtest.h>
 #include <new>

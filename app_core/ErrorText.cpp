@@ -1,4 +1,4 @@
-#include "app/ErrorText.h"
+#include "app_core/ErrorText.h"
 
 #include <new>
 #include <stdexcept>
