@@ -27,6 +27,7 @@
 #include "labels/ArticleExportGrid.h"
 #include "labels/ArticleGridDesign.h"
 #include "labels/ArticleList.h"
+#include "labels/GridExportLooks.h"
 #include "platform/ExportSystemHooks.h"
 #include "platform/SaveFileStream.h"
 #include "platform/SystemWorkbookEnvironment.h"

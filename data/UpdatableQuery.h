@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/CellText.h"
+#include "base/CellText.h"
 #include "data/FetchedRows.h"
 #include "data/Statement.h"
 #include "data/TableDef.h"

@@ -1,7 +1,9 @@
 #include "labels/ArticleExportGrid.h"
 
 #include "data/GridStyleSheet.h"
+#include "labels/ArticleGridDesign.h"
 #include "labels/ArticleList.h"
+#include "labels/GridExportLooks.h"
 
 namespace wtarvel {
 
@@ -19,7 +21,7 @@ std::vector<EngineExportGrid::Column> articleExportColumns(const ArticleList& li
 DesignedExportGrid designedArticleGrid(ArticleList& list) {
     return DesignedExportGrid(
         list.view(), [&list] { list.expandAll(); }, list.cells(), articleExportColumns(list),
-        GridExportLooks(articleGridStyleSheet()));
+        GridExportLooks(articleGridStyleSheet()), articleGridDesign::layout);
 }
 
 } // namespace wtarvel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "grid/GridLooks.h"
+
 #include <array>
 #include <string_view>
 
@@ -18,5 +20,8 @@ inline constexpr int fontSize = 9; // points
 // A designed width for the first five columns, the sheet's default (85)
 // for any further one.
 int columnWidth(int column);
+
+// The same as the headless exports lay the grid out.
+inline constexpr GridDesign layout{&columnWidth, rowHeight, levelIndent};
 
 } // namespace wtarvel::articleGridDesign

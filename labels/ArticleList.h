@@ -2,10 +2,10 @@
 
 #include "data/BatchedSelect.h"
 #include "data/UpdatableQuery.h"
+#include "grid/GridViewEngine.h"
+#include "grid/RecordSource.h"
 #include "labels/ArticleListObserver.h"
 #include "labels/BarcodeIndex.h"
-#include "labels/GridViewEngine.h"
-#include "labels/RecordSource.h"
 
 #include <QString>
 #include <limits>

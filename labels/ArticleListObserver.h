@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/CellText.h"
+#include "base/CellText.h"
 
 namespace wtarvel {
 

@@ -1,7 +1,7 @@
 #include "labels/BarcodeIndex.h"
 
+#include "grid/RecordSource.h"
 #include "labels/BarcodeCheck.h"
-#include "labels/RecordSource.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
+#include "grid/TestRecordSource.h"
 #include "labels/BarcodeCheck.h"
 #include "labels/BarcodeIndex.h"
-#include "labels/TestRecordSource.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,9 +1,10 @@
 #include "data/GridStyleSheet.h"
 #include "export/grid/ExportGridAsWorkbook.h"
 #include "export/xlsx/XlsxTestSupport.h"
+#include "grid/EngineExportGrid.h"
+#include "grid/TestRecordSource.h"
 #include "labels/ArticleGridDesign.h"
-#include "labels/EngineExportGrid.h"
-#include "labels/TestRecordSource.h"
+#include "labels/GridExportLooks.h"
 #include "tests/support/RecordingExportProvider.h"
 
 #include <algorithm>
@@ -64,7 +65,7 @@ class DesignedGridTest : public ::testing::Test {
              {u"um"},
              {u"cod_bare"},
              {u"grupa_articol"}},
-            GridExportLooks(articleGridStyleSheet()));
+            GridExportLooks(articleGridStyleSheet()), articleGridDesign::layout);
     }
     std::vector<std::string> calls() {
         DesignedExportGrid designed = grid();

@@ -1,6 +1,6 @@
 #include "labels/FilterRow.h"
 
-#include "labels/FilterPattern.h"
+#include "grid/FilterPattern.h"
 
 #include <QAbstractScrollArea>
 #include <QHeaderView>

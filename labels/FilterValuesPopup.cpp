@@ -1,6 +1,6 @@
 #include "labels/FilterValuesPopup.h"
 
-#include "labels/FilterPattern.h"
+#include "grid/FilterPattern.h"
 
 #include <QAbstractListModel>
 #include <QGuiApplication>

@@ -72,22 +72,23 @@ GridCellLook contentLook(const GridStyleSheet& sheet, GridStyleSlot parity) {
     return resolve({&chosen}, contentDefaults);
 }
 
-} // namespace
-
-GridExportLooks::GridExportLooks(const GridStyleSheet& sheet)
-    : default_(
-          resolve({&sheet.look(GridStyleSlot::Background), &sheet.look(GridStyleSlot::Content)},
-                  contentDefaults)),
-      header_(resolve({&sheet.look(GridStyleSlot::Header)}, headerDefaults)),
-      even_(contentLook(sheet, GridStyleSlot::ContentEven)),
-      odd_(contentLook(sheet, GridStyleSlot::ContentOdd)),
-      group_(resolve({&sheet.look(GridStyleSlot::Group)}, groupDefaults)) {}
-
-GridSystemColors GridExportLooks::systemColors() const {
+// The system colours the grid is drawn with, as RGB.
+GridSystemColors resolvedSystemColors() {
     return GridSystemColors{resolveColor(colorValue(SystemColor::Window)),
                             resolveColor(colorValue(SystemColor::BtnFace)),
                             resolveColor(colorValue(SystemColor::BtnShadow)),
                             resolveColor(colorValue(SystemColor::BtnText))};
 }
+
+} // namespace
+
+GridExportLooks::GridExportLooks(const GridStyleSheet& sheet)
+    : GridLooks(
+          resolve({&sheet.look(GridStyleSlot::Background), &sheet.look(GridStyleSlot::Content)},
+                  contentDefaults),
+          resolve({&sheet.look(GridStyleSlot::Header)}, headerDefaults),
+          contentLook(sheet, GridStyleSlot::ContentEven),
+          contentLook(sheet, GridStyleSlot::ContentOdd),
+          resolve({&sheet.look(GridStyleSlot::Group)}, groupDefaults), resolvedSystemColors()) {}
 
 } // namespace wtarvel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/grid/ExportGridView.h"
+#include "grid/GridLooks.h"
 
 namespace wtarvel {
 
@@ -11,25 +11,11 @@ class GridStyleSheet;
 // grid's own defaults for that slot (the grid's font, the skin's colours),
 // and system colours become RGB. The window's export and the headless
 // exports of the command line take their looks from here alone.
-class GridExportLooks {
+// The default look is the Background look over the Content look; a data row
+// takes ContentEven or ContentOdd (else Content) by its position in the view.
+class GridExportLooks : public GridLooks {
   public:
     explicit GridExportLooks(const GridStyleSheet& sheet);
-
-    // The sheet's default look: the Background look over the Content look.
-    const GridCellLook& defaultLook() const { return default_; }
-    const GridCellLook& header() const { return header_; }
-    // A data row's look by its position in the view: ContentEven for 0, 2,
-    // 4 ..., ContentOdd for the others.
-    const GridCellLook& content(int viewRow) const { return viewRow % 2 == 0 ? even_ : odd_; }
-    const GridCellLook& group() const { return group_; }
-    GridSystemColors systemColors() const;
-
-  private:
-    GridCellLook default_;
-    GridCellLook header_;
-    GridCellLook even_;
-    GridCellLook odd_;
-    GridCellLook group_;
 };
 
 } // namespace wtarvel

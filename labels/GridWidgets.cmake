@@ -15,7 +15,7 @@ add_library(wtarvel_grid_widgets STATIC
   GroupByBox.h)
 set_target_properties(wtarvel_grid_widgets PROPERTIES AUTOMOC ON)
 target_include_directories(wtarvel_grid_widgets PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(wtarvel_grid_widgets PUBLIC wtarvel_labels_core Qt6::Widgets)
+target_link_libraries(wtarvel_grid_widgets PUBLIC wtarvel_grid Qt6::Widgets)
 
 wtarvel_add_test(grid_widgets_test
   SOURCES GridWidgets_test.cpp FilterValuesPopup_test.cpp

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "labels/NavigatorRules.h"
+#include "grid/NavigatorRules.h"
 
 #include <QWidget>
 

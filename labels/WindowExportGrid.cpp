@@ -2,6 +2,7 @@
 
 #include "labels/ArticleExportGrid.h"
 #include "labels/ArticleList.h"
+#include "labels/GridExportLooks.h"
 #include "labels/GridHeaderView.h"
 #include "labels/GridTreeView.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "labels/EngineExportGrid.h"
+#include "grid/EngineExportGrid.h"
 
 class QWidget;
 
