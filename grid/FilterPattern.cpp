@@ -77,13 +77,14 @@ std::size_t findFrom(std::basic_string_view<Unit> text, std::size_t from,
 
 } // namespace
 
-FilterPattern::FilterPattern(const QString& value) : value_(value) {
-    if (value == BlanksText)
+FilterPattern::FilterPattern(const QString& value, std::optional<int> namedCondition)
+    : value_(value), namedCondition_(namedCondition) {
+    if (namedCondition)
+        kind_ = Kind::Named;
+    else if (value == BlanksText)
         kind_ = Kind::Blanks;
     else if (value == NonBlanksText)
         kind_ = Kind::NonBlanks;
-    else if (value == ProblemsText)
-        kind_ = Kind::Problems;
     QList<uint> characters = value.toUcs4();
     characters.resize(qsizetype(breaksToSpaces(characters.data(), std::size_t(characters.size()))));
     std::vector<Segment<char32_t>> pieces(1);
@@ -126,7 +127,7 @@ FilterPattern::FilterPattern(const QString& value) : value_(value) {
 
 bool FilterPattern::matches(CellText cell) const {
     const std::string_view text = cell.isNull ? std::string_view() : cell.utf8;
-    if (kind_ == Kind::Problems)
+    if (kind_ == Kind::Named)
         return false;
     if (kind_ != Kind::Text)
         return text.empty() == (kind_ == Kind::Blanks);

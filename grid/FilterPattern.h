@@ -3,6 +3,7 @@
 #include "base/CellText.h"
 
 #include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,11 @@ namespace wtarvel {
 // every record.
 //
 // A value that is exactly "(Blanks)" keeps the blank cells (NULL or empty
-// text), exactly "(NonBlanks)" the others; exactly "(Coduri de bare cu
-// probleme)" the cells that the records' source finds at fault
-// (RecordSource::hasProblem), which the view engine asks for in place of
-// matches(). These are also the texts the filter row shows for them.
+// text), exactly "(NonBlanks)" the others; these are also the texts the
+// filter row shows for them. A pattern made for one of the records' source's
+// named conditions (RecordSource::namedConditions) keeps the cells that the
+// source finds meeting it, which the view engine asks for in place of
+// matches().
 //
 // Any other value with "%" (any run of characters, also none) or "_"
 // (exactly one character) is a pattern over the whole cell text, with no
@@ -31,16 +33,17 @@ class FilterPattern {
   public:
     static constexpr QStringView BlanksText = u"(Blanks)";
     static constexpr QStringView NonBlanksText = u"(NonBlanks)";
-    static constexpr QStringView ProblemsText = u"(Coduri de bare cu probleme)";
     // The rules above as the filter row's cells tell them.
     static constexpr QStringView RulesText = u"% orice text, _ un caracter; (Blanks), (NonBlanks)";
 
-    explicit FilterPattern(const QString& value);
+    // namedCondition: the index of the source's named condition that the
+    // value is, if it is one.
+    explicit FilterPattern(const QString& value, std::optional<int> namedCondition = {});
 
     const QString& value() const { return value_; }
-    // Whether it keeps the cells at fault rather than matching text; then
+    // The source's named condition it keeps rather than matching text; then
     // matches() keeps none.
-    bool keepsProblems() const { return kind_ == Kind::Problems; }
+    std::optional<int> namedCondition() const { return namedCondition_; }
     bool matches(CellText cell) const;
 
     // Turns each line break (CR LF, a lone CR or LF) of the n units at text
@@ -60,7 +63,7 @@ class FilterPattern {
     }
 
   private:
-    enum class Kind { Text, Blanks, NonBlanks, Problems };
+    enum class Kind { Text, Blanks, NonBlanks, Named };
 
     // The pattern's text between two "%", folded. "_" is kept as a marker
     // that no folded text contains.
@@ -76,6 +79,7 @@ class FilterPattern {
     bool matchesGeneral(std::string_view text) const;
 
     QString value_;
+    std::optional<int> namedCondition_;
     Kind kind_ = Kind::Text;
     bool hasPercent_ = false;
     // Characters the pattern needs at least.

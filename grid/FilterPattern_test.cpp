@@ -170,14 +170,14 @@ TEST(FilterPattern, BlanksKeepsNullAndEmptyCellsAndNonBlanksTheOthers) {
     });
 }
 
-// The barcode problems' condition is asked of the records' source, not of
-// the cell's text; only the exact text is that condition.
-TEST(FilterPattern, ProblemsAreTheSourcesToTell) {
-    const FilterPattern problems(QStringLiteral("(Coduri de bare cu probleme)"));
-    EXPECT_TRUE(problems.keepsProblems());
-    EXPECT_FALSE(problems.matches({"(Coduri de bare cu probleme)", false}));
-    for (const char* other :
-         {"(coduri de bare cu probleme)", "(Coduri de bare cu probleme)%", "(Blanks)", "594%"})
-        EXPECT_FALSE(FilterPattern(QString::fromUtf8(other)).keepsProblems()) << other;
-    expectMatches({{"(coduri de bare cu probleme)", "(Coduri de bare cu probleme)", true}});
+// A named condition is asked of the records' source, not of the cell's
+// text: its pattern matches no text, not even its own; the same text without
+// the condition is text like any other.
+TEST(FilterPattern, NamedConditionsAreTheSourcesToTell) {
+    const FilterPattern named(QStringLiteral("(Cu probleme)"), 1);
+    EXPECT_EQ(named.namedCondition(), 1);
+    EXPECT_FALSE(named.matches({"(Cu probleme)", false}));
+    EXPECT_FALSE(named.matches({"", true}));
+    EXPECT_EQ(FilterPattern(QStringLiteral("(Cu probleme)")).namedCondition(), std::nullopt);
+    expectMatches({{"(cu probleme)", "(Cu probleme)", true}});
 }

@@ -67,9 +67,15 @@ void GridViewEngine::appendRecords(RecordId first, RecordId end,
         moveToFirstRow();
 }
 
+std::optional<int> GridViewEngine::namedCondition(const QString& value) const {
+    const qsizetype index = source_.namedConditions().indexOf(value);
+    return index < 0 ? std::nullopt : std::optional<int>(int(index));
+}
+
 bool GridViewEngine::holds(const FilterPattern& filter, RecordId record, int column) const {
-    return filter.keepsProblems() ? source_.hasProblem(record, column)
-                                  : filter.matches(source_.cell(record, column));
+    const std::optional<int> named = filter.namedCondition();
+    return named ? source_.meetsCondition(*named, record, column)
+                 : filter.matches(source_.cell(record, column));
 }
 
 bool GridViewEngine::passesFilter(RecordId record) const {
@@ -178,7 +184,7 @@ void GridViewEngine::setFilter(int column, const QString& value) {
     if (value.isEmpty())
         filter.reset();
     else
-        filter.emplace(value);
+        filter.emplace(value, namedCondition(value));
     const CurrentMemory memory = rememberCurrent();
     applyAgain(false);
     restoreCurrent(memory);

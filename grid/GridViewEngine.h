@@ -88,8 +88,9 @@ class GridViewEngine {
     // and lower case count as equal, Romanian letters included (the cedilla
     // forms ş/ţ as ș/ț), and a line break of the cell reads as a space, as
     // the grid shows it. "(Blanks)" keeps the records whose cell is NULL or
-    // empty, "(NonBlanks)" the others, "(Coduri de bare cu probleme)" those
-    // the source finds at fault (see FilterPattern). An empty value removes
+    // empty, "(NonBlanks)" the others, and a value that is one of the source's
+    // named conditions those that the source finds meeting it (see
+    // FilterPattern). An empty value removes
     // the condition. NULL cells read as empty text.
     void setFilter(int column, const QString& value);
     QString filter(int column) const;
@@ -193,6 +194,8 @@ class GridViewEngine {
 
     void checkColumn(int column) const;
     // Whether a record passes one column's condition.
+    // The index of the source's named condition that the filter value is.
+    std::optional<int> namedCondition(const QString& value) const;
     bool holds(const FilterPattern& filter, RecordId record, int column) const;
     bool passesFilter(RecordId record) const;
     void checkGroup(int group) const;

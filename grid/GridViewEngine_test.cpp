@@ -192,6 +192,44 @@ TEST(GridViewEngine, FiltersByEveryConditionOnTheWholeText) {
     }
 }
 
+// A value that is exactly one of the source's named conditions keeps the
+// records whose cell the source finds meeting it, in that column only; any
+// other spelling of it is text.
+TEST(GridViewEngine, NamedConditionsAreAskedOfTheSource) {
+    TestRecordSource source = people();
+    source.addCondition(q("(Pare)"), [](RecordId, int) { return false; });
+    source.addCondition(q("(Impare)"), [](RecordId record, int column) {
+        return column == Code && record % 2 == 1;
+    });
+    const struct {
+        const char* what;
+        int column;
+        const char* value;
+        Records records;
+    } cases[] = {
+        {"the second condition", Code, "(Impare)", {1, 3, 5}},
+        {"the first condition", Code, "(Pare)", {}},
+        {"the source decides by column", Name, "(Impare)", {}},
+        {"another case is text", Code, "(impare)", {}},
+        {"a pattern is text", Code, "(Impare)%", {}},
+    };
+    for (const auto& c : cases) {
+        GridViewEngine engine(source, 3);
+        engine.reset(source.records());
+        engine.setFilter(c.column, q(c.value));
+        EXPECT_EQ(engine.filteredRecords(), c.records) << c.what;
+        EXPECT_EQ(engine.filter(c.column), q(c.value)) << c.what;
+    }
+    TestRecordSource texts({{"(Impare)"}, {"x"}});
+    texts.addCondition(q("(Impare)"), [](RecordId, int) { return false; });
+    GridViewEngine engine(texts, 1);
+    engine.reset(texts.records());
+    engine.setFilter(0, q("(impare)"));
+    EXPECT_EQ(engine.filteredRecords(), (Records{0}));
+    engine.setFilter(0, q("(Impare)"));
+    EXPECT_EQ(engine.filteredRecords(), Records{});
+}
+
 TEST(GridViewEngine, EmptyFilterValuesShowEveryRecordAgain) {
     const TestRecordSource source = people();
     GridViewEngine engine(source, 3);

@@ -2,6 +2,7 @@
 
 #include "grid/RecordSource.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,8 +38,21 @@ class TestRecordSource : public RecordSource {
         return value ? CellText{*value, false} : CellText{};
     }
 
+    // A named condition: its text, and which records' cells meet it.
+    using Meets = std::function<bool(RecordId record, int column)>;
+    void addCondition(const QString& name, Meets meets) {
+        conditionNames_.append(name);
+        conditions_.push_back(std::move(meets));
+    }
+    QStringList namedConditions() const override { return conditionNames_; }
+    bool meetsCondition(int condition, RecordId record, int column) const override {
+        return conditions_.at(std::size_t(condition))(record, column);
+    }
+
   private:
     std::vector<std::vector<Value>> rows_;
+    QStringList conditionNames_;
+    std::vector<Meets> conditions_;
 };
 
 } // namespace wtarvel::test

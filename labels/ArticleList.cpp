@@ -102,6 +102,15 @@ QStringList ArticleList::barcodeProblemTexts(RecordId record) const {
     return texts;
 }
 
+QStringList ArticleList::namedConditions() const {
+    return {ProblemsText.toString()};
+}
+
+bool ArticleList::meetsCondition(int condition, RecordId record, int column) const {
+    (void)condition;
+    return hasProblem(record, column);
+}
+
 bool ArticleList::hasProblem(RecordId record, int column) const {
     if (column != barcodeColumn_)
         return false;

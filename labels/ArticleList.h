@@ -76,6 +76,11 @@ class ArticleList : private RecordSource {
 
     // The barcode column (cod_bare).
     int barcodeColumn() const { return barcodeColumn_; }
+    // The filter value that keeps the articles whose barcode is at fault, the
+    // list's one named condition.
+    static constexpr QStringView ProblemsText = u"(Coduri de bare cu probleme)";
+    QStringList namedConditions() const override;
+    bool meetsCondition(int condition, RecordId record, int column) const override;
     // What is wrong with a record's barcode (see readBarcode).
     struct BarcodeProblems {
         std::optional<int> checkDigit;  // the digit the code should end with
@@ -198,7 +203,7 @@ class ArticleList : private RecordSource {
     template <typename Change> void followingBarcode(RecordId record, Change&& change);
     BarcodeIndex::Key barcodeKey(RecordId record) const;
     void rebuildBarcodes();
-    bool hasProblem(RecordId record, int column) const override;
+    bool hasProblem(RecordId record, int column) const;
 
     void postChange();
     // Posts a pending change unless it is the record's.

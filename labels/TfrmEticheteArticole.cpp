@@ -3,7 +3,6 @@
 #include "data/GridStyleSheet.h"
 #include "export/grid/ExportGridAsWorkbook.h"
 #include "grid/EngineExportGrid.h"
-#include "grid/FilterPattern.h"
 #include "grid/FilterValues.h"
 #include "grid/GroupingEdits.h"
 #include "grid/SortKeys.h"
@@ -1041,7 +1040,7 @@ bool TfrmEticheteArticole::showsCurrentRow(const QModelIndex& index) const {
 void TfrmEticheteArticole::showFilterValues(int column, const QPoint& at) {
     QStringList conditions;
     if (column == list_.barcodeColumn())
-        conditions << FilterPattern::ProblemsText.toString();
+        conditions << ArticleList::ProblemsText.toString();
     auto* popup = new FilterValuesPopup(filterValues(list_.view(), column), this, conditions);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     connect(popup, &FilterValuesPopup::picked, this, [this, column](const QString& text) {
