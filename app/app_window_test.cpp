@@ -3,7 +3,7 @@
 #include "app/ApplicationWindows.h"
 #include "app/ErrorDisplayApplication.h"
 #include "data/TableDefinitions.h"
-#include "labels/WidgetTestSupport.h"
+#include "grid/widgets/WidgetTestSupport.h"
 #include "login/LoginFile.h"
 #include "tests/support/PgQuery.h"
 #include "tests/support/SignInTestDatabases.h"

@@ -17,7 +17,7 @@
 #include "bench/ChildMeasurement.h"
 #include "data/Connection.h"
 #include "data/GridStyleSheet.h"
-#include "labels/GridTreeView.h"
+#include "grid/widgets/GridTreeView.h"
 #include "labels/TfrmEticheteArticole.h"
 #include "platform/EventHandler.h"
 #include "tests/support/DataTestSupport.h"

@@ -6,10 +6,10 @@
 #include "data/Connection.h"
 #include "data/GridStyleSheet.h"
 #include "data/TableDefinitions.h"
-#include "labels/GridTreeView.h"
-#include "labels/RecordNavigator.h"
+#include "grid/widgets/GridTreeView.h"
+#include "grid/widgets/RecordNavigator.h"
+#include "grid/widgets/WidgetTestSupport.h"
 #include "labels/TfrmEticheteArticole.h"
-#include "labels/WidgetTestSupport.h"
 #include "platform/EventHandler.h"
 #include "tests/support/DataTestSupport.h"
 

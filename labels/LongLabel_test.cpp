@@ -1,8 +1,8 @@
 // The article labels window with values longer than its editors hold by
 // default, offscreen, against the test server: opening and leaving an editor
 // keeps every value as stored.
+#include "grid/widgets/WidgetTestSupport.h"
 #include "labels/ArticleWindowFixture.h"
-#include "labels/WidgetTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "grid/widgets/RecordNavigator.h"
 #include "labels/ArticleItemModel.h"
 #include "labels/ArticleList.h"
 #include "labels/ExportProgressDialog.h"
 #include "labels/LabelText.h"
-#include "labels/RecordNavigator.h"
 
 #include <QDate>
 #include <QWidget>

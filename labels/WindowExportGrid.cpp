@@ -1,10 +1,10 @@
 #include "labels/WindowExportGrid.h"
 
+#include "grid/widgets/GridHeaderView.h"
+#include "grid/widgets/GridTreeView.h"
 #include "labels/ArticleExportGrid.h"
 #include "labels/ArticleList.h"
 #include "labels/GridExportLooks.h"
-#include "labels/GridHeaderView.h"
-#include "labels/GridTreeView.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "labels/GridHeaderView.h"
+#include "grid/widgets/GridHeaderView.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -2,10 +2,10 @@
 // article list's columns: the filter row kept over its sections, the
 // header's clicks, sort marks, drags and menu request, the group-by box's
 // drops and the rows' margins with the indicator column.
-#include "labels/FilterRow.h"
-#include "labels/GridHeaderView.h"
-#include "labels/GridTreeView.h"
-#include "labels/GroupByBox.h"
+#include "grid/widgets/FilterRow.h"
+#include "grid/widgets/GridHeaderView.h"
+#include "grid/widgets/GridTreeView.h"
+#include "grid/widgets/GroupByBox.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,4 +1,4 @@
-#include "labels/RecordNavigator.h"
+#include "grid/widgets/RecordNavigator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

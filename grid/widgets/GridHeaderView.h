@@ -9,7 +9,7 @@ namespace wtarvel {
 
 class GridTreeView;
 
-// The column headers of the article grid: movable and resizable sections, a
+// The column headers of a grid: movable and resizable sections, a
 // filter button at the right end of every section, a sort mark left of it on
 // every sorted section, and a section that can be dragged out of the header
 // (onto the group-by box) as well as moved within it. The header shows the

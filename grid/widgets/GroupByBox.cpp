@@ -1,6 +1,6 @@
-#include "labels/GroupByBox.h"
+#include "grid/widgets/GroupByBox.h"
 
-#include "labels/GridHeaderView.h"
+#include "grid/widgets/GridHeaderView.h"
 
 #include <QApplication>
 #include <QCursor>

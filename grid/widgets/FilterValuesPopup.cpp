@@ -1,4 +1,4 @@
-#include "labels/FilterValuesPopup.h"
+#include "grid/widgets/FilterValuesPopup.h"
 
 #include "grid/FilterPattern.h"
 

@@ -1,7 +1,7 @@
-#include "labels/GridTreeView.h"
+#include "grid/widgets/GridTreeView.h"
 
-#include "labels/FilterRow.h"
-#include "labels/GridHeaderView.h"
+#include "grid/widgets/FilterRow.h"
+#include "grid/widgets/GridHeaderView.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>

@@ -11,8 +11,8 @@ class QListView;
 namespace wtarvel {
 
 // The list a column's filter button opens: "(All)" (no condition),
-// "(Blanks)" and "(NonBlanks)", the column's own conditions (the barcode
-// column's "(Coduri de bare cu probleme)"), then the column's values, under
+// "(Blanks)" and "(NonBlanks)", the column's own conditions (the named
+// conditions of the records' source), then the column's values, under
 // a search field. What is typed there narrows the values to those that contain it,
 // compared as the filter row compares (case, cedillas; "%" and "_" are
 // wildcards there too). Up, Down, Page Up and Page Down move in the list,

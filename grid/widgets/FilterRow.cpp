@@ -1,4 +1,4 @@
-#include "labels/FilterRow.h"
+#include "grid/widgets/FilterRow.h"
 
 #include "grid/FilterPattern.h"
 

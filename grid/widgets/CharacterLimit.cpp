@@ -1,4 +1,4 @@
-#include "labels/CharacterLimit.h"
+#include "grid/widgets/CharacterLimit.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@ namespace wtarvel {
 class FilterRow;
 class GridHeaderView;
 
-// The article grid's rows: a tree view (group rows hold their rows) with a
+// A grid's rows: a tree view (group rows hold their rows) with a
 // GridHeaderView, the filter row between the header and the rows, and an
 // indicator column at the left edge that marks the current row and whether
 // it is being edited or inserted. The current row is selected as a whole;

@@ -1,7 +1,7 @@
 // The list of a filter button's values on its own, offscreen: the search
 // narrows it, the keys and a click pick, and it sits whole on the screen.
-#include "labels/FilterValuesPopup.h"
-#include "labels/WidgetTestSupport.h"
+#include "grid/widgets/FilterValuesPopup.h"
+#include "grid/widgets/WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QLineEdit>
