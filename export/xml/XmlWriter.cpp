@@ -4,7 +4,6 @@
 #include "export/xml/XmlCharType.h"
 #include "export/xml/XmlWriterError.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -13,13 +12,11 @@ namespace wtarvel {
 
 namespace {
 
-constexpr std::u16string_view XmlNamespace = u"http://www.w3.org/XML/1998/namespace";
-constexpr std::u16string_view XmlnsNamespace = u"http://www.w3.org/2000/xmlns/";
-
-// Indices into namespaces_.
-constexpr int NoNamespace = 0;
-constexpr int XmlNamespaceId = 1;
-constexpr int XmlnsNamespaceId = 2;
+constexpr std::u16string_view XmlNamespace = XmlNamespaceScope::XmlNamespace;
+constexpr std::u16string_view XmlnsNamespace = XmlNamespaceScope::XmlnsNamespace;
+constexpr int NoNamespace = XmlNamespaceScope::NoNamespace;
+constexpr int XmlNamespaceId = XmlNamespaceScope::XmlNamespaceId;
+constexpr int XmlnsNamespaceId = XmlNamespaceScope::XmlnsNamespaceId;
 
 using State = XmlWriter::State;
 constexpr State Invalid = State::Error;
@@ -55,13 +52,6 @@ constexpr State FragmentTable[XmlWriter::TokenCount][6] = {
     {Invalid, Invalid, State::Content, State::Content, State::Content, Invalid},
 };
 
-// UTF-8 for messages; unpaired surrogates become U+FFFD.
-std::string toUtf8(std::u16string_view text) {
-    std::string out;
-    utf8::append(text, out, utf8::LoneSurrogate::Replacement);
-    return out;
-}
-
 std::string hexUnit(char16_t unit) {
     static const char digits[] = "0123456789ABCDEF";
     std::string text = "0x";
@@ -74,32 +64,23 @@ std::string hexUnit(char16_t unit) {
 void checkName(std::u16string_view name) {
     const std::size_t index = XmlCharType::invalidNameIndex(name);
     if (index != std::u16string_view::npos) {
-        throw XmlWriterError("The name '" + toUtf8(name) + "' is invalid: " + hexUnit(name[index]) +
-                             " at index " + std::to_string(index) + " is not a name character.");
+        throw XmlWriterError("The name '" + XmlWriterError::quote(name) +
+                             "' is invalid: " + hexUnit(name[index]) + " at index " +
+                             std::to_string(index) + " is not a name character.");
     }
 }
 
 [[noreturn]] void throwReservedPrefix(std::u16string_view prefix) {
     if (prefix == u"xml") {
         throw XmlWriterError("The prefix 'xml' is reserved for the namespace '" +
-                             toUtf8(XmlNamespace) + "'.");
+                             XmlWriterError::quote(XmlNamespace) + "'.");
     }
-    throw XmlWriterError("The prefix '" + toUtf8(prefix) + "' is reserved.");
+    throw XmlWriterError("The prefix '" + XmlWriterError::quote(prefix) + "' is reserved.");
 }
 
 [[noreturn]] void throwReservedNamespace(std::u16string_view ns) {
-    throw XmlWriterError("The reserved namespace '" + toUtf8(ns) +
+    throw XmlWriterError("The reserved namespace '" + XmlWriterError::quote(ns) +
                          "' cannot be bound to another prefix.");
-}
-
-// A namespace name as readers take it from an attribute value written as it
-// is: each tab, line feed or carriage return becomes a space.
-std::u16string asReadersSee(std::u16string_view uri) {
-    std::u16string seen(uri);
-    std::replace_if(
-        seen.begin(), seen.end(), [](char16_t c) { return c == u'\t' || c == u'\n' || c == u'\r'; },
-        u' ');
-    return seen;
 }
 
 std::u16string_view trimWhiteSpace(std::u16string_view text) {
@@ -124,17 +105,10 @@ std::u16string_view widenAscii(std::string_view ascii, char16_t* out) {
 
 XmlWriter::XmlWriter(Stream& output, XmlWriterSettings settings)
     : settings_(std::move(settings)), text_(output, settings_), classes_(XmlCharType::table()),
-      fragment_(settings_.ConformanceLevel == XmlConformanceLevel::Fragment) {
-    // Room for the usual depth and width of a part; the stacks grow beyond.
-    bindings_.reserve(64);
+      fragment_(settings_.ConformanceLevel == XmlConformanceLevel::Fragment),
+      namespaces_(settings_.NamespaceHandling) {
+    // Room for the usual depth of a part; the stack grows beyond.
     elements_.reserve(64);
-    attributes_.reserve(AttributeHashThreshold);
-    namespaces_.emplace_back();
-    namespaces_.emplace_back(XmlNamespace);
-    namespaces_.emplace_back(XmlnsNamespace);
-    pushBinding(u"xmlns", XmlnsNamespaceId, NamespaceKind::Special);
-    pushBinding(u"xml", XmlNamespaceId, NamespaceKind::Special);
-    pushBinding(u"", NoNamespace, NamespaceKind::Implied);
 }
 
 XmlWriter::~XmlWriter() {
@@ -144,15 +118,6 @@ XmlWriter::~XmlWriter() {
         // Nothing may leave a destructor; close() reports errors to callers
         // that want them.
     }
-}
-
-void XmlWriter::throwDuplicateAttribute(std::u16string_view prefix, std::u16string_view localName) {
-    std::string name = toUtf8(prefix);
-    if (!name.empty()) {
-        name += ':';
-    }
-    name += toUtf8(localName);
-    throw XmlWriterError("Duplicate attribute '" + name + "'.");
 }
 
 // --- state -----------------------------------------------------------------
@@ -206,220 +171,9 @@ void XmlWriter::advance(Token token) {
 }
 
 void XmlWriter::writePendingDeclarations() {
-    // Declarations still owed go after the attributes, the most recent first.
     ElementScope& scope = elements_.back();
-    for (std::size_t i = bindings_.size(); i-- > scope.bindingMark;) {
-        Binding& binding = bindings_[i];
-        if (binding.kind == NamespaceKind::NeedToWrite) {
-            text_.writeNamespaceDeclaration(prefixOf(binding), namespaces_[binding.ns]);
-            binding.kind = NamespaceKind::Written;
-        }
-    }
+    namespaces_.writeOwedDeclarations(scope.bindingMark, text_);
     scope.pendingDeclarations = false;
-}
-
-// --- namespaces --------------------------------------------------------------
-
-int XmlWriter::internNamespace(std::u16string_view ns) {
-    if (ns.empty()) {
-        return NoNamespace;
-    }
-    if (namespaces_[lastNamespace_] == ns) {
-        return lastNamespace_;
-    }
-    for (std::size_t i = 1; i < namespaces_.size(); ++i) {
-        if (namespaces_[i] == ns) {
-            lastNamespace_ = static_cast<int>(i);
-            return lastNamespace_;
-        }
-    }
-    namespaces_.emplace_back(ns);
-    lastNamespace_ = static_cast<int>(namespaces_.size() - 1);
-    return lastNamespace_;
-}
-
-// A linear scan from the innermost binding: a part's elements are shallow and
-// each pushes one binding, so the binding in force is found within a few
-// steps.
-int XmlWriter::lookupNamespace(std::u16string_view prefix) const {
-    for (std::size_t i = bindings_.size(); i-- > 0;) {
-        if (bindings_[i].prefixLength == prefix.size() && prefixOf(bindings_[i]) == prefix) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
-int XmlWriter::lookupPrefix(int ns) const {
-    for (std::size_t i = bindings_.size(); i-- > 0;) {
-        if (bindings_[i].ns != ns) {
-            continue;
-        }
-        bool shadowed = false;
-        for (std::size_t j = i + 1; j < bindings_.size(); ++j) {
-            if (prefixOf(bindings_[j]) == prefixOf(bindings_[i])) {
-                shadowed = true;
-                break;
-            }
-        }
-        if (!shadowed) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
-void XmlWriter::pushImplicit(std::u16string_view prefix, int ns) {
-    const int found = lookupNamespace(prefix);
-    if (found >= 0 && bindings_[found].ns == ns) {
-        if (static_cast<std::size_t>(found) >= elements_.back().bindingMark) {
-            return; // already bound so in this start tag
-        }
-        pushBinding(prefix, ns, NamespaceKind::Implied);
-        return;
-    }
-    pushBinding(prefix, ns, NamespaceKind::NeedToWrite);
-}
-
-// Records an xmlns attribute; returns whether its declaration is written.
-bool XmlWriter::pushExplicit(std::u16string_view prefix, std::u16string_view nsName) {
-    const int ns = internNamespace(nsName);
-    const bool omitDuplicates = settings_.NamespaceHandling == XmlNamespaceHandling::OmitDuplicates;
-    const int found = lookupNamespace(prefix);
-    if (found >= 0) {
-        Binding& binding = bindings_[found];
-        if (static_cast<std::size_t>(found) >= elements_.back().bindingMark) {
-            // Bound by this start tag already: by the element itself or by an
-            // attribute. The default namespace the element recorded stays.
-            if (!prefix.empty() && binding.ns != ns) {
-                throw XmlWriterError("The prefix '" + toUtf8(prefix) + "' cannot be bound to '" +
-                                     toUtf8(nsName) + "' in the start tag that binds it to '" +
-                                     toUtf8(namespaces_[binding.ns]) + "'.");
-            }
-            if (binding.kind == NamespaceKind::Written) {
-                throwDuplicateAttribute(prefix.empty() ? u"" : u"xmlns",
-                                        prefix.empty() ? u"xmlns" : prefix);
-            }
-            const bool write =
-                !(omitDuplicates && binding.kind == NamespaceKind::Implied && binding.ns == ns);
-            binding.kind = NamespaceKind::Written;
-            return write;
-        }
-        if (omitDuplicates && binding.ns == ns) {
-            pushBinding(prefix, ns, NamespaceKind::Written);
-            if (prefix.empty()) {
-                elements_.back().defaultNs = ns;
-            }
-            return false;
-        }
-    }
-    pushBinding(prefix, ns, NamespaceKind::Written);
-    if (prefix.empty()) {
-        elements_.back().defaultNs = ns;
-    }
-    return true;
-}
-
-// "p" and the binding-stack depth minus 2, with a further number appended
-// while that prefix is taken.
-const std::u16string& XmlWriter::generatePrefix() {
-    char digits[24];
-    char16_t wide[24];
-    auto result =
-        std::to_chars(digits, digits + sizeof digits, static_cast<long long>(bindings_.size()) - 2);
-    generated_ = u"p";
-    generated_ += widenAscii({digits, static_cast<std::size_t>(result.ptr - digits)}, wide);
-    if (lookupNamespace(generated_) < 0) {
-        return generated_;
-    }
-    const std::u16string base = generated_;
-    for (long long i = 0;; ++i) {
-        result = std::to_chars(digits, digits + sizeof digits, i);
-        generated_ = base;
-        generated_ += widenAscii({digits, static_cast<std::size_t>(result.ptr - digits)}, wide);
-        if (lookupNamespace(generated_) < 0) {
-            return generated_;
-        }
-    }
-}
-
-void XmlWriter::UnitStack::grow(std::u16string_view units) {
-    std::size_t capacity = capacity_ < 256 ? 256 : capacity_ * 2;
-    while (capacity < size_ + units.size()) {
-        capacity *= 2;
-    }
-    auto grown = std::make_unique<char16_t[]>(capacity);
-    std::copy(data_.get(), data_.get() + size_, grown.get());
-    std::copy(units.begin(), units.end(), grown.get() + size_);
-    data_ = std::move(grown);
-    capacity_ = capacity;
-    size_ += units.size();
-}
-
-// --- attributes of the current start tag ------------------------------------
-
-// Two attributes clash when they share the local name and either the prefix
-// or the namespace. Up to 13 attributes a scan is cheapest; from the 14th on
-// both keys go into hash sets.
-void XmlWriter::addAttribute(std::u16string_view prefix, std::u16string_view localName, int ns) {
-    const auto prefixKey = [](std::u16string_view p, std::u16string_view local) {
-        std::u16string key(p);
-        key += u':';
-        key += local;
-        return key;
-    };
-    // Two namespaces that readers see as one make the same attribute name.
-    // (U+FFFF never occurs in a name.)
-    const auto namespaceKey = [this](std::u16string_view local, int n) {
-        std::u16string key(local);
-        key += n == NoNamespace ? u"\uFFFF0" : u"\uFFFF1";
-        if (n != NoNamespace)
-            key += asReadersSee(namespaces_[static_cast<std::size_t>(n)]);
-        return key;
-    };
-    const auto sameForReaders = [this](int a, int b) {
-        return a == b || (a != NoNamespace && b != NoNamespace &&
-                          asReadersSee(namespaces_[static_cast<std::size_t>(a)]) ==
-                              asReadersSee(namespaces_[static_cast<std::size_t>(b)]));
-    };
-
-    if (attributes_.size() < AttributeHashThreshold) {
-        for (const AttributeName& other : attributes_) {
-            if (other.localLength == localName.size() && attributeLocalName(other) == localName &&
-                (sameForReaders(other.ns, ns) || attributePrefix(other) == prefix)) {
-                throwDuplicateAttribute(prefix, localName);
-            }
-        }
-    } else {
-        if (!attributesHashed_) {
-            for (const AttributeName& other : attributes_) {
-                attributesByPrefix_.insert(
-                    prefixKey(attributePrefix(other), attributeLocalName(other)));
-                attributesByNamespace_.insert(namespaceKey(attributeLocalName(other), other.ns));
-            }
-            attributesHashed_ = true;
-        }
-        if (!attributesByPrefix_.insert(prefixKey(prefix, localName)).second ||
-            !attributesByNamespace_.insert(namespaceKey(localName, ns)).second) {
-            throwDuplicateAttribute(prefix, localName);
-        }
-    }
-    AttributeName name;
-    name.start = static_cast<std::uint32_t>(attributeNames_.size());
-    name.prefixLength = static_cast<std::uint32_t>(prefix.size());
-    name.localLength = static_cast<std::uint32_t>(localName.size());
-    name.ns = ns;
-    if (!prefix.empty()) {
-        attributeNames_.append(prefix);
-    }
-    attributeNames_.append(localName);
-    attributes_.push_back(name);
-}
-
-void XmlWriter::clearAttributeHash() {
-    attributesByPrefix_.clear();
-    attributesByNamespace_.clear();
-    attributesHashed_ = false;
 }
 
 // --- elements ---------------------------------------------------------------
@@ -457,14 +211,14 @@ void XmlWriter::startElement(std::optional<std::u16string_view> prefix,
         int nsId = NoNamespace;
         if (!prefix) {
             if (ns) {
-                nsId = internNamespace(*ns);
+                nsId = namespaces_.intern(*ns);
                 // Its one binding, "xmlns", names no element.
                 if (nsId == XmlnsNamespaceId) {
-                    throwReservedNamespace(namespaces_[nsId]);
+                    throwReservedNamespace(namespaces_.name(nsId));
                 }
-                const int found = lookupPrefix(nsId);
+                const int found = namespaces_.lookupPrefix(nsId);
                 if (found >= 0) {
-                    prefixScratch_ = prefixOf(bindings_[found]);
+                    prefixScratch_ = namespaces_.prefixOf(namespaces_.binding(found));
                     usedPrefix = prefixScratch_;
                 }
             } else {
@@ -473,10 +227,10 @@ void XmlWriter::startElement(std::optional<std::u16string_view> prefix,
         } else if (!prefix->empty()) {
             checkName(*prefix);
             if (ns) {
-                nsId = internNamespace(*ns);
+                nsId = namespaces_.intern(*ns);
             } else {
-                const int found = lookupNamespace(*prefix);
-                nsId = found >= 0 ? bindings_[found].ns : NoNamespace;
+                const int found = namespaces_.lookupNamespace(*prefix);
+                nsId = found >= 0 ? namespaces_.binding(found).ns : NoNamespace;
             }
             if (nsId == NoNamespace) {
                 throw XmlWriterError("Cannot use a prefix with an empty namespace.");
@@ -489,13 +243,13 @@ void XmlWriter::startElement(std::optional<std::u16string_view> prefix,
                 if (*prefix == u"xml") {
                     throwReservedPrefix(*prefix);
                 }
-                throwReservedNamespace(namespaces_[nsId]);
+                throwReservedNamespace(namespaces_.name(nsId));
             }
             usedPrefix = *prefix;
         } else {
-            nsId = ns ? internNamespace(*ns) : defaultNamespace();
+            nsId = ns ? namespaces_.intern(*ns) : defaultNamespace();
             if (nsId == XmlNamespaceId || nsId == XmlnsNamespaceId) {
-                throwReservedNamespace(namespaces_[nsId]);
+                throwReservedNamespace(namespaces_.name(nsId));
             }
         }
 
@@ -512,7 +266,7 @@ void XmlWriter::openElement(std::u16string_view prefix, std::u16string_view loca
     scope.nameStart = static_cast<std::uint32_t>(elementNames_.size());
     scope.prefixLength = static_cast<std::uint32_t>(prefix.size());
     scope.localLength = static_cast<std::uint32_t>(localName.size());
-    scope.bindingMark = static_cast<std::uint32_t>(bindings_.size());
+    scope.bindingMark = static_cast<std::uint32_t>(namespaces_.mark());
     if (!elements_.empty()) {
         scope.space = elements_.back().space;
         scope.lang = elements_.back().lang;
@@ -524,13 +278,13 @@ void XmlWriter::openElement(std::u16string_view prefix, std::u16string_view loca
     elementNames_.append(localName);
     elements_.push_back(scope);
 
-    resetAttributes();
+    attributes_.reset();
 
     // Every element binds its own prefix.
     if (inDefaultNamespace) {
-        pushBinding(prefix, ns, NamespaceKind::Implied);
-    } else {
-        pushImplicit(prefix, ns);
+        namespaces_.push(prefix, ns, XmlNamespaceScope::Kind::Implied);
+    } else if (namespaces_.pushImplicit(prefix, ns, scope.bindingMark)) {
+        elements_.back().pendingDeclarations = true;
     }
     text_.writeStartElement(prefix, localName);
 }
@@ -581,16 +335,16 @@ void XmlWriter::writeStartAttribute(std::u16string_view prefix, std::u16string_v
 
         int nsId = NoNamespace;
         if (ns) {
-            nsId = internNamespace(*ns);
+            nsId = namespaces_.intern(*ns);
         } else if (!usedPrefix.empty()) {
-            const int found = lookupNamespace(usedPrefix);
-            nsId = found >= 0 ? bindings_[found].ns : NoNamespace;
+            const int found = namespaces_.lookupNamespace(usedPrefix);
+            nsId = found >= 0 ? namespaces_.binding(found).ns : NoNamespace;
         }
         if (usedPrefix.empty() && nsId != NoNamespace &&
             !(localName == u"xmlns" && nsId == XmlnsNamespaceId)) {
-            const int found = lookupPrefix(nsId);
+            const int found = namespaces_.lookupPrefix(nsId);
             if (found >= 0) {
-                prefixScratch_ = prefixOf(bindings_[found]);
+                prefixScratch_ = namespaces_.prefixOf(namespaces_.binding(found));
                 usedPrefix = prefixScratch_;
             }
         }
@@ -609,7 +363,7 @@ void XmlWriter::writeStartAttribute(std::u16string_view prefix, std::u16string_v
             }
             if (nsId != NoNamespace) {
                 // Attributes never take the default namespace.
-                prefixScratch_ = generatePrefix();
+                prefixScratch_ = namespaces_.generatePrefix();
                 usedPrefix = prefixScratch_;
             }
         } else {
@@ -646,20 +400,21 @@ void XmlWriter::writeStartAttribute(std::u16string_view prefix, std::u16string_v
                        (nsId == XmlNamespaceId || nsId == XmlnsNamespaceId)) {
                 // Checked first: a prefix made up for it would be bound to
                 // a namespace no other prefix may have.
-                throwReservedNamespace(namespaces_[nsId]);
+                throwReservedNamespace(namespaces_.name(nsId));
             } else {
-                const int found = lookupNamespace(usedPrefix);
+                const int found = namespaces_.lookupNamespace(usedPrefix);
                 if (found >= 0 && static_cast<std::size_t>(found) >= elements_.back().bindingMark &&
-                    bindings_[found].ns != nsId) {
+                    namespaces_.binding(found).ns != nsId) {
                     // The prefix means something else in this start tag.
-                    prefixScratch_ = generatePrefix();
+                    prefixScratch_ = namespaces_.generatePrefix();
                     usedPrefix = prefixScratch_;
                 }
             }
         }
 
-        if (!usedPrefix.empty()) {
-            pushImplicit(usedPrefix, nsId);
+        if (!usedPrefix.empty() &&
+            namespaces_.pushImplicit(usedPrefix, nsId, elements_.back().bindingMark)) {
+            elements_.back().pendingDeclarations = true;
         }
         addAttribute(usedPrefix, localName, nsId);
         text_.writeStartAttribute(usedPrefix, localName);
@@ -700,7 +455,7 @@ void XmlWriter::endAttribute() {
         if (specialValue_ == XmlNamespace || specialValue_ == XmlnsNamespace) {
             throwReservedNamespace(specialValue_);
         }
-        if (pushExplicit(u"", specialValue_)) {
+        if (declareNamespace(u"", specialValue_)) {
             text_.writeNamespaceDeclaration(u"", specialValue_);
         }
         break;
@@ -718,7 +473,7 @@ void XmlWriter::endAttribute() {
         } else if (specialValue_ == XmlNamespace || specialValue_ == XmlnsNamespace) {
             throwReservedNamespace(specialValue_);
         }
-        if (pushExplicit(declaredPrefix_, specialValue_)) {
+        if (declareNamespace(declaredPrefix_, specialValue_)) {
             text_.writeNamespaceDeclaration(declaredPrefix_, specialValue_);
         }
         break;
@@ -729,7 +484,7 @@ void XmlWriter::endAttribute() {
         } else if (value == u"preserve") {
             elements_.back().space = XmlSpace::Preserve;
         } else {
-            throw XmlWriterError("The value '" + toUtf8(specialValue_) +
+            throw XmlWriterError("The value '" + XmlWriterError::quote(specialValue_) +
                                  "' is not valid for xml:space; use default or preserve.");
         }
         text_.writeStartAttribute(u"xml", u"space");

@@ -1,17 +1,18 @@
 #pragma once
 
 #include "export/stream/Stream.h"
+#include "export/xml/UnitStack.h"
+#include "export/xml/XmlAttributeNames.h"
 #include "export/xml/XmlCharType.h"
+#include "export/xml/XmlNamespaceScope.h"
 #include "export/xml/XmlTextWriter.h"
 #include "export/xml/XmlWriterSettings.h"
 
 #include <charconv>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace wtarvel {
@@ -19,8 +20,9 @@ namespace wtarvel {
 // Serialises one XML document (a package part) straight into a stream.
 //
 // The writer checks the order of calls, resolves namespace prefixes, decides
-// which namespace declarations to write, handles xmlns, xml:space and
-// xml:lang attributes and rejects duplicate attributes; its XmlTextWriter
+// which namespace declarations to write (the bindings in force are its
+// XmlNamespaceScope), handles xmlns, xml:space and xml:lang attributes and
+// rejects duplicate attributes (XmlAttributeNames); its XmlTextWriter
 // escapes and encodes the characters. Nothing is ever indented or separated
 // by line breaks. Every error is an XmlWriterError; after one, the writer
 // refuses everything but close().
@@ -104,8 +106,8 @@ class XmlWriter {
         // The common case: a plain attribute of the open start tag.
         if (state_ == State::Element && isName(localName) && !isXmlns(localName)) {
             try {
-                if (!addPlainAttribute(localName)) {
-                    addAttribute(u"", localName, 0);
+                if (!attributes_.addPlain(localName)) {
+                    addAttribute(u"", localName, XmlNamespaceScope::NoNamespace);
                 }
                 text_.writeAttribute(localName, value);
             } catch (...) {
@@ -125,8 +127,8 @@ class XmlWriter {
     void writeAttributeInteger(std::u16string_view localName, std::int32_t value) {
         if (state_ == State::Element && isName(localName) && !isXmlns(localName)) {
             try {
-                if (!addPlainAttribute(localName)) {
-                    addAttribute(u"", localName, 0);
+                if (!attributes_.addPlain(localName)) {
+                    addAttribute(u"", localName, XmlNamespaceScope::NoNamespace);
                 }
                 char digits[16] = {};
                 const auto result = std::to_chars(digits, digits + sizeof digits, value);
@@ -198,44 +200,7 @@ class XmlWriter {
     static std::string formatFloat(float value);
 
   private:
-    enum class NamespaceKind { Written, NeedToWrite, Implied, Special };
     enum class SpecialAttribute { None, DefaultXmlns, PrefixedXmlns, XmlSpace, XmlLang };
-
-    // A growable run of UTF-16 units (the names of the open elements, the
-    // attribute names of the current start tag), appended to and cut back
-    // without library calls.
-    class UnitStack {
-      public:
-        std::size_t size() const { return size_; }
-        void append(std::u16string_view units) {
-            if (size_ + units.size() > capacity_) {
-                grow(units);
-                return;
-            }
-            XmlTextWriter::copyUnits(data_.get() + size_, units.data(), units.size());
-            size_ += units.size();
-        }
-        void truncate(std::size_t size) { size_ = size; }
-        char16_t at(std::size_t index) const { return data_[index]; }
-        std::u16string_view view(std::size_t start, std::size_t length) const {
-            return {data_.get() + start, length};
-        }
-
-      private:
-        // Appends into a larger copy; `units` may lie in the old storage.
-        void grow(std::u16string_view units);
-
-        std::unique_ptr<char16_t[]> data_;
-        std::size_t size_ = 0;
-        std::size_t capacity_ = 0;
-    };
-
-    struct Binding {
-        std::uint32_t prefixStart = 0; // in bindingPrefixes_
-        std::uint32_t prefixLength = 0;
-        int ns = 0; // index into namespaces_
-        NamespaceKind kind = NamespaceKind::Implied;
-    };
 
     struct ElementScope {
         std::uint32_t nameStart = 0; // prefix then local name in elementNames_
@@ -246,14 +211,7 @@ class XmlWriter {
         int lang = -1;     // index into langs_, -1 for none
         int defaultNs = 0; // the default namespace in force inside the element
         bool ownLang = false;
-        bool pendingDeclarations = false; // a need-to-write binding was pushed
-    };
-
-    struct AttributeName {
-        std::uint32_t start = 0; // prefix then local name in attributeNames_
-        std::uint32_t prefixLength = 0;
-        std::uint32_t localLength = 0;
-        int ns = 0;
+        bool pendingDeclarations = false; // a binding owes its declaration
     };
 
     void startElement(std::optional<std::u16string_view> prefix, std::u16string_view localName,
@@ -289,7 +247,7 @@ class XmlWriter {
                 elementNames_.view(scope.nameStart, scope.prefixLength),
                 elementNames_.view(scope.nameStart + scope.prefixLength, scope.localLength));
         }
-        popBindings(scope.bindingMark);
+        namespaces_.popTo(scope.bindingMark);
         elementNames_.truncate(scope.nameStart);
         if (scope.ownLang) {
             langs_.pop_back();
@@ -308,7 +266,7 @@ class XmlWriter {
         ElementScope scope;
         scope.nameStart = static_cast<std::uint32_t>(elementNames_.size());
         scope.localLength = static_cast<std::uint32_t>(localName.size());
-        scope.bindingMark = static_cast<std::uint32_t>(bindings_.size());
+        scope.bindingMark = static_cast<std::uint32_t>(namespaces_.mark());
         scope.defaultNs = ns;
         if (!elements_.empty()) {
             scope.space = elements_.back().space;
@@ -316,8 +274,8 @@ class XmlWriter {
         }
         elementNames_.append(localName);
         elements_.push_back(scope);
-        resetAttributes();
-        pushBinding({}, ns, NamespaceKind::Implied);
+        attributes_.reset();
+        namespaces_.push({}, ns, XmlNamespaceScope::Kind::Implied);
         text_.writeStartElement({}, localName);
     }
     // The local name that makes an attribute a default-namespace declaration.
@@ -341,82 +299,14 @@ class XmlWriter {
         text_.writeStartTagEnd(emptyElement);
     }
     void writePendingDeclarations();
-
-    int internNamespace(std::u16string_view ns);
-    // Innermost binding of the prefix, or -1.
-    int lookupNamespace(std::u16string_view prefix) const;
-    // Innermost binding of the namespace whose prefix is not rebound by a
-    // more inner binding, or -1.
-    int lookupPrefix(int ns) const;
-    std::u16string_view prefixOf(const Binding& binding) const {
-        return bindingPrefixes_.view(binding.prefixStart, binding.prefixLength);
+    // Records an xmlns attribute of the open start tag; returns whether its
+    // declaration is written.
+    bool declareNamespace(std::u16string_view prefix, std::u16string_view ns) {
+        ElementScope& scope = elements_.back();
+        return namespaces_.pushExplicit(prefix, ns, scope.bindingMark, scope.defaultNs);
     }
-    void pushBinding(std::u16string_view prefix, int ns, NamespaceKind kind) {
-        Binding binding;
-        binding.prefixStart = static_cast<std::uint32_t>(bindingPrefixes_.size());
-        binding.prefixLength = static_cast<std::uint32_t>(prefix.size());
-        binding.ns = ns;
-        binding.kind = kind;
-        if (!prefix.empty()) {
-            bindingPrefixes_.append(prefix);
-        }
-        bindings_.push_back(binding);
-        if (kind == NamespaceKind::NeedToWrite) {
-            elements_.back().pendingDeclarations = true;
-        }
-    }
-    // Drops the bindings from `mark` on.
-    void popBindings(std::size_t mark) {
-        if (mark < bindings_.size()) {
-            bindingPrefixes_.truncate(bindings_[mark].prefixStart);
-            bindings_.resize(mark);
-        }
-    }
-    void pushImplicit(std::u16string_view prefix, int ns);
-    bool pushExplicit(std::u16string_view prefix, std::u16string_view ns);
-    const std::u16string& generatePrefix();
-
-    void addAttribute(std::u16string_view prefix, std::u16string_view localName, int ns);
-    // addAttribute() for an attribute without prefix and namespace, as long
-    // as the tag has few attributes; false when the general one must do.
-    bool addPlainAttribute(std::u16string_view localName) {
-        if (attributes_.size() >= AttributeHashThreshold) {
-            return false;
-        }
-        const std::size_t length = localName.size();
-        for (const AttributeName& other : attributes_) {
-            // Same local name and no prefix or no namespace.
-            if (other.localLength == length && (other.prefixLength == 0 || other.ns == 0) &&
-                attributeNames_.at(other.start + other.prefixLength) == localName[0] &&
-                attributeLocalName(other) == localName) {
-                throwDuplicateAttribute(u"", localName);
-            }
-        }
-        AttributeName name;
-        name.start = static_cast<std::uint32_t>(attributeNames_.size());
-        name.localLength = static_cast<std::uint32_t>(length);
-        attributeNames_.append(localName);
-        attributes_.push_back(name);
-        return true;
-    }
-    void resetAttributes() {
-        attributes_.clear();
-        attributeNames_.truncate(0);
-        if (attributesHashed_) {
-            clearAttributeHash();
-        }
-    }
-    void clearAttributeHash();
-    [[noreturn]] static void throwDuplicateAttribute(std::u16string_view prefix,
-                                                     std::u16string_view localName);
-    // From the 14th attribute of a start tag on, duplicates are found by
-    // hashing.
-    static constexpr std::size_t AttributeHashThreshold = 13;
-    std::u16string_view attributePrefix(const AttributeName& name) const {
-        return attributeNames_.view(name.start, name.prefixLength);
-    }
-    std::u16string_view attributeLocalName(const AttributeName& name) const {
-        return attributeNames_.view(name.start + name.prefixLength, name.localLength);
+    void addAttribute(std::u16string_view prefix, std::u16string_view localName, int ns) {
+        attributes_.add(prefix, localName, ns, namespaces_);
     }
 
     const std::u16string& widen(std::string_view text);
@@ -427,20 +317,13 @@ class XmlWriter {
     State state_ = State::Start;
     bool fragment_;
 
-    std::vector<std::u16string> namespaces_; // 0: none, 1: xml, 2: xmlns
-    int lastNamespace_ = 0;
-    std::vector<Binding> bindings_;
-    UnitStack bindingPrefixes_;
+    XmlNamespaceScope namespaces_;
 
     std::vector<ElementScope> elements_;
     UnitStack elementNames_;
     std::vector<std::u16string> langs_;
 
-    std::vector<AttributeName> attributes_;
-    UnitStack attributeNames_;
-    bool attributesHashed_ = false;
-    std::unordered_set<std::u16string> attributesByPrefix_;
-    std::unordered_set<std::u16string> attributesByNamespace_;
+    XmlAttributeNames attributes_;
 
     SpecialAttribute special_ = SpecialAttribute::None;
     std::u16string declaredPrefix_;
@@ -448,7 +331,6 @@ class XmlWriter {
 
     std::u16string prefixScratch_;
     std::u16string widened_;
-    std::u16string generated_;
 };
 
 } // namespace wtarvel
