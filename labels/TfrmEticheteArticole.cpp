@@ -6,15 +6,16 @@
 #include "grid/FilterValues.h"
 #include "grid/GroupingEdits.h"
 #include "grid/SortKeys.h"
-#include "grid/widgets/CharacterLimit.h"
 #include "grid/widgets/FilterRow.h"
 #include "grid/widgets/FilterValuesPopup.h"
 #include "grid/widgets/GridHeaderView.h"
 #include "grid/widgets/GridTreeView.h"
 #include "grid/widgets/GroupByBox.h"
 #include "labels/ArticleGridDesign.h"
+#include "labels/ArticleRowDelegate.h"
 #include "labels/DesignedFont.h"
 #include "labels/ExportProposal.h"
+#include "labels/LookColor.h"
 #include "labels/WindowExportGrid.h"
 #include "platform/EventHandler.h"
 #include "platform/KnownFolders.h"
@@ -40,7 +41,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -61,15 +61,6 @@ namespace {
 constexpr int designedWidth = 1082;
 constexpr int designedHeight = 522;
 enum Column { Articol, Categorie };
-
-QColor lookColor(std::uint32_t value) {
-    const std::uint32_t rgb = platform::resolveColor(value); // 0x00BBGGRR
-    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
-}
-
-QColor lookColor(const GridStyleSheet& sheet, GridStyleSlot slot) {
-    return lookColor(sheet.look(slot).color.value_or(0xFFFFFF));
-}
 
 // Plain text: the last export's label shows a file name, which may hold
 // what Qt's automatic format would take for markup.
@@ -130,96 +121,6 @@ void keepGlyphs(const QTextBlock& block) {
     if (block.isValid())
         block.layout()->setCacheEnabled(true);
 }
-
-// Paints the rows in the grid's looks: data rows by their position in the
-// view (even and odd), group rows in the group look, a barcode at fault in
-// the warning look's text colour. Enter in a cell editor commits it and asks
-// the grid to move on.
-class ArticleRowDelegate : public QStyledItemDelegate {
-  public:
-    ArticleRowDelegate(ArticleItemModel& model, const GridStyleSheet& sheet,
-                       std::function<void()> enterPressed, QObject* parent)
-        : QStyledItemDelegate(parent), model_(model),
-          even_(lookColor(sheet, GridStyleSlot::ContentEven)),
-          odd_(lookColor(sheet, GridStyleSlot::ContentOdd)),
-          group_(lookColor(sheet, GridStyleSlot::Group)),
-          warningText_(lookColor(sheet.look(GridStyleSlot::Warning).textColor.value_or(0))),
-          enterPressed_(std::move(enterPressed)) {}
-
-  protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (model_.groupAt(index) >= 0) {
-            option->backgroundBrush = group_;
-            return;
-        }
-        const std::optional<RecordId> record = model_.recordAt(index);
-        const int row = record ? model_.list().view().viewRowOfRecord(*record) : 0;
-        option->backgroundBrush = row % 2 == 0 ? even_ : odd_;
-        if (record && index.column() == model_.list().barcodeColumn() &&
-            model_.list().barcodeProblems(*record).any())
-            option->palette.setColor(QPalette::Text, warningText_);
-    }
-
-    // One line a row: each line break of a label (CR LF, CR or LF, as the
-    // filter row reads them) shows as one space here, and whole in the text
-    // box.
-    QString displayText(const QVariant& value, const QLocale& locale) const override {
-        QString text = QStyledItemDelegate::displayText(value, locale);
-        text.replace(QChar::LineSeparator, u'\n'); // how the base shows a line feed
-        text.replace(u"\r\n"_s, u" "_s);
-        for (const QChar lineBreak : {u'\r', u'\n', u'\u2029'})
-            text.replace(lineBreak, u' ');
-        return text;
-    }
-
-    // An editor takes the value it is given whole (ArticleItemModel has only
-    // values it can hold edited in place). What is typed or pasted into a
-    // bounded column's editor makes it no longer than the column holds, or
-    // than the value given.
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        const int limit = model_.list().maxLength(index.column());
-        if (auto* line = qobject_cast<QLineEdit*>(editor); line && limit > 0)
-            line->setValidator(new CharacterLimit(limit, line));
-        return editor;
-    }
-
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        if (auto* limit = editor->findChild<CharacterLimit*>())
-            limit->setGiven(index.data(Qt::EditRole).toString());
-        QStyledItemDelegate::setEditorData(editor, index);
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(option.fontMetrics.height() + 4);
-        return size;
-    }
-
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            auto* editor = qobject_cast<QWidget*>(object);
-            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && editor) {
-                emit commitData(editor);
-                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-                QTimer::singleShot(0, parent(), enterPressed_);
-                return true;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-
-  private:
-    ArticleItemModel& model_;
-    QColor even_;
-    QColor odd_;
-    QColor group_;
-    QColor warningText_;
-    std::function<void()> enterPressed_;
-};
 
 } // namespace
 
