@@ -225,7 +225,7 @@ void ArticleItemModel::fetchMore(const QModelIndex& parent) {
 QVariant ArticleItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
         section >= list_.columnCount())
-        return {};
+        return GridItemModel::headerData(section, orientation, role);
     return list_.columnName(section);
 }
 

@@ -341,8 +341,6 @@ void TfrmEticheteArticole::connectGrid() {
     });
     connect(header, &GridHeaderView::filterButtonClicked, this,
             handle([this](int column, const QPoint& at) { showFilterValues(column, at); }));
-    connect(gridArticoleView->filterRow(), &FilterRow::filterEdited, this,
-            handle([this](int column, const QString& text) { list_.setFilter(column, text); }));
     connect(gridArticoleGroupBy, &GroupByBox::groupRequested, this,
             handle([this](int column, int level) {
                 setGrouping(groupingWith(list_.view().grouping(), column, level));
@@ -950,9 +948,9 @@ void TfrmEticheteArticole::showFilterValues(int column, const QPoint& at) {
     popup->popup(at);
 }
 
+// The filter row takes it to the list as if typed.
 void TfrmEticheteArticole::setFilterText(int column, const QString& text) {
     gridArticoleView->filterRow()->setText(column, text);
-    list_.setFilter(column, text);
 }
 
 } // namespace wtarvel

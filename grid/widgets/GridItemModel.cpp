@@ -1,5 +1,7 @@
 #include "grid/widgets/GridItemModel.h"
 
+#include "grid/widgets/GridHeaderRoles.h"
+
 namespace wtarvel {
 
 namespace {
@@ -101,6 +103,34 @@ int GridItemModel::rowCount(const QModelIndex& parent) const {
 
 int GridItemModel::columnCount(const QModelIndex&) const {
     return view().columnCount();
+}
+
+QVariant GridItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return {};
+    if (role == FilterTextRole)
+        return view().filter(section);
+    if (role != SortOrderRole && role != SortKeyRole)
+        return {};
+    const std::vector<GridViewEngine::SortKey>& keys = view().sortKeys();
+    for (std::size_t key = 0; key < keys.size(); ++key) {
+        if (keys[key].column != section)
+            continue;
+        if (role == SortKeyRole)
+            return int(key);
+        return keys[key].descending ? Qt::DescendingOrder : Qt::AscendingOrder;
+    }
+    return {};
+}
+
+bool GridItemModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                                  int role) {
+    if (orientation != Qt::Horizontal || role != FilterTextRole || section < 0 ||
+        section >= columnCount())
+        return false;
+    setFilter(section, value.toString());
+    emit headerDataChanged(Qt::Horizontal, section, section);
+    return true;
 }
 
 } // namespace wtarvel

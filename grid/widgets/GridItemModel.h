@@ -12,7 +12,9 @@ namespace wtarvel {
 // A grid's records as a Qt item model, for GridBinder and the grid's
 // widgets: a flat list of records, or, while the view is grouped, a tree of
 // group rows with the records under the groups of the last level, all read
-// from the view engine.
+// from the view engine. The horizontal header tells each column's filter
+// value and sort key (GridHeaderRole); a filter value set there filters the
+// records.
 //
 // The records' owner does every change (the view's filter, sorting,
 // grouping, expanded groups and current row, the edits and the loading) and
@@ -74,6 +76,12 @@ class GridItemModel : public QAbstractItemModel {
     QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
+    // The filter and sort roles; the captions are the subclass's.
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    // FilterTextRole: the column's filter.
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role = Qt::EditRole) override;
 
   signals:
     // The current row may show something else.
