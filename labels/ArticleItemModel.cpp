@@ -6,12 +6,6 @@ namespace wtarvel {
 
 namespace {
 
-// An index's internal id is the group whose child it is, plus one (0: a
-// top-level row): so parent() needs no search.
-quintptr parentId(int group) {
-    return static_cast<quintptr>(group + 1);
-}
-
 // A cell shows one line of its value, as much as fits its width: the first
 // shownBytes bytes are more than the widest column can show, and a longer
 // value shows them with an ellipsis. The rest is neither converted nor laid
@@ -59,7 +53,7 @@ class ArticleItemModel::ListEvents : public ArticleListObserver {
 };
 
 ArticleItemModel::ArticleItemModel(ArticleList& list, QObject* parent)
-    : QAbstractItemModel(parent), list_(list), listEvents_(std::make_unique<ListEvents>(*this)) {
+    : GridItemModel(parent), list_(list), listEvents_(std::make_unique<ListEvents>(*this)) {
     list_.setObserver(listEvents_.get());
     showArrivalsTimer_.setSingleShot(true);
     connect(&showArrivalsTimer_, &QTimer::timeout, this,
@@ -153,87 +147,6 @@ template <typename Ending> void ArticleItemModel::endLoad(Ending&& ending) {
     emit loadEnded(failure);
 }
 
-bool ArticleItemModel::groupHasSubgroups(int group) const {
-    const GridViewEngine& view = list_.view();
-    return view.groups()[static_cast<std::size_t>(group)].level + 1 <
-           static_cast<int>(view.grouping().size());
-}
-
-int ArticleItemModel::groupOfParent(const QModelIndex& parent) const {
-    return parent.isValid() ? groupAt(parent) : -1;
-}
-
-int ArticleItemModel::groupAt(const QModelIndex& index) const {
-    if (!index.isValid())
-        return -1;
-    const GridViewEngine& view = list_.view();
-    const int parentGroup = static_cast<int>(index.internalId()) - 1;
-    if (parentGroup < 0)
-        return view.grouping().empty() ? -1 : index.row();
-    if (!groupHasSubgroups(parentGroup))
-        return -1;
-    return view.groups()[static_cast<std::size_t>(parentGroup)].firstChild + index.row();
-}
-
-std::optional<RecordId> ArticleItemModel::recordAt(const QModelIndex& index) const {
-    if (!index.isValid() || groupAt(index) >= 0)
-        return std::nullopt;
-    const GridViewEngine& view = list_.view();
-    const int parentGroup = static_cast<int>(index.internalId()) - 1;
-    const int first =
-        parentGroup < 0 ? 0 : view.groups()[static_cast<std::size_t>(parentGroup)].firstRecord;
-    return view.filteredRecords()[static_cast<std::size_t>(first + index.row())];
-}
-
-QModelIndex ArticleItemModel::indexOfGroup(int group) const {
-    if (group < 0)
-        return {};
-    const GridViewEngine::Group& g = list_.view().groups()[static_cast<std::size_t>(group)];
-    return createIndex(g.indexInParent, 0, parentId(g.parent));
-}
-
-QModelIndex ArticleItemModel::indexOfRecord(RecordId record) const {
-    const GridViewEngine& view = list_.view();
-    const int position = view.filteredPosition(record);
-    if (position < 0)
-        return {};
-    const int group = view.groupOfRecord(record);
-    if (group < 0)
-        return createIndex(position, 0, parentId(-1));
-    return createIndex(position - view.groups()[static_cast<std::size_t>(group)].firstRecord, 0,
-                       parentId(group));
-}
-
-QModelIndex ArticleItemModel::index(int row, int column, const QModelIndex& parent) const {
-    if (!hasIndex(row, column, parent))
-        return {};
-    return createIndex(row, column, parentId(groupOfParent(parent)));
-}
-
-QModelIndex ArticleItemModel::parent(const QModelIndex& child) const {
-    if (!child.isValid())
-        return {};
-    return indexOfGroup(static_cast<int>(child.internalId()) - 1);
-}
-
-int ArticleItemModel::rowCount(const QModelIndex& parent) const {
-    const GridViewEngine& view = list_.view();
-    if (!parent.isValid())
-        return view.grouping().empty() ? static_cast<int>(view.filteredRecords().size())
-                                       : view.topLevelGroupCount();
-    if (parent.column() != 0)
-        return 0;
-    const int group = groupAt(parent);
-    if (group < 0)
-        return 0;
-    const GridViewEngine::Group& g = view.groups()[static_cast<std::size_t>(group)];
-    return groupHasSubgroups(group) ? g.childCount : g.recordCount;
-}
-
-int ArticleItemModel::columnCount(const QModelIndex&) const {
-    return list_.columnCount();
-}
-
 QVariant ArticleItemModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid())
         return {};
@@ -312,8 +225,53 @@ void ArticleItemModel::fetchMore(const QModelIndex& parent) {
 QVariant ArticleItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
         section >= list_.columnCount())
-        return {};
+        return GridItemModel::headerData(section, orientation, role);
     return list_.columnName(section);
+}
+
+void ArticleItemModel::setFilter(int column, const QString& value) {
+    platform::runHandler([&] { list_.setFilter(column, value); });
+}
+
+void ArticleItemModel::setSortKeys(std::vector<GridViewEngine::SortKey> keys) {
+    list_.setSortKeys(std::move(keys));
+}
+
+void ArticleItemModel::setGrouping(std::vector<int> columns) {
+    list_.setGrouping(std::move(columns));
+}
+
+void ArticleItemModel::setExpanded(int group, bool expanded) {
+    list_.setExpanded(group, expanded);
+}
+
+void ArticleItemModel::expandAll() {
+    list_.expandAll();
+}
+
+void ArticleItemModel::collapseAll() {
+    list_.collapseAll();
+}
+
+void ArticleItemModel::setCurrentRow(int viewRow) {
+    list_.setCurrentRow(viewRow);
+}
+
+void ArticleItemModel::setCurrentRecord(RecordId record) {
+    list_.setCurrentRecord(record);
+}
+
+std::optional<GridItemModel::PendingChange> ArticleItemModel::pendingChange() const {
+    const UpdatableQuery& query = list_.dsArticole();
+    if (query.state() == UpdatableQuery::State::Browse)
+        return std::nullopt;
+    return PendingChange{query.editRecord(), query.state() == UpdatableQuery::State::Insert};
+}
+
+QStringList ArticleItemModel::namedConditions(int column) const {
+    if (column != list_.barcodeColumn())
+        return {};
+    return {ArticleList::ProblemsText.toString()};
 }
 
 } // namespace wtarvel

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "grid/widgets/GridItemModel.h"
 #include "labels/ArticleList.h"
 #include "labels/ArticleListObserver.h"
 
-#include <QAbstractItemModel>
 #include <QTimer>
 #include <atomic>
 #include <cstddef>
@@ -24,9 +24,9 @@ namespace wtarvel {
 // The model observes the list: whatever changes the list, the model tells its
 // views with Qt's signals (a reset where the rows were made anew, inserted
 // rows as a load brings them, dataChanged for a record changed in place) and
-// with its own: currentRowChanged(), editStateChanged(),
-// groupsExpansionChanged() and loadProgress().
-class ArticleItemModel : public QAbstractItemModel {
+// with the grid model's own (see GridItemModel). The view's operations go to
+// the list.
+class ArticleItemModel : public GridItemModel {
     Q_OBJECT
   public:
     explicit ArticleItemModel(ArticleList& list, QObject* parent = nullptr);
@@ -42,14 +42,7 @@ class ArticleItemModel : public QAbstractItemModel {
     // key (at 100 kB about 90 ms, see bench/label_box_bench.cpp).
     static constexpr std::size_t longestInPlace = 32767;
 
-    // The record of a data row's index; nullopt for a group row.
-    std::optional<RecordId> recordAt(const QModelIndex& index) const;
-    // The group of a group row's index, else -1.
-    int groupAt(const QModelIndex& index) const;
-    // The index of a record or group in column 0 (invalid when filtered
-    // out).
-    QModelIndex indexOfRecord(RecordId record) const;
-    QModelIndex indexOfGroup(int group) const;
+    const GridViewEngine& view() const override { return list_.view(); }
 
     // Cauta in the background: the rows arrive in batches while the event
     // loop runs, and their rows are inserted as they come until the model
@@ -68,17 +61,30 @@ class ArticleItemModel : public QAbstractItemModel {
     // posted) throws and nothing starts (a load that was to start again has
     // ended). Destroying the model cancels a load without a word.
     void startLoad();
-    void cancelLoad();
-    bool isLoading() const { return select_ != nullptr; }
+    void cancelLoad() override;
+    bool isLoading() const override { return select_ != nullptr; }
+    int loadedRecordCount() const override { return list_.dsArticole().recordCount(); }
     // How many rows a load fetches at a time: a power of two.
     void setLoadBatchRows(int rows) { loadBatchRows_ = rows; }
     // Up to how many rows a load's arrivals are shown without being asked.
     void setArrivalsShownUpTo(int rows) { arrivalsShownUpTo_ = rows; }
 
-    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
-    QModelIndex parent(const QModelIndex& child) const override;
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
+    // Changes of the view go to the list; a filter set from the filter row
+    // that fails goes to the error display.
+    void setFilter(int column, const QString& value) override;
+    void setSortKeys(std::vector<GridViewEngine::SortKey> keys) override;
+    void setGrouping(std::vector<int> columns) override;
+    void setExpanded(int group, bool expanded) override;
+    void expandAll() override;
+    void collapseAll() override;
+    void setCurrentRow(int viewRow) override;
+    void setCurrentRecord(RecordId record) override;
+    bool isOpen() const override { return list_.dsArticole().isOpen(); }
+    bool holdsRecord(RecordId record) const override { return list_.dsArticole().contains(record); }
+    std::optional<PendingChange> pendingChange() const override;
+    // The barcode column offers its named condition.
+    QStringList namedConditions(int column) const override;
+
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     // Nothing is editable while a load runs.
@@ -90,15 +96,6 @@ class ArticleItemModel : public QAbstractItemModel {
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-  signals:
-    void currentRowChanged();
-    void editStateChanged();
-    // A group expanded or collapsed (its index), or every group (invalid).
-    void groupsExpansionChanged(const QModelIndex& group);
-    void loadStarted();
-    void loadProgress(int records);
-    void loadEnded(std::exception_ptr failure);
-
   private:
     // What the list tells, turned into the model's signals.
     class ListEvents;
@@ -108,9 +105,6 @@ class ArticleItemModel : public QAbstractItemModel {
     // Lets the load's thread go, then ends the load in the list, and tells
     // how it ended.
     template <typename Ending> void endLoad(Ending&& ending);
-    // The group whose children an index's children are: -1 for the root.
-    int groupOfParent(const QModelIndex& parent) const;
-    bool groupHasSubgroups(int group) const;
 
     ArticleList& list_;
     std::unique_ptr<ListEvents> listEvents_;

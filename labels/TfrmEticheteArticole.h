@@ -12,7 +12,6 @@
 #include <optional>
 
 class QFileDialog;
-class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -21,6 +20,7 @@ class QShortcut;
 namespace wtarvel {
 
 class Connection;
+class GridBinder;
 class GridStyleSheet;
 class GridTreeView;
 class GroupByBox;
@@ -100,67 +100,40 @@ class TfrmEticheteArticole : public QWidget {
   private:
     void FormCreate();
     void buildGrid(const GridStyleSheet& gridStyleSheet);
-    void connectGrid();
+    void connectControls();
     void placeControls();
 
-    // The grid follows the list's current row and state, and the other way.
-    void showCurrentRow();
-    void showRowState();
-    // The controls that wait for a load, enabled or not, and the panel.
+    // The controls that wait for a load, enabled or not.
     void showLoading();
     void loadEnded(std::exception_ptr failure);
-    // Escape or closing the window during a load.
-    void cancelLoad();
-    void viewCurrentChanged(const QModelIndex& current);
     void showMemo();
     void memoEdited(int position);
-    void navigatorClicked(RecordNavigator::Button button);
-    void moveToRow(int viewRow);
-    void moveToNextCell();
-    // Enter on the rows: the next cell, or a group row opened or closed.
-    void enterPressed();
-    // The clipboard keys on the rows; false for other keys.
-    bool clipboardKey(const QKeyEvent& event);
+    // What the navigator's Insert, Delete, Post, Cancel and Refresh do.
+    void dataAction(NavigatorButton button);
+    // A new article, its name's cell edited.
+    void insertArticle();
     // The minimum heights of the grid (five rows) and of the text box (three
     // lines).
     int gridMinimumHeight() const;
     int memoMinimumHeight() const;
-    void finishCellEditing(bool commit);
-    void showFilterValues(int column, const QPoint& at);
-    void setFilterText(int column, const QString& text);
-    // Sorts the rows and shows the sort in the header.
-    void setSortKeys(std::vector<GridViewEngine::SortKey> keys);
-    // The context menu of a column: sorting, grouping, expanding and
-    // collapsing the groups.
-    void showColumnMenu(int column, const QPoint& at);
-    void setGrouping(std::vector<int> columns);
-    void showGrouping();
-    void showExpansion(const QModelIndex& group);
-    void syncExpanded(const QModelIndex& index, bool expanded);
-    // Whether the grid's index shows the list's current row already.
-    bool showsCurrentRow(const QModelIndex& index) const;
     void deleteCurrent();
     void postPendingChange();
     // Posts a pending change; when it cannot be written, asks whether to
     // drop it, with the reason under the question. Whether the change is
     // out of the way: written, dropped, or there was none.
     bool writeOrDropPendingChange();
-    int rowsPerPage() const;
     QString showSaveDialog(const QString& proposal);
     bool askToReplace(const QString& path);
     // A question of the window, with a detail under it (a name, a reason),
     // both plain text; No unless Yes is chosen.
     bool confirm(const QString& question, const QString& detail = QString());
     QShortcut* cancelLoadKey_ = nullptr;
-    // The last load was stopped before its end, and Cauta not pressed since.
-    bool loadCancelled_ = false;
-    // The current cell's column, kept while the rows are made anew.
-    int currentColumn_ = 0;
 
     const GridStyleSheet& gridStyleSheet_;
     ArticleList list_;
     ArticleItemModel model_;
-    std::optional<RecordId> bookmark_;
+    // Keeps the grid's widgets in step with model_.
+    GridBinder* grid_ = nullptr;
     // The record and label the text box shows.
     std::optional<RecordId> memoRecord_;
     LabelText memoText_;

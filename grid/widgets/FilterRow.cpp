@@ -1,6 +1,7 @@
 #include "grid/widgets/FilterRow.h"
 
 #include "grid/FilterPattern.h"
+#include "grid/widgets/GridHeaderRoles.h"
 
 #include <QAbstractScrollArea>
 #include <QHeaderView>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <algorithm>
+#include <utility>
 
 namespace wtarvel {
 
@@ -39,6 +41,24 @@ void FilterRow::setText(int logicalIndex, const QString& text) {
     edit->setText(text); // setText does not report textEdited
     if (!edit->hasFocus())
         edit->home(false);
+}
+
+void FilterRow::showFilters(int first, int last) {
+    for (int logicalIndex = std::max(0, first);
+         logicalIndex <= std::min(last, int(editors_.size()) - 1); ++logicalIndex) {
+        const QString text =
+            model_->headerData(logicalIndex, Qt::Horizontal, FilterTextRole).toString();
+        const bool wasShowing = std::exchange(showingModel_, true);
+        setText(logicalIndex, text);
+        showingModel_ = wasShowing;
+    }
+}
+
+void FilterRow::textChanged(int logicalIndex) {
+    QLineEdit* edit = editors_[logicalIndex];
+    showWholeText(edit);
+    if (!showingModel_)
+        model_->setHeaderData(logicalIndex, Qt::Horizontal, edit->text(), FilterTextRole);
 }
 
 QSize FilterRow::sizeHint() const {
@@ -95,10 +115,18 @@ void FilterRow::watchModel() {
     model_ = header_->model();
     if (!model_)
         return;
-    connect(model_, &QAbstractItemModel::modelReset, this, &FilterRow::placeEditors);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        placeEditors();
+        showFilters(0, int(editors_.size()) - 1);
+    });
     connect(model_, &QAbstractItemModel::columnsInserted, this, &FilterRow::placeEditors);
     connect(model_, &QAbstractItemModel::columnsRemoved, this, &FilterRow::placeEditors);
-    connect(model_, &QAbstractItemModel::headerDataChanged, this, &FilterRow::nameEditors);
+    connect(model_, &QAbstractItemModel::headerDataChanged, this,
+            [this](Qt::Orientation orientation, int first, int last) {
+                nameEditors();
+                if (orientation == Qt::Horizontal)
+                    showFilters(first, last);
+            });
 }
 
 void FilterRow::syncEditors() {
@@ -119,14 +147,13 @@ void FilterRow::syncEditors() {
         connect(edit, &QLineEdit::textEdited, this, [this, logicalIndex](const QString& text) {
             emit filterEdited(logicalIndex, text);
         });
-        connect(edit, &QLineEdit::textChanged, this, [this, edit, logicalIndex] {
-            showWholeText(edit);
-            emit textChanged(logicalIndex);
-        });
+        connect(edit, &QLineEdit::textChanged, this,
+                [this, logicalIndex] { textChanged(logicalIndex); });
         showWholeText(edit);
         editors_.push_back(edit);
     }
     nameEditors();
+    showFilters(0, count - 1);
 }
 
 void FilterRow::nameEditors() {

@@ -1,5 +1,7 @@
 #include "grid/widgets/GridHeaderView.h"
 
+#include "grid/widgets/GridHeaderRoles.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -72,11 +74,6 @@ QRect GridHeaderView::filterButtonRect(int logicalIndex) const {
     return QRect(right - width, 0, width, viewport()->height());
 }
 
-void GridHeaderView::setFilterState(std::function<bool(int logicalIndex)> isFiltered) {
-    isFiltered_ = std::move(isFiltered);
-    viewport()->update();
-}
-
 QRect GridHeaderView::captionRect(int logicalIndex) const {
     const QRect section = sectionRect(logicalIndex);
     if (section.isNull())
@@ -106,9 +103,14 @@ int GridHeaderView::captionWidth(int logicalIndex) const {
     return QFontMetrics(boldFont()).horizontalAdvance(caption);
 }
 
+bool GridHeaderView::isFiltered(int logicalIndex) const {
+    return model() &&
+           !model()->headerData(logicalIndex, orientation(), FilterTextRole).toString().isEmpty();
+}
+
 int GridHeaderView::stripOf(const QRect& section, int logicalIndex) const {
     const int strip = buttonStrip(section.width());
-    if (logicalIndex == hoveredSection_ || (isFiltered_ && isFiltered_(logicalIndex)))
+    if (logicalIndex == hoveredSection_ || isFiltered(logicalIndex))
         return strip;
     // The button gives way to a caption it would leave no room for (a sort
     // mark, shown while the column is sorted, takes its room either way).

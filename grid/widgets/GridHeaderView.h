@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QHeaderView>
-#include <functional>
 
 class QMimeData;
 
@@ -16,7 +15,8 @@ class GridTreeView;
 // sort it is given; clicks and the context menu only ask for one. Where the
 // button would leave too little room for the caption (a narrow column), it
 // shows only while the pointer is over its section or while its column is
-// filtered, and the caption has the whole section otherwise.
+// filtered (a filter value in the model's FilterTextRole), and the caption
+// has the whole section otherwise.
 class GridHeaderView : public QHeaderView {
     Q_OBJECT
   public:
@@ -34,9 +34,6 @@ class GridHeaderView : public QHeaderView {
     // shown).
     QRect filterButtonRect(int logicalIndex) const;
     static int filterButtonWidth();
-    // Whether a column is filtered now (false for every column unless set):
-    // the filter button of a narrow section shows while it is.
-    void setFilterState(std::function<bool(int logicalIndex)> isFiltered);
     // Where a section's caption is drawn, in viewport coordinates, as things
     // stand (button shown or not, sort mark); empty for a hidden section.
     QRect captionRect(int logicalIndex) const;
@@ -84,6 +81,7 @@ class GridHeaderView : public QHeaderView {
     // strip, none while the button is not shown), the sort mark, the caption.
     int buttonStrip(int sectionWidth) const;
     int stripOf(const QRect& section, int logicalIndex) const;
+    bool isFiltered(int logicalIndex) const;
     QRect sortMarkIn(const QRect& section, int logicalIndex, int strip) const;
     // The label's place in a section with a strip of this width at its
     // right, and the caption's: the label's left of a sort mark.
@@ -106,7 +104,6 @@ class GridHeaderView : public QHeaderView {
     Qt::KeyboardModifiers clickModifiers_; // held at the release the base takes for a click
     SortColumns sortColumns_;
     int hoveredSection_ = -1; // under the pointer
-    std::function<bool(int)> isFiltered_;
 };
 
 } // namespace wtarvel

@@ -3,7 +3,6 @@
 #include "grid/widgets/FilterRow.h"
 #include "grid/widgets/GridHeaderView.h"
 
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -88,13 +87,6 @@ GridTreeView::GridTreeView(QWidget* parent) : QTreeView(parent), header_(new Gri
     setHeader(header_);
     header_->setFirstSectionMovable(true); // every column moves, the first one too
     filterRow_ = new FilterRow(header_, this);
-    // A column is filtered while its filter editor holds text.
-    header_->setFilterState([this](int logicalIndex) {
-        const QLineEdit* editor = filterRow_->editor(logicalIndex);
-        return editor && !editor->text().isEmpty();
-    });
-    connect(filterRow_, &FilterRow::textChanged, header_->viewport(),
-            qOverload<>(&QWidget::update));
     indicator_ = new IndicatorColumn(this);
 
     setUniformRowHeights(true);
