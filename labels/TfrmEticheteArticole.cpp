@@ -1,5 +1,6 @@
 #include "labels/TfrmEticheteArticole.h"
 
+#include "data/ArticleColumns.h"
 #include "data/GridStyleSheet.h"
 #include "export/grid/ExportGridAsWorkbook.h"
 #include "grid/EngineExportGrid.h"
@@ -60,7 +61,9 @@ namespace {
 
 constexpr int designedWidth = 1082;
 constexpr int designedHeight = 522;
-enum Column { Articol, Categorie };
+// The columns the window reads itself: the article's name and its label.
+const int Articol = articleColumnIndex(u"articol");
+const int Categorie = articleColumnIndex(u"categorie");
 
 QColor lookColor(std::uint32_t value) {
     const std::uint32_t rgb = platform::resolveColor(value); // 0x00BBGGRR
