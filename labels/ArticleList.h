@@ -130,6 +130,9 @@ class ArticleList : private RecordSource {
     // failLoad() and abandonLoad() bring the list back as it was before
     // beginLoad(); failLoad() then throws the error with the article list's
     // messages.
+    // The rows come in from outside: whatever made the batches (a select on
+    // conTez in the programs, rows made in the client in tests), the list
+    // does the same with them, without a trip to the server.
     BatchedSelect::Request loadRequest() const;
     Connection& connection() const;
     void beginLoad();
