@@ -12,7 +12,7 @@
 // written.
 #include "cli/CliCommand.h"
 #include "cli/CliSignIn.h"
-#include "data/TableDefinitions.h"
+#include "data/ArticleColumns.h"
 #include "data/TdmCon.h"
 #include "export/grid/ExportGridAsWorkbook.h"
 #include "labels/ArticleExportGrid.h"
@@ -30,13 +30,11 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// The article list's columns, by name: the article table's declared
-// columns, as the list's query has them.
+// The article list's columns, by name.
 QStringList articleColumnNames() {
     QStringList names;
-    for (const ColumnDef& column : articolTable().columns)
-        if (column.declared)
-            names << column.name;
+    for (const ArticleColumn& column : articleColumns())
+        names << column.name;
     return names;
 }
 
@@ -111,7 +109,7 @@ int run(const QStringList& args, const CliContext& context) {
 
     for (int column = 0; column < list.columnCount(); ++column)
         if (list.columnName(column) != articleColumnNames().value(column))
-            throw std::logic_error("the article list's columns are not the article table's");
+            throw std::logic_error("the article list's columns are not the article columns");
     for (const auto& [column, value] : request.filters)
         list.setFilter(column, value);
     list.setSortKeys(request.sortKeys);

@@ -16,9 +16,9 @@ class TableSource;
 // header holds the table's captions, every column with the mask editor (a
 // text is exported as that text, an empty one included; a null is a blank
 // cell), the article grid's designed column widths (the sheet's default for
-// columns beyond its five) and row height, and the looks given, which are
-// the article grid's (GridExportLooks of articleGridStyleSheet()). Rows are
-// read from the source as the export asks for them.
+// columns beyond the article columns) and row height, and the looks given,
+// which are the article grid's (GridExportLooks of articleGridStyleSheet()).
+// Rows are read from the source as the export asks for them.
 class TableExportGrid : public ExportGridView {
   public:
     TableExportGrid(TableSource& table, GridExportLooks looks);

@@ -1,5 +1,7 @@
 #include "data/TableDefinitions.h"
 
+#include "data/ArticleColumns.h"
+
 namespace wtarvel {
 
 using namespace Qt::StringLiterals;
@@ -238,16 +240,14 @@ const TableDef& euTable() {
 }
 
 const TableDef& articolTable() {
-    static const TableDef table{u"articol"_s,
-                                {
-                                    {u"articol"_s, FieldType::WideString, 200, true},
-                                    {u"categorie"_s, FieldType::WideMemo, 0, false},
-                                    {u"um"_s, FieldType::WideString, 5, true},
-                                    {u"cod_bare"_s, FieldType::WideString, 20, false},
-                                    {u"grupa_articol"_s, FieldType::WideString, 30, false},
-                                    // Only filtered on (where not discontinued), never read.
-                                    {u"discontinued"_s, FieldType::Boolean, 0, false, false},
-                                }};
+    static const TableDef table = [] {
+        TableDef articol{u"articol"_s, {}};
+        for (const ArticleColumn& column : articleColumns())
+            articol.columns.push_back({column.name, column.type, column.size, column.required});
+        // Only filtered on (where not discontinued), never read.
+        articol.columns.push_back({u"discontinued"_s, FieldType::Boolean, 0, false, false});
+        return articol;
+    }();
     return table;
 }
 
@@ -259,10 +259,15 @@ const std::vector<const TableDef*>& tableDefinitions() {
 }
 
 const QStringList& dsArticoleSql() {
-    static const QStringList lines{
-        u"select articol,"_s,        u"       categorie,"_s,    u"       um,"_s,
-        u"       cod_bare,"_s,       u"       grupa_articol"_s, u"from articol"_s,
-        u"where not discontinued"_s, u"order by articol"_s,     u";"_s};
+    static const QStringList lines = [] {
+        QStringList sql;
+        const std::vector<ArticleColumn>& columns = articleColumns();
+        for (std::size_t column = 0; column < columns.size(); ++column)
+            sql << (column == 0 ? u"select "_s : u"       "_s) + columns[column].name +
+                       (column + 1 < columns.size() ? u","_s : QString());
+        sql << u"from articol"_s << u"where not discontinued"_s << u"order by articol"_s << u";"_s;
+        return sql;
+    }();
     return lines;
 }
 

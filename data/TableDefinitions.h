@@ -21,8 +21,9 @@ const TableDef& aplicatieMobTable();
 const TableDef& aplicatieMobEmitentTable();
 // Company database: the company's own profile, one row (dsEu).
 const TableDef& euTable();
-// Company database: the articles (dsArticole): the five columns it selects,
-// plus "discontinued", which it only filters on (declared false).
+// Company database: the articles (dsArticole): the columns it selects, those
+// of articleColumns(), plus "discontinued", which it only filters on
+// (declared false).
 const TableDef& articolTable();
 
 // All six, in the order above.

@@ -1,3 +1,4 @@
+#include "data/ArticleColumns.h"
 #include "data/Connection.h"
 #include "data/TableDefinitions.h"
 #include "tests/support/DataTestSupport.h"
@@ -32,6 +33,33 @@ TEST(TableDefinitions, EveryListedColumn) {
             notNull += column.notNull ? 1 : 0;
         EXPECT_EQ(notNull, c.notNull) << c.name;
     }
+}
+
+// The article query and the article table are made from the article columns.
+TEST(TableDefinitions, ArticlesFromTheirColumns) {
+    EXPECT_EQ(dsArticoleSql().join(u'\n').toStdString(), "select articol,\n"
+                                                         "       categorie,\n"
+                                                         "       um,\n"
+                                                         "       cod_bare,\n"
+                                                         "       grupa_articol\n"
+                                                         "from articol\n"
+                                                         "where not discontinued\n"
+                                                         "order by articol\n"
+                                                         ";");
+    const std::vector<ArticleColumn>& columns = articleColumns();
+    ASSERT_EQ(articolTable().columns.size(), columns.size() + 1);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const ColumnDef& column = articolTable().columns[i];
+        EXPECT_EQ(column.name, columns[i].name);
+        EXPECT_EQ(column.type, columns[i].type) << column.name.toStdString();
+        EXPECT_EQ(column.size, columns[i].size) << column.name.toStdString();
+        EXPECT_EQ(column.notNull, columns[i].required) << column.name.toStdString();
+        EXPECT_TRUE(column.declared) << column.name.toStdString();
+        EXPECT_EQ(articleColumnIndex(columns[i].name), static_cast<int>(i));
+    }
+    EXPECT_FALSE(articolTable().columns.back().declared); // discontinued
+    for (const char16_t* other : {u"Articol", u"discontinued", u""})
+        EXPECT_EQ(articleColumnIndex(other), -1);
 }
 
 TEST(TableDefinitions, CreateTableSql) {

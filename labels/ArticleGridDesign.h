@@ -2,23 +2,21 @@
 
 #include "grid/GridLooks.h"
 
-#include <array>
 #include <string_view>
 
 namespace wtarvel::articleGridDesign {
 
-// The article grid as designed, at 96 pixels per inch: the five columns'
-// widths, the height of the header, data and group rows, the indent of one
-// grouping level and the grid's font. The window starts with them; the
-// headless exports use them as the grid's geometry.
-inline constexpr std::array<int, 5> columnWidths = {387, 325, 36, 123, 150};
+// The article grid as designed, at 96 pixels per inch: the height of the
+// header, data and group rows, the indent of one grouping level and the
+// grid's font (the columns' widths are in articleColumns()). The window
+// starts with them; the headless exports use them as the grid's geometry.
 inline constexpr int rowHeight = 19;
 inline constexpr int levelIndent = 20;
 inline constexpr std::u16string_view fontName = u"Segoe UI";
 inline constexpr int fontSize = 9; // points
 
-// A designed width for the first five columns, the sheet's default (85)
-// for any further one.
+// The designed width of the article column at this position, the sheet's
+// default (85) for any further one.
 int columnWidth(int column);
 
 // The same as the headless exports lay the grid out.

@@ -17,9 +17,9 @@ class Connection;
 
 // The article list behind the article labels window, without the window:
 // the updatable query dsArticole on conTez and the grid's view of its
-// records. Its columns are the query's declared fields in order (articol,
-// categorie, um, cod_bare, grupa_articol). The window, its export and the
-// command line all work through it.
+// records. Its columns are the query's declared fields, articleColumns() in
+// their order. The window, its export and the command line all work through
+// it.
 //
 // Editing follows the view's current row: a change is made to the current
 // record, and moving to another row, inserting, deleting or Cauta posts it
@@ -130,6 +130,9 @@ class ArticleList : private RecordSource {
     // failLoad() and abandonLoad() bring the list back as it was before
     // beginLoad(); failLoad() then throws the error with the article list's
     // messages.
+    // The rows come in from outside: whatever made the batches (a select on
+    // conTez in the programs, rows made in the client in tests), the list
+    // does the same with them, without a trip to the server.
     BatchedSelect::Request loadRequest() const;
     Connection& connection() const;
     void beginLoad();

@@ -1,5 +1,6 @@
 #include "labels/TfrmEticheteArticole.h"
 
+#include "data/ArticleColumns.h"
 #include "data/GridStyleSheet.h"
 #include "export/grid/ExportGridAsWorkbook.h"
 #include "grid/widgets/FilterRow.h"
@@ -48,7 +49,9 @@ namespace {
 
 constexpr int designedWidth = 1082;
 constexpr int designedHeight = 522;
-enum Column { Articol, Categorie };
+// The columns the window reads itself: the article's name and its label.
+const int Articol = articleColumnIndex(u"articol");
+const int Categorie = articleColumnIndex(u"categorie");
 
 // Plain text: the last export's label shows a file name, which may hold
 // what Qt's automatic format would take for markup.
