@@ -50,8 +50,8 @@ namespace {
 constexpr int designedWidth = 1082;
 constexpr int designedHeight = 522;
 // The columns the window reads itself: the article's name and its label.
-const int Articol = articleColumnIndex(u"articol");
-const int Categorie = articleColumnIndex(u"categorie");
+const int articolColumn = articleColumnIndex(u"articol");
+const int categorieColumn = articleColumnIndex(u"categorie");
 
 // Plain text: the last export's label shows a file name, which may hold
 // what Qt's automatic format would take for markup.
@@ -437,12 +437,12 @@ void TfrmEticheteArticole::postPendingChange() {
 void TfrmEticheteArticole::showMemo() {
     const std::optional<RecordId> record = list_.currentRecord();
     const QString text =
-        record ? list_.dsArticole().value(*record, Categorie).value_or(QString()) : QString();
+        record ? list_.dsArticole().value(*record, categorieColumn).value_or(QString()) : QString();
     if (record != memoRecord_ || text != memoText_.text()) {
         memoRecord_ = record;
         memoText_ = LabelText(text);
         memoShowsBeginning_ =
-            record && list_.cell(*record, Categorie).utf8.size() > longestEditableLabel;
+            record && list_.cell(*record, categorieColumn).utf8.size() > longestEditableLabel;
         LabelEtichetaLunga->setVisible(memoShowsBeginning_);
         // Replaced in one edit block: the box tells of one change, to the
         // text memoEdited() then finds unchanged (setPlainText() would tell
@@ -471,7 +471,8 @@ void TfrmEticheteArticole::memoEdited(int position) {
     keepGlyphs(memoCategorie->document()->findBlock(position));
     if (!memoText_.apply(memoCategorie->document()->toRawText(), position))
         return;
-    model_.setData(model_.indexOfRecord(*memoRecord_).siblingAtColumn(Categorie), memoText_.text());
+    model_.setData(model_.indexOfRecord(*memoRecord_).siblingAtColumn(categorieColumn),
+                   memoText_.text());
 }
 
 void TfrmEticheteArticole::dataAction(NavigatorButton button) {
@@ -498,7 +499,7 @@ void TfrmEticheteArticole::insertArticle() {
     list_.insert();
     // A new row is filled in from its name, whichever cell was current: the
     // cell edited is the current one, so that Enter goes on from it.
-    const QModelIndex name = gridArticoleView->currentIndex().siblingAtColumn(Articol);
+    const QModelIndex name = gridArticoleView->currentIndex().siblingAtColumn(articolColumn);
     gridArticoleView->setCurrentIndex(name);
     gridArticoleView->edit(name);
 }
@@ -508,8 +509,9 @@ void TfrmEticheteArticole::deleteCurrent() {
         return;
     grid_->finishCellEditing(true);
     // The article's name under the question.
-    if (!confirm(QStringLiteral("Delete record?"),
-                 list_.dsArticole().value(*list_.currentRecord(), Articol).value_or(QString())))
+    if (!confirm(
+            QStringLiteral("Delete record?"),
+            list_.dsArticole().value(*list_.currentRecord(), articolColumn).value_or(QString())))
         return;
     list_.deleteCurrent();
 }
