@@ -32,8 +32,8 @@
 
 #include "base/Utf8.h"
 #include "bench/ChildMeasurement.h"
-#include "cli/TableExportGrid.h"
-#include "cli/TableSource.h"
+#include "cli/table/TableExportGrid.h"
+#include "cli/table/TableSource.h"
 #include "data/GridStyleSheet.h"
 #include "export/grid/ExportGridAsWorkbook.h"
 #include "export/sheet/WorkbookEnvironment.h"

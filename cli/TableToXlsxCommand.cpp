@@ -8,8 +8,8 @@
 // checked before OUT is touched, and OUT is replaced only by a complete
 // workbook.
 #include "cli/CliCommand.h"
-#include "cli/CopyTextTable.h"
-#include "cli/TableExportGrid.h"
+#include "cli/table/CopyTextTable.h"
+#include "cli/table/TableExportGrid.h"
 #include "data/GridStyleSheet.h"
 #include "export/grid/ExportGridAsWorkbook.h"
 #include "platform/SaveFileStream.h"

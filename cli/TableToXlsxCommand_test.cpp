@@ -1,5 +1,5 @@
-#include "cli/CopyTextTable.h"
-#include "cli/TableExportGrid.h"
+#include "cli/table/CopyTextTable.h"
+#include "cli/table/TableExportGrid.h"
 #include "cli/TableToXlsxReference.h"
 #include "data/GridStyleSheet.h"
 #include "export/grid/ExportGridAsWorkbook.h"

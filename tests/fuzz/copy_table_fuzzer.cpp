@@ -1,8 +1,8 @@
 // The COPY text reader of table-to-xlsx on any bytes: it reads a table or
 // raises its own error. A table it read, written again as COPY text, reads
 // back to the same captions and values.
-#include "cli/CopyTextTable.h"
-#include "cli/TableFormatError.h"
+#include "cli/table/CopyTextTable.h"
+#include "cli/table/TableFormatError.h"
 #include "tests/fuzz/FuzzInput.h"
 
 #include <QString>

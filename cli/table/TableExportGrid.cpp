@@ -1,6 +1,6 @@
-#include "cli/TableExportGrid.h"
+#include "cli/table/TableExportGrid.h"
 
-#include "cli/TableSource.h"
+#include "cli/table/TableSource.h"
 #include "labels/ArticleGridDesign.h"
 
 namespace wtarvel::cli {

@@ -1,7 +1,7 @@
-#include "cli/CopyTextTable.h"
+#include "cli/table/CopyTextTable.h"
 
 #include "base/Utf8.h"
-#include "cli/TableFormatError.h"
+#include "cli/table/TableFormatError.h"
 
 #include <QBuffer>
 #include <QDir>

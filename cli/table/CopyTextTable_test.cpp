@@ -1,5 +1,5 @@
-#include "cli/CopyTextTable.h"
-#include "cli/TableFormatError.h"
+#include "cli/table/CopyTextTable.h"
+#include "cli/table/TableFormatError.h"
 
 #include <QIODevice>
 #include <algorithm>

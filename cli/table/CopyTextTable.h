@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/TableSource.h"
+#include "cli/table/TableSource.h"
 #include "export/sheet/SheetLimits.h"
 
 #include <QIODevice>
