@@ -7,7 +7,7 @@ namespace wtarvel {
 ApplicationWindows::ApplicationWindows(const Settings& settings, const QString& applicationName,
                                        const QString& loginFilePath)
     : frmMenuTarvel_(std::make_unique<TfrmMenuTarvel>()),
-      dmCon_(std::make_unique<TdmCon>(settings)),
+      dmCon_(std::make_unique<TdmCon>(settings)), conTezIdleRelease_(dmCon_->conTez),
       frmLogin_(std::make_unique<TfrmLogin>(*dmCon_, applicationName, loginFilePath)),
       frmEticheteArticole_(
           std::make_unique<TfrmEticheteArticole>(dmCon_->conTez, dmCon_->gridStyleSheet)) {

@@ -14,6 +14,7 @@
 #include <openssl/crypto.h>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace wtarvel {
 
@@ -123,10 +124,19 @@ void Connection::setSslRootCert(const QString& path) {
 }
 
 void Connection::setDisconnectedMode(bool on) {
+    const std::lock_guard lock(lifetime_);
     if (on == disconnectedMode_)
         return;
     disconnectedMode_ = on;
-    releaseUnlessHeld();
+    releaseIfIdleLocked(Clock::now());
+}
+
+void Connection::setIdleReleaseSeconds(int seconds) {
+    const std::lock_guard lock(lifetime_);
+    if (seconds == idleReleaseSeconds_)
+        return;
+    idleReleaseSeconds_ = seconds;
+    releaseIfIdleLocked(Clock::now());
 }
 
 void Connection::setPassFile(const QString& path) {
@@ -180,7 +190,19 @@ void Connection::checkPassFile(const QString& path) const {
 }
 
 bool Connection::isOpen() const {
+    const std::lock_guard lock(lifetime_);
     return connection_ && PQstatus(connection_.get()) == CONNECTION_OK;
+}
+
+void Connection::dropIfStale() {
+    const std::lock_guard lock(lifetime_);
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point idleSince = std::exchange(lastUsed_, now);
+    if (!connection_ || PQtransactionStatus(connection_.get()) != PQTRANS_IDLE)
+        return; // closed, already known lost, or a transaction depends on it
+    if (disconnectedMode_ && idleReleaseSeconds_ > 0 &&
+        now - idleSince >= std::chrono::seconds(idleReleaseSeconds_))
+        connection_.reset();
 }
 
 void Connection::open() {
@@ -188,9 +210,10 @@ void Connection::open() {
         close();
         throw DatabaseError(abandonedMessage(), QString(), true);
     }
+    dropIfStale();
     if (isOpen())
         return;
-    connection_.reset();
+    close();
 
     // The client reads the very file checked here: it is always named.
     const QString passFile = effectivePassFile();
@@ -264,16 +287,41 @@ void Connection::open() {
     // Sending never blocks: awaitServer() waits, with its bound.
     if (PQsetnonblocking(connection.get(), 1) != 0)
         throw DatabaseError(clientMessage(PQerrorMessage(connection.get())), QString(), true);
+    const std::lock_guard lock(lifetime_);
     connection_ = std::move(connection);
+    lastUsed_ = Clock::now();
     ++session_;
 }
 
 void Connection::close() {
+    const std::lock_guard lock(lifetime_);
     connection_.reset();
 }
 
+std::optional<std::chrono::milliseconds> Connection::releaseIfIdle() {
+    const std::lock_guard lock(lifetime_);
+    return releaseIfIdleLocked(Clock::now());
+}
+
+std::optional<std::chrono::milliseconds> Connection::releaseIfIdleLocked(Clock::time_point now) {
+    if (!disconnectedMode_)
+        return std::nullopt;
+    const std::chrono::seconds keep(idleReleaseSeconds_);
+    if (holds_ == 0 && connection_) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(lastUsed_ + keep - now);
+        if (left.count() > 0)
+            return left;
+        connection_.reset();
+    }
+    if (keep.count() == 0)
+        return std::nullopt; // released after every statement
+    return keep;
+}
+
 bool Connection::usesTls() const {
-    return isOpen() && PQsslInUse(connection_.get()) == 1;
+    const std::lock_guard lock(lifetime_);
+    return connection_ && PQstatus(connection_.get()) == CONNECTION_OK &&
+           PQsslInUse(connection_.get()) == 1;
 }
 
 // Statement parameters as the client takes them: UTF-8 C strings, nullptr
@@ -308,8 +356,8 @@ bool Connection::inTransaction() const {
 }
 
 void Connection::begin() {
-    open();
     const Hold statement(*this);
+    open();
     // Set in the transaction, not the session: a pooler that hands each
     // transaction another server session would lose, or pass on, a session
     // setting.
@@ -321,8 +369,8 @@ void Connection::begin() {
 PgResult Connection::execute(const QString& sql,
                              const std::vector<std::optional<QString>>& parameters) {
     const TextParameters values(parameters);
-    open();
     const Hold statement(*this); // released afterwards in disconnected mode
+    open();
     if (inTransaction())
         return run(sql, &values);
     Transaction own(*this);
@@ -425,8 +473,8 @@ void Connection::executeStreamed(const QString& sql,
                                  const std::vector<std::optional<QString>>& parameters,
                                  const std::function<bool(const PgResult&)>& take) {
     const TextParameters values(parameters);
-    open();
     const Hold statement(*this); // released afterwards in disconnected mode
+    open();
     if (inTransaction()) {
         streamRows(sql, values, take);
         return;
@@ -474,18 +522,18 @@ bool Connection::streamRows(const QString& sql, const TextParameters& parameters
     return true;
 }
 
-void Connection::releaseUnlessHeld() {
-    if (disconnectedMode_ && holds_ == 0)
-        close();
-}
-
 Connection::Hold::Hold(Connection& connection) : connection_(connection) {
+    const std::lock_guard lock(connection_.lifetime_);
     ++connection_.holds_;
 }
 
 Connection::Hold::~Hold() {
-    --connection_.holds_;
-    connection_.releaseUnlessHeld();
+    const std::lock_guard lock(connection_.lifetime_);
+    if (--connection_.holds_ > 0)
+        return;
+    const Clock::time_point now = Clock::now();
+    connection_.lastUsed_ = now; // idle from here
+    connection_.releaseIfIdleLocked(now);
 }
 
 } // namespace wtarvel

@@ -5,10 +5,12 @@
 #include "platform/SocketWait.h"
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <libpq-fe.h>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -90,10 +92,18 @@ class Connection {
     // Whether a session was made whose server was not verified: a TLS mode
     // below verify-ca, or no TLS at all.
     bool hasConnectedUnverified() const { return connectedUnverified_; }
-    // On: the connection is released after every statement; the statement's
-    // rows stay available. Off: once made, the connection stays open.
+    // On: the connection is released once it has been idle for
+    // idleReleaseSeconds(), or after every statement when that is 0; the
+    // statements' rows stay available. Off: once made, the connection stays
+    // open.
     bool disconnectedMode() const { return disconnectedMode_; }
     void setDisconnectedMode(bool on);
+    // In disconnected mode, how long an idle connection is kept for the next
+    // statement, in whole seconds; 0 (the default): released after every
+    // statement. A statement finding it idle longer connects afresh;
+    // releaseIfIdle() releases it in time without one.
+    int idleReleaseSeconds() const { return idleReleaseSeconds_; }
+    void setIdleReleaseSeconds(int seconds);
     // Empty: PGPASSFILE, else the client's default file.
     const QString& passFile() const { return passFile_; }
     void setPassFile(const QString& path);
@@ -118,6 +128,13 @@ class Connection {
     // reached or refuses.
     void open();
     void close();
+    // In disconnected mode, releases the connection once it has been idle
+    // for idleReleaseSeconds(); never while a statement or transaction holds
+    // it. Safe to call from any thread, also while a statement runs on
+    // another. Returns how long until it may be due next (the whole idle
+    // release time while the connection is closed or held), nullopt when it
+    // never will: connected mode, or released after every statement.
+    std::optional<std::chrono::milliseconds> releaseIfIdle();
     // Whether the open connection is encrypted.
     bool usesTls() const;
 
@@ -125,9 +142,10 @@ class Connection {
     // (nullopt: NULL), never spliced into the text. Outside a transaction
     // it runs in one of its own, committed when it succeeds. Connects when
     // needed, and in disconnected mode releases the connection afterwards
-    // unless it is held. Throws DatabaseError with the client's or server's message, its
-    // SQLSTATE, and connectionLost() when the connection is gone afterwards
-    // (also when it could not be made).
+    // as disconnectedMode() says, unless it is held. Throws DatabaseError
+    // with the client's or server's message, its SQLSTATE, and
+    // connectionLost() when the connection is gone afterwards (also when it
+    // could not be made).
     PgResult execute(const QString& sql, const std::vector<std::optional<QString>>& parameters);
     // Runs one select as execute() does, but hands its rows over as the
     // server sends them, without waiting for the rest (the client's
@@ -147,10 +165,11 @@ class Connection {
     // connectionLost(). So does every later one.
     void abandon() { abandoned_.interrupt(); }
 
-    // While one lives, disconnected mode does not release the connection
-    // after a statement: statements that must share one session (a
-    // transaction) keep it. The last one going releases it in disconnected
-    // mode. It must not outlive the connection.
+    // While one lives, the connection is not released, neither after a
+    // statement nor by releaseIfIdle(): statements that must share one
+    // session (a transaction) keep it. The last one going releases it in
+    // disconnected mode with no idle release time. It must not outlive the
+    // connection.
     class Hold {
       public:
         explicit Hold(Connection& connection);
@@ -165,8 +184,14 @@ class Connection {
   private:
     friend class Transaction; // compares sessions, begins
     class TextParameters;
+    using Clock = std::chrono::steady_clock;
     void checkPassFile(const QString& path) const;
-    void releaseUnlessHeld();
+    // Before a statement: drops a session that no transaction uses and that
+    // has been idle too long, so that open() makes it again. Marks the
+    // session used.
+    void dropIfStale();
+    // releaseIfIdle() with lifetime_ locked.
+    std::optional<std::chrono::milliseconds> releaseIfIdleLocked(Clock::time_point now);
     bool inTransaction() const;
     // BEGIN with the statement time-out, as one round trip.
     void begin();
@@ -208,9 +233,16 @@ class Connection {
     QString passFile_;
     int lockTimeoutSeconds_ = defaultLockTimeoutSeconds;
     int statementTimeoutSeconds_ = defaultStatementTimeoutSeconds;
+    int idleReleaseSeconds_ = 0;
     platform::SocketWaitInterrupt abandoned_;
+    // Guards what releaseIfIdle() reads and changes from another thread:
+    // the connection itself, its holds, its last use and the two settings of
+    // disconnected mode. Never locked while waiting for the server.
+    mutable std::mutex lifetime_;
     std::unique_ptr<PGconn, Deleter> connection_;
     int holds_ = 0;
+    // When a statement last started or ended, or the session was made.
+    Clock::time_point lastUsed_;
     // Counts the connects made: a transaction that began in one session
     // never runs its statements in a later one.
     std::uint64_t session_ = 0;

@@ -719,3 +719,82 @@ TEST(Connection, AnAbandonedStatementStopsWaiting) {
     EXPECT_EQ(dataErrorOf([&] { connection.execute(QStringLiteral("select 1"), {}); }),
               "The statement was abandoned");
 }
+
+namespace {
+
+QString backendPid(Connection& connection) {
+    return queryText(connection, QStringLiteral("select pg_backend_pid()"));
+}
+
+// Whether the server's session of that process ends within a few seconds
+// (a client that leaves does not wait for it).
+bool backendEnds(const QString& pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (pgAdminQuery("postgres", "select count(*) from pg_stat_activity where pid = " +
+                                        pid.toStdString())[0][0] != "0") {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+} // namespace
+
+// In disconnected mode an idle connection is kept for the next statement
+// until it has been idle for its idle release time; then releaseIfIdle()
+// releases it, or the next statement connects afresh. A transaction holds
+// it however long it takes.
+TEST(Connection, DisconnectedModeKeepsAConnectionUntilIdleForItsTime) {
+    WTARVEL_REQUIRE_PG_SERVER();
+    using std::chrono::milliseconds;
+    const auto idleLongerThanASecond = [] { std::this_thread::sleep_for(milliseconds(1100)); };
+    Connection connection(QStringLiteral("conTez"));
+    pointAtTestServer(connection);
+    connection.setDisconnectedMode(true);
+    connection.setIdleReleaseSeconds(1);
+    EXPECT_EQ(connection.releaseIfIdle(), milliseconds(1000)); // nothing to release yet
+
+    const QString first = backendPid(connection);
+    EXPECT_TRUE(connection.isOpen());
+    EXPECT_EQ(backendPid(connection), first);
+    const std::optional<milliseconds> due = connection.releaseIfIdle();
+    ASSERT_TRUE(due);
+    EXPECT_GT(*due, milliseconds(0));
+    EXPECT_LE(*due, milliseconds(1000));
+    EXPECT_TRUE(connection.isOpen());
+
+    {
+        Transaction transaction(connection);
+        idleLongerThanASecond();
+        EXPECT_EQ(connection.releaseIfIdle(), milliseconds(1000));
+        EXPECT_EQ(transaction.execute(QStringLiteral("select pg_backend_pid()"), {}).text(0, 0),
+                  first);
+        transaction.commit();
+    }
+    idleLongerThanASecond();
+    EXPECT_EQ(connection.releaseIfIdle(), milliseconds(1000));
+    EXPECT_FALSE(connection.isOpen());
+    EXPECT_TRUE(backendEnds(first));
+
+    // Without anyone releasing it, the next statement finds it idle too long.
+    const QString second = backendPid(connection);
+    EXPECT_NE(second, first);
+    idleLongerThanASecond();
+    EXPECT_TRUE(connection.isOpen());
+    EXPECT_NE(backendPid(connection), second);
+    EXPECT_TRUE(backendEnds(second));
+
+    // 0: released after every statement; connected mode: never.
+    connection.setIdleReleaseSeconds(0);
+    EXPECT_FALSE(connection.isOpen());
+    EXPECT_EQ(connection.releaseIfIdle(), std::nullopt);
+    backendPid(connection);
+    EXPECT_FALSE(connection.isOpen());
+    connection.setDisconnectedMode(false);
+    connection.setIdleReleaseSeconds(1);
+    backendPid(connection);
+    idleLongerThanASecond();
+    EXPECT_EQ(connection.releaseIfIdle(), std::nullopt);
+    EXPECT_TRUE(connection.isOpen());
+}

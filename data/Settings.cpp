@@ -13,9 +13,9 @@ namespace wtarvel {
 
 namespace {
 
-// The longest time-out taken: a day, well inside the server's limit of
-// 2^31 - 1 milliseconds.
-constexpr int maxTimeoutSeconds = 86400;
+// The longest time taken: a day, well inside the server's limit of 2^31 - 1
+// milliseconds for a time-out.
+constexpr int maxSeconds = 86400;
 
 QString shownPath(const QString& path) {
     return QDir::toNativeSeparators(path);
@@ -104,20 +104,26 @@ SslMode sslModeOf(const IniValues& values, const char* section, SslMode fallback
     return *mode;
 }
 
-// A time-out of section [company] in whole seconds: a bound, never 0, which
-// the server would take as no bound at all.
-int timeoutOf(const IniValues& values, const char* key, int fallback) {
-    const std::optional<IniValue> timeout = valueOf(values, "company", key);
-    if (!timeout)
+// Whole seconds of section [company], from `least` to a day.
+int secondsOf(const IniValues& values, const char* key, int fallback, int least) {
+    const std::optional<IniValue> value = valueOf(values, "company", key);
+    if (!value)
         return fallback;
     bool ok = false;
-    const int seconds = timeout->text.toInt(&ok);
-    if (!ok || seconds < 1 || seconds > maxTimeoutSeconds)
-        fail(timeout->file,
-             QStringLiteral("%1 is \"%2\", not a whole number of seconds from 1 to %3")
-                 .arg(keyName("company", key), timeout->text)
-                 .arg(maxTimeoutSeconds));
+    const int seconds = value->text.toInt(&ok);
+    if (!ok || seconds < least || seconds > maxSeconds)
+        fail(value->file,
+             QStringLiteral("%1 is \"%2\", not a whole number of seconds from %3 to %4")
+                 .arg(keyName("company", key), value->text)
+                 .arg(least)
+                 .arg(maxSeconds));
     return seconds;
+}
+
+// A time-out is a bound, never 0, which the server would take as no bound
+// at all.
+int timeoutOf(const IniValues& values, const char* key, int fallback) {
+    return secondsOf(values, key, fallback, 1);
 }
 
 // The values of one file; a file that is missing, a folder or unreadable is
@@ -183,6 +189,9 @@ Settings settingsFrom(const IniValues& values, const QStringList& filePaths) {
     settings.lockTimeoutSeconds = timeoutOf(values, "lock_timeout_s", settings.lockTimeoutSeconds);
     settings.statementTimeoutSeconds =
         timeoutOf(values, "statement_timeout_s", settings.statementTimeoutSeconds);
+    // 0: released after every statement.
+    settings.idleReleaseSeconds =
+        secondsOf(values, "idle_release_s", settings.idleReleaseSeconds, 0);
 
     settings.passFile = optionalFilePathOf(values, "service", "passfile");
     return settings;

@@ -21,6 +21,7 @@ namespace wtarvel {
 //   sslrootcert=ca.crt      ; optional, as for the registry
 //   lock_timeout_s=10       ; optional, default 10; whole seconds, 1 to 86400
 //   statement_timeout_s=120 ; optional, default 120; whole seconds, 1 to 86400
+//   idle_release_s=60       ; optional, default 60; whole seconds, 0 to 86400
 //   [service]
 //   passfile=/path/to/pgpass ; optional; default PGPASSFILE or ~/.pgpass
 // Section and key names ignore case. A ';' or '#' starts a comment at the
@@ -46,6 +47,9 @@ struct Settings {
     // How long every statement, on both connections, may run, and about how
     // long the tool waits for a server that does not answer.
     int statementTimeoutSeconds = 120;
+    // How long the company connection, once idle, is kept for the next
+    // statement; 0: released after every statement.
+    int idleReleaseSeconds = 60;
     // Empty: PGPASSFILE, else the client's default. A path in a file that
     // starts with "~/" is taken under the user's home folder; a relative one
     // relative to the folder of the file that holds it.

@@ -418,3 +418,43 @@ TEST(Settings, StatementTimeOut) {
         }
     }
 }
+
+// company/idle_release_s: whole seconds from 0 (released after every
+// statement) to 86400.
+TEST(Settings, IdleRelease) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* company; // the [company] section's lines
+        int seconds;         // taken; -1: refused
+        const char* refused; // the value named when refused
+    } cases[] = {
+        {"", 60, nullptr},
+        {"idle_release_s=0\n", 0, nullptr},
+        {"Idle_Release_S = 86400 ; a day\n", 86400, nullptr},
+        {"idle_release_s=5\nidle_release_s=30\n", 30, nullptr},
+        {"idle_release_s=-1\n", -1, "-1"},
+        {"idle_release_s=86401\n", -1, "86401"},
+        {"idle_release_s=1.5\n", -1, "1.5"},
+        {"idle_release_s=60s\n", -1, "60s"},
+        {"idle_release_s=\n", -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.company);
+        const QString path =
+            writeFile(dir, QByteArray("[registry]\nhost=db\n[company]\n") + c.company);
+        if (c.seconds >= 0) {
+            EXPECT_EQ(Settings::load(path).idleReleaseSeconds, c.seconds);
+            continue;
+        }
+        try {
+            Settings::load(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const SettingsError& e) {
+            EXPECT_EQ(e.what(), "Settings file \"" + QDir::toNativeSeparators(path).toStdString() +
+                                    "\": key \"idle_release_s\" in section [company] is \"" +
+                                    c.refused +
+                                    "\", not a whole number of seconds from 0 to 86400");
+        }
+    }
+}

@@ -52,6 +52,7 @@ TdmCon::TdmCon(const Settings& settings)
     conTez.setSslMode(SslMode::Require);
     conTez.setSslRootCert(settings_.companySslRootCert);
     conTez.setDisconnectedMode(true);
+    conTez.setIdleReleaseSeconds(settings_.idleReleaseSeconds);
 }
 
 } // namespace wtarvel

@@ -32,7 +32,9 @@ class TdmCon {
     // The central company registry ("tez_mob"); stays open once connected.
     Connection conTezMob;
     // The signed-in company's database; sign-in points it at the company.
-    // Disconnected mode: connected only while a statement runs.
+    // Disconnected mode: released once idle for the settings'
+    // idleReleaseSeconds (IdleReleaseTimer releases it where an event loop
+    // runs).
     Connection conTez;
 
     // On conTez. dsEmitent: the operator check (pEmitent, pP).

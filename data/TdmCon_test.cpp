@@ -19,6 +19,7 @@ Settings sampleSettings() {
     settings.companySslMode = SslMode::Prefer;
     settings.lockTimeoutSeconds = 7;
     settings.statementTimeoutSeconds = 45;
+    settings.idleReleaseSeconds = 30;
     settings.passFile = QStringLiteral("/etc/wtarvel/pgpass");
     settings.registrySslRootCert = QStringLiteral("/etc/wtarvel/registry-ca.crt");
     settings.companySslRootCert = QStringLiteral("/etc/wtarvel/company-ca.crt");
@@ -58,6 +59,7 @@ TEST(TdmCon, CreatedWithItsSettingsAndNothingOpen) {
     EXPECT_EQ(dmCon.conTez.sslMode(), SslMode::Require);
     EXPECT_EQ(dmCon.conTez.sslRootCert(), u"/etc/wtarvel/company-ca.crt");
     EXPECT_TRUE(dmCon.conTez.disconnectedMode());
+    EXPECT_EQ(dmCon.conTez.idleReleaseSeconds(), 30);
     EXPECT_EQ(dmCon.conTez.passFile(), u"/etc/wtarvel/pgpass");
     EXPECT_EQ(dmCon.conTez.lockTimeoutSeconds(), 7);
     EXPECT_EQ(dmCon.conTez.statementTimeoutSeconds(), 45);
@@ -216,7 +218,11 @@ TEST(TdmCon, StatementsOpenOverTablesFromTheDefinitions) {
     dmCon.dsEmitent.open();
     EXPECT_EQ(dmCon.dsEmitent.rowCount(), 1);
     EXPECT_EQ(dmCon.dsEmitenteu_punct_lucru.asString(), u"Sediu");
-    EXPECT_FALSE(dmCon.conTez.isOpen()); // released after the statement
+    // Kept for the next statements, until idle for the idle release time.
+    const auto backend = [&] {
+        return dmCon.conTez.execute(QStringLiteral("select pg_backend_pid()"), {}).text(0, 0);
+    };
+    const QString session = backend();
 
     // The application name compares in lower case on both sides.
     dmCon.dsAplicatieMob.setParameter(QStringLiteral("pAplicatieMob"), QStringLiteral("wTARVEL"));
@@ -244,6 +250,7 @@ TEST(TdmCon, StatementsOpenOverTablesFromTheDefinitions) {
     EXPECT_EQ(dsArticole.rowCount(), 1);
     EXPECT_EQ(dsArticole.field(QStringLiteral("dsArticolecategorie")).asString(), u"Eticheta");
     EXPECT_TRUE(dsArticole.field(QStringLiteral("dsArticolecod_bare")).isNull());
+    EXPECT_EQ(backend(), session); // every statement in the one session
 }
 
 // Registry and profile tables that differ from the definitions.

@@ -111,7 +111,9 @@ void SignIn::run(const QString& company, const QString& user, const QString& pas
         throw SignInError(u"Companie inexistenta"_s);
 
     checkCompanyServer(company, dsTezMobilip.asString());
-    // conTez is closed between statements, so its TLS mode can change here.
+    // The TLS mode changes only at the first sign-in, before conTez ever
+    // connected; a connection kept from an earlier sign-in to another
+    // company closes when it is pointed elsewhere.
     dm.conTez.setServer(dsTezMobilip.asString());
     dm.conTez.setPort(dsTezMobilport.asInteger());
     dm.conTez.setDatabase(dsTezMobildb_name.asString());

@@ -211,7 +211,7 @@ TEST_F(SignInTest, SignsInAndFillsTheContextStrings) {
         EXPECT_FALSE(dmCon->dsAplicatieMob.isOpen());
         EXPECT_TRUE(dmCon->dsAplicatieMobEmitent.isOpen());
         EXPECT_TRUE(dmCon->dsEu.isOpen());
-        EXPECT_FALSE(dmCon->conTez.isOpen()); // released after each statement
+        EXPECT_TRUE(dmCon->conTez.isOpen()); // kept for what comes next, until idle
         expectRemembered(c.company, c.user);
     }
 }
