@@ -201,7 +201,20 @@ void Connection::dropIfStale() {
     if (!connection_ || PQtransactionStatus(connection_.get()) != PQTRANS_IDLE)
         return; // closed, already known lost, or a transaction depends on it
     if (disconnectedMode_ && idleReleaseSeconds_ > 0 &&
-        now - idleSince >= std::chrono::seconds(idleReleaseSeconds_))
+        now - idleSince >= std::chrono::seconds(idleReleaseSeconds_)) {
+        connection_.reset();
+        return;
+    }
+    // Whatever arrived while the session was idle is read now: a server, or
+    // a pooler, that ended it sent its last message and closed the
+    // connection, which the client then knows lost.
+    PGconn* connection = connection_.get();
+    while (platform::waitForSocket(PQsocket(connection), false, std::chrono::milliseconds(0),
+                                   abandoned_)
+               .readable &&
+           PQconsumeInput(connection) == 1) {
+    }
+    if (PQstatus(connection) != CONNECTION_OK)
         connection_.reset();
 }
 

@@ -36,6 +36,13 @@ class Transaction;
 // ever sent again on its own: a statement that may have run is the caller's
 // to repeat.
 //
+// A session that the server or a pooler ended while it was idle is made
+// again, once and silently, before a statement outside a transaction: what
+// the server said meanwhile (its "terminating connection" and the end of the
+// connection) is read before anything of the statement is handed to the
+// client to send. That is the line: an end noticed once the statement is on
+// its way, which the server may have run, is the statement's error.
+//
 // Changing the role, server, port, database, root certificates, password
 // file, lock time-out or statement time-out of an open connection closes it
 // first, so the next statement connects with the new settings. Changing the
@@ -187,8 +194,8 @@ class Connection {
     using Clock = std::chrono::steady_clock;
     void checkPassFile(const QString& path) const;
     // Before a statement: drops a session that no transaction uses and that
-    // has been idle too long, so that open() makes it again. Marks the
-    // session used.
+    // has been idle too long, or that the server or a pooler ended
+    // meanwhile, so that open() makes it again. Marks the session used.
     void dropIfStale();
     // releaseIfIdle() with lifetime_ locked.
     std::optional<std::chrono::milliseconds> releaseIfIdleLocked(Clock::time_point now);

@@ -739,6 +739,19 @@ bool backendEnds(const QString& pid) {
     return true;
 }
 
+// Ends a session as an administrator would, on the server of `port`, and
+// waits until it has ended: its last message and the end of the connection
+// are on their way to the client by then.
+void terminateBackend(const std::string& port, const std::string& sslMode, const QString& pid) {
+    PgConnPtr admin = pgConnect(port, pgTestServer()->admin, "postgres", sslMode);
+    const std::string sql = "select pg_terminate_backend(" + pid.toStdString() + ", 60000)";
+    PGresult* result = PQexec(admin.get(), sql.c_str());
+    const bool ended =
+        PQresultStatus(result) == PGRES_TUPLES_OK && std::string(PQgetvalue(result, 0, 0)) == "t";
+    PQclear(result);
+    ASSERT_TRUE(ended) << PQerrorMessage(admin.get());
+}
+
 } // namespace
 
 // In disconnected mode an idle connection is kept for the next statement
@@ -797,4 +810,128 @@ TEST(Connection, DisconnectedModeKeepsAConnectionUntilIdleForItsTime) {
     idleLongerThanASecond();
     EXPECT_EQ(connection.releaseIfIdle(), std::nullopt);
     EXPECT_TRUE(connection.isOpen());
+}
+
+// A session that the server ended while it was idle is made again before
+// the next statement, which then runs as if nothing had happened: with or
+// without TLS, kept in disconnected mode or in connected mode, for every
+// kind of statement.
+TEST(Connection, ASessionEndedWhileIdleIsMadeAgainSilently) {
+    WTARVEL_REQUIRE_PG_SERVER();
+    const PgTestServer& s = *pgTestServer();
+    const struct {
+        const char* what;
+        std::function<QString(Connection&)> pidOf; // the statement, telling its session
+    } statements[] = {
+        {"a statement", [](Connection& c) { return backendPid(c); }},
+        {"rows streamed",
+         [](Connection& c) {
+             return QString::fromStdString(streamAll(c, "select pg_backend_pid()::text").at(0));
+         }},
+        {"a transaction",
+         [](Connection& c) {
+             Transaction transaction(c);
+             const QString pid =
+                 transaction.execute(QStringLiteral("select pg_backend_pid()"), {}).text(0, 0);
+             transaction.commit();
+             return pid;
+         }},
+    };
+    const struct {
+        const char* what;
+        std::string port;
+        SslMode mode;
+        std::string adminSslMode;
+    } servers[] = {
+        {"TLS", s.port, SslMode::Require, "require"},
+        {"no TLS", s.portNoTls, SslMode::Prefer, "disable"},
+    };
+    for (const auto& server : servers) {
+        for (const bool disconnected : {true, false}) {
+            for (const auto& statement : statements) {
+                SCOPED_TRACE(std::string(server.what) + ", " +
+                             (disconnected ? "disconnected mode" : "connected mode") + ", " +
+                             statement.what);
+                Connection connection(QStringLiteral("conTez"));
+                pointAtTestServer(connection);
+                connection.setPort(std::stoi(server.port));
+                connection.setSslMode(server.mode);
+                connection.setDisconnectedMode(disconnected);
+                connection.setIdleReleaseSeconds(60);
+                const QString ended = statement.pidOf(connection);
+                terminateBackend(server.port, server.adminSslMode, ended);
+                ASSERT_TRUE(connection.isOpen()); // not known yet
+                QString made;
+                EXPECT_NO_THROW(made = statement.pidOf(connection));
+                EXPECT_FALSE(made.isEmpty());
+                EXPECT_NE(made, ended);
+            }
+        }
+    }
+}
+
+// A statement that reached the server is never sent again, also when the
+// session ends while it runs: its error is the caller's. A sequence counts
+// how often it ran (nextval is never rolled back).
+TEST(Connection, AStatementThatMayHaveRunIsNeverSentAgain) {
+    WTARVEL_REQUIRE_PG_SERVER();
+    const std::string database = testDatabaseName("wt_con");
+    pgRecreateDatabase(database);
+    execAsRole(database, "CREATE SEQUENCE runs;");
+    const auto runs = [&] {
+        return pgAdminQuery(database, "select case when is_called then last_value else 0 end "
+                                      "from runs")[0][0]
+            .value();
+    };
+    const QString endsItself =
+        QStringLiteral("select nextval('runs'), pg_terminate_backend(pg_backend_pid())");
+    const QString sleeps = QStringLiteral("select nextval('runs'), pg_sleep(60)");
+    const struct {
+        const char* what;
+        std::function<void(Connection&)> run;
+    } cases[] = {
+        {"a statement ending its session", [&](Connection& c) { c.execute(endsItself, {}); }},
+        {"rows streamed ending their session",
+         [&](Connection& c) {
+             c.executeStreamed(endsItself, {}, [](const PgResult&) { return true; });
+         }},
+        {"a statement whose session an administrator ends",
+         [&](Connection& c) {
+             const QString pid = backendPid(c);
+             std::thread ender([&] {
+                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                 while (pgAdminQuery(database,
+                                     "select count(*) from pg_stat_activity where pid = " +
+                                         pid.toStdString() + " and wait_event = 'PgSleep'")[0][0] !=
+                            "1" &&
+                        std::chrono::steady_clock::now() < deadline)
+                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                 terminateBackend(pgTestServer()->port, "require", pid);
+             });
+             try {
+                 c.execute(sleeps, {});
+             } catch (...) {
+                 ender.join();
+                 throw;
+             }
+             ender.join();
+         }},
+    };
+    int expected = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Connection connection(QStringLiteral("conTez"));
+        pointAtTestDatabase(connection, database);
+        connection.setSslMode(SslMode::Require);
+        connection.setDisconnectedMode(true);
+        connection.setIdleReleaseSeconds(60);
+        try {
+            c.run(connection);
+            ADD_FAILURE() << "no error";
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(e.connectionLost()) << e.what();
+        }
+        EXPECT_FALSE(connection.isOpen());
+        EXPECT_EQ(runs(), std::to_string(++expected));
+    }
 }
