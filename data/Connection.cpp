@@ -40,6 +40,19 @@ void ignoreNotice(void*, const char*) {
 [[maybe_unused]] const bool tlsLibraryKeptAtExit =
     OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
+// The reason of the last try of a connect. The client tries again without
+// TLS when a TLS session under prefer is refused, and each address of a host
+// name in turn, telling every try's failure, each on lines of its own that
+// start as the first try's do ("connection to server at \"HOST\"...", in
+// the client's language); only the last try's is the reason.
+QString lastTryOf(const QString& message) {
+    const qsizetype quote = message.indexOf(u'"');
+    if (quote < 0 || message.left(quote).contains(u'\n'))
+        return message;
+    const qsizetype last = message.lastIndexOf(u'\n' + message.left(quote + 1));
+    return last < 0 ? message : message.mid(last + 1);
+}
+
 QString abandonedMessage() {
     return QStringLiteral("The statement was abandoned");
 }
@@ -292,7 +305,8 @@ void Connection::open() {
     if (!connection)
         throw DatabaseError(QStringLiteral("out of memory"), QString(), true);
     if (PQstatus(connection.get()) != CONNECTION_OK)
-        throw DatabaseError(clientMessage(PQerrorMessage(connection.get())), QString(), true);
+        throw DatabaseError(lastTryOf(clientMessage(PQerrorMessage(connection.get()))), QString(),
+                            true);
     PQsetNoticeProcessor(connection.get(), ignoreNotice, nullptr);
     // The verify modes never connect without TLS and a checked certificate.
     if (!verifiesServer(sslMode_) || PQsslInUse(connection.get()) != 1)

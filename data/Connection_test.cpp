@@ -935,3 +935,51 @@ TEST(Connection, AStatementThatMayHaveRunIsNeverSentAgain) {
         EXPECT_EQ(runs(), std::to_string(++expected));
     }
 }
+
+// Under prefer the client tries TLS and then, refused, a session without;
+// each try's failure is told, and only the last one's is the reason.
+TEST(Connection, AFailedConnectTellsTheLastTrysReasonOnce) {
+    WTARVEL_REQUIRE_PG_SERVER();
+    const PgTestServer& s = *pgTestServer();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString wrongPasswords = dir.filePath(QStringLiteral("pgpass"));
+    {
+        QFile file(wrongPasswords);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(s.host + ":*:*:" + s.role + ":wrong\n" + s.host +
+                                             ":*:*:" + s.roleNoTls + ":wrong\n"));
+    }
+    ASSERT_TRUE(QFile::setPermissions(wrongPasswords, QFile::ReadOwner | QFile::WriteOwner));
+    const std::string at =
+        "connection to server at \"" + s.host + "\", port " + s.port + " failed: ";
+    // The client's own hint after a password refused.
+    const std::string fromFile =
+        "\npassword retrieved from file \"" + wrongPasswords.toStdString() + "\"";
+    const struct {
+        const char* what;
+        std::string role;
+        std::string error;
+    } cases[] = {
+        {"a wrong password, with TLS and without", s.role,
+         at + "FATAL:  password authentication failed for user \"" + s.role + "\"" + fromFile},
+        {"refused with TLS by the server's rules, then a wrong password", s.roleNoTls,
+         at + "FATAL:  password authentication failed for user \"" + s.roleNoTls + "\"" + fromFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Connection connection(QStringLiteral("conTez"));
+        pointAtTestServer(connection);
+        connection.setUser(QString::fromStdString(c.role));
+        connection.setPassFile(wrongPasswords);
+        connection.setSslMode(SslMode::Prefer);
+        EXPECT_EQ(dataErrorOf([&] { connection.open(); }), c.error);
+    }
+    // Refused with TLS, the plain session is made: nothing to tell.
+    Connection connection(QStringLiteral("conTez"));
+    pointAtTestServer(connection);
+    connection.setUser(QString::fromStdString(s.roleNoTls));
+    connection.setSslMode(SslMode::Prefer);
+    connection.open();
+    EXPECT_FALSE(connection.usesTls());
+}
