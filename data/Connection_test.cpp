@@ -26,6 +26,18 @@ void pointAtTestServer(Connection& connection) {
     connection.setSslMode(SslMode::Require);
 }
 
+// A password file of those entries in the folder, mode 0600 as the client
+// wants it.
+QString writePassFile(const QTemporaryDir& dir, const QByteArray& entries) {
+    const QString path = dir.filePath(QStringLiteral("pgpass"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(entries);
+    file.close();
+    EXPECT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    return path;
+}
+
 // One text value from a query run on the connection.
 QString queryText(Connection& connection, const QString& sql) {
     const PgResult result = connection.execute(sql, {});
@@ -110,18 +122,12 @@ TEST(Connection, ChangingWhereItPointsClosesIt) {
     // for "localhost" let the changed server name sign in too.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString passFile = dir.filePath(QStringLiteral("pgpass"));
-    {
-        QFile original(QString::fromStdString(pgTestServer()->passFile));
-        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-        const QByteArray entries = original.readAll();
-        QByteArray local = entries;
-        local.replace(QByteArray(pgTestServer()->host.c_str()) + ':', "localhost:");
-        QFile file(passFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(entries + local);
-    }
-    ASSERT_TRUE(QFile::setPermissions(passFile, QFile::ReadOwner | QFile::WriteOwner));
+    QFile original(QString::fromStdString(pgTestServer()->passFile));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray entries = original.readAll();
+    QByteArray local = entries;
+    local.replace(QByteArray(pgTestServer()->host.c_str()) + ':', "localhost:");
+    const QString passFile = writePassFile(dir, entries + local);
     struct Case {
         const char* what;
         std::function<void(Connection&)> change;
@@ -293,13 +299,8 @@ TEST(Connection, PasswordGoesOnlyToAVerifiedServer) {
     const PgTestServer& s = *pgTestServer();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString passFile = dir.filePath(QStringLiteral("pgpass"));
-    {
-        QFile file(passFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(s.host + ":*:*:" + s.role + ":stand-in-secret\n"));
-    }
-    ASSERT_TRUE(QFile::setPermissions(passFile, QFile::ReadOwner | QFile::WriteOwner));
+    const QString passFile = writePassFile(
+        dir, QByteArray::fromStdString(s.host + ":*:*:" + s.role + ":stand-in-secret\n"));
     const std::string at = "connection to server at \"" + s.host + "\", port ";
     const struct {
         const char* what;
@@ -384,13 +385,7 @@ TEST(Connection, PasswordFileWithoutAnEntryGivesTheClientsMessage) {
     WTARVEL_REQUIRE_PG_SERVER();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString empty = dir.filePath(QStringLiteral("pgpass"));
-    {
-        QFile file(empty);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("otherhost:5432:*:tez:secret\n");
-    }
-    ASSERT_TRUE(QFile::setPermissions(empty, QFile::ReadOwner | QFile::WriteOwner));
+    const QString empty = writePassFile(dir, "otherhost:5432:*:tez:secret\n");
     Connection connection(QStringLiteral("conTezMob"));
     pointAtTestServer(connection);
     connection.setPassFile(empty);
@@ -943,14 +938,9 @@ TEST(Connection, AFailedConnectTellsTheLastTrysReasonOnce) {
     const PgTestServer& s = *pgTestServer();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString wrongPasswords = dir.filePath(QStringLiteral("pgpass"));
-    {
-        QFile file(wrongPasswords);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(s.host + ":*:*:" + s.role + ":wrong\n" + s.host +
-                                             ":*:*:" + s.roleNoTls + ":wrong\n"));
-    }
-    ASSERT_TRUE(QFile::setPermissions(wrongPasswords, QFile::ReadOwner | QFile::WriteOwner));
+    const QString wrongPasswords =
+        writePassFile(dir, QByteArray::fromStdString(s.host + ":*:*:" + s.role + ":wrong\n" +
+                                                     s.host + ":*:*:" + s.roleNoTls + ":wrong\n"));
     const std::string at =
         "connection to server at \"" + s.host + "\", port " + s.port + " failed: ";
     // The client's own hint after a password refused.

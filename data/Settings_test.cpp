@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 using namespace wtarvel;
 using wtarvel::test::ScopedEnv;
@@ -378,83 +380,56 @@ TEST(Settings, SystemFileIsUnderTheSystemSettingsFolder) {
 }
 
 // company/statement_timeout_s: whole seconds from 1 to 86400, as the lock
-// time-out.
-TEST(Settings, StatementTimeOut) {
+// time-out; company/idle_release_s from 0 (released after every statement).
+TEST(Settings, CompanySeconds) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    struct Case {
-        const char* company; // the [company] section's lines
-        int seconds;         // taken; 0: refused
-        const char* refused; // the value named when refused
-    } cases[] = {
-        {"", 120, nullptr},
-        {"statement_timeout_s=1\n", 1, nullptr},
-        {"Statement_Timeout_S = 86400 ; a day\n", 86400, nullptr},
-        {"statement_timeout_s=5\nstatement_timeout_s=30\n", 30, nullptr},
-        {"statement_timeout_s=0\n", 0, "0"},
-        {"statement_timeout_s=-1\n", 0, "-1"},
-        {"statement_timeout_s=86401\n", 0, "86401"},
-        {"statement_timeout_s=2.5\n", 0, "2.5"},
-        {"statement_timeout_s=2min\n", 0, "2min"},
-        {"statement_timeout_s=\n", 0, ""},
+    const struct {
+        std::string key;
+        int Settings::*seconds;
+        int fallback;
+        int least;
+    } keys[] = {
+        {"statement_timeout_s", &Settings::statementTimeoutSeconds, 120, 1},
+        {"idle_release_s", &Settings::idleReleaseSeconds, 60, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.company);
-        const QString path =
-            writeFile(dir, QByteArray("[registry]\nhost=db\n[company]\n") + c.company);
-        if (c.seconds > 0) {
-            const Settings settings = Settings::load(path);
-            EXPECT_EQ(settings.statementTimeoutSeconds, c.seconds);
-            continue;
-        }
-        try {
-            Settings::load(path);
-            ADD_FAILURE() << "loaded";
-        } catch (const SettingsError& e) {
-            EXPECT_EQ(e.what(), "Settings file \"" + QDir::toNativeSeparators(path).toStdString() +
-                                    "\": key \"statement_timeout_s\" in section [company] is \"" +
-                                    c.refused +
-                                    "\", not a whole number of seconds from 1 to 86400");
-        }
-    }
-}
-
-// company/idle_release_s: whole seconds from 0 (released after every
-// statement) to 86400.
-TEST(Settings, IdleRelease) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    struct Case {
-        const char* company; // the [company] section's lines
-        int seconds;         // taken; -1: refused
-        const char* refused; // the value named when refused
-    } cases[] = {
-        {"", 60, nullptr},
-        {"idle_release_s=0\n", 0, nullptr},
-        {"Idle_Release_S = 86400 ; a day\n", 86400, nullptr},
-        {"idle_release_s=5\nidle_release_s=30\n", 30, nullptr},
-        {"idle_release_s=-1\n", -1, "-1"},
-        {"idle_release_s=86401\n", -1, "86401"},
-        {"idle_release_s=1.5\n", -1, "1.5"},
-        {"idle_release_s=60s\n", -1, "60s"},
-        {"idle_release_s=\n", -1, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.company);
-        const QString path =
-            writeFile(dir, QByteArray("[registry]\nhost=db\n[company]\n") + c.company);
-        if (c.seconds >= 0) {
-            EXPECT_EQ(Settings::load(path).idleReleaseSeconds, c.seconds);
-            continue;
-        }
-        try {
-            Settings::load(path);
-            ADD_FAILURE() << "loaded";
-        } catch (const SettingsError& e) {
-            EXPECT_EQ(e.what(), "Settings file \"" + QDir::toNativeSeparators(path).toStdString() +
-                                    "\": key \"idle_release_s\" in section [company] is \"" +
-                                    c.refused +
-                                    "\", not a whole number of seconds from 0 to 86400");
+    for (const auto& k : keys) {
+        const std::string least = std::to_string(k.least);
+        const std::string upper = QByteArray::fromStdString(k.key).toUpper().toStdString();
+        const struct {
+            std::string company;        // the [company] section's lines
+            std::optional<int> seconds; // taken; nullopt: refused
+            std::string refused;        // the value named when refused
+        } cases[] = {
+            {"", k.fallback, ""},
+            {k.key + "=" + least + "\n", k.least, ""},
+            {upper + " = 86400 ; a day\n", 86400, ""},
+            {k.key + "=5\n" + k.key + "=30\n", 30, ""},
+            {k.key + "=" + std::to_string(k.least - 1) + "\n", std::nullopt,
+             std::to_string(k.least - 1)},
+            {k.key + "=-5\n", std::nullopt, "-5"},
+            {k.key + "=86401\n", std::nullopt, "86401"},
+            {k.key + "=2.5\n", std::nullopt, "2.5"},
+            {k.key + "=2min\n", std::nullopt, "2min"},
+            {k.key + "=\n", std::nullopt, ""},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.company);
+            const QString path = writeFile(dir, QByteArray("[registry]\nhost=db\n[company]\n") +
+                                                    QByteArray::fromStdString(c.company));
+            if (c.seconds) {
+                EXPECT_EQ(Settings::load(path).*k.seconds, *c.seconds);
+                continue;
+            }
+            try {
+                Settings::load(path);
+                ADD_FAILURE() << "loaded";
+            } catch (const SettingsError& e) {
+                EXPECT_EQ(e.what(),
+                          "Settings file \"" + QDir::toNativeSeparators(path).toStdString() +
+                              "\": key \"" + k.key + "\" in section [company] is \"" + c.refused +
+                              "\", not a whole number of seconds from " + least + " to 86400");
+            }
         }
     }
 }
