@@ -865,6 +865,25 @@ TEST(Connection, ASessionEndedWhileIdleIsMadeAgainSilently) {
     }
 }
 
+// A server's own idle limit ends a session as a pooler's does: with its
+// last message and the end of the connection.
+TEST(Connection, ASessionEndedByTheServersIdleLimitIsMadeAgainSilently) {
+    WTARVEL_REQUIRE_PG_SERVER();
+    Connection connection(QStringLiteral("conTez"));
+    pointAtTestServer(connection);
+    connection.setDisconnectedMode(true);
+    connection.setIdleReleaseSeconds(60);
+    const QString ended = backendPid(connection);
+    queryText(connection,
+              QStringLiteral("select set_config('idle_session_timeout', '100', false)"));
+    ASSERT_TRUE(backendEnds(ended));
+    EXPECT_TRUE(connection.isOpen()); // not known yet
+    QString made;
+    EXPECT_NO_THROW(made = backendPid(connection));
+    EXPECT_NE(made, ended);
+    EXPECT_FALSE(made.isEmpty());
+}
+
 // A statement that reached the server is never sent again, also when the
 // session ends while it runs: its error is the caller's. A sequence counts
 // how often it ran (nextval is never rolled back).
