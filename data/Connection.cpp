@@ -214,10 +214,6 @@ void Connection::open() {
         qint64{std::min(statementTimeoutSeconds_,
                         keepaliveIdleSeconds + keepaliveIntervalSeconds * keepaliveCount)} *
         1000);
-    // The server's own setting for the session: it ends the wait itself,
-    // whatever becomes of the client.
-    const QByteArray options =
-        "-c lock_timeout=" + QByteArray::number(qint64{lockTimeoutSeconds_} * 1000);
     std::vector<const char*> keywords;
     std::vector<const char*> values;
     const auto add = [&](const char* keyword, const char* value) {
@@ -243,7 +239,6 @@ void Connection::open() {
     add("keepalives_interval", keepaliveInterval.constData());
     add("keepalives_count", keepaliveProbes.constData());
     add("tcp_user_timeout", userTimeout.constData());
-    add("options", options.constData());
     add("client_encoding", "UTF8");
     add("fallback_application_name", "wtarvel");
     keywords.push_back(nullptr);
@@ -312,9 +307,11 @@ void Connection::begin() {
     const Hold statement(*this);
     // Set in the transaction, not the session: a pooler that hands each
     // transaction another server session would lose, or pass on, a session
-    // setting.
-    run(QStringLiteral("BEGIN; SET LOCAL statement_timeout = %1")
-            .arg(qint64{statementTimeoutSeconds_} * 1000),
+    // setting, and refuses settings sent at connect. The server keeps both
+    // bounds itself, whatever becomes of the client.
+    run(QStringLiteral("BEGIN; SET LOCAL statement_timeout = %1; SET LOCAL lock_timeout = %2")
+            .arg(qint64{statementTimeoutSeconds_} * 1000)
+            .arg(qint64{lockTimeoutSeconds_} * 1000),
         nullptr);
 }
 

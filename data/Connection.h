@@ -24,9 +24,11 @@ class Transaction;
 // No statement waits for ever: the server ends one that waits longer than the
 // lock time-out for a lock (SQLSTATE 55P03, lock_not_available), also when
 // the client has gone meanwhile, and one that runs longer than the statement
-// time-out (SQLSTATE 57014, query_canceled), which every transaction sets
-// for itself (SET LOCAL): a statement outside a transaction runs in one of
-// its own. A server that cannot end it itself (stopped, or behind a proxy
+// time-out (SQLSTATE 57014, query_canceled), both of which every
+// transaction sets for itself (SET LOCAL): a statement outside a transaction
+// runs in one of its own. Nothing is asked of the session that a connection
+// pooler would refuse or hand on: no start-up options, no setting kept from
+// one transaction to the next. A server that cannot end it itself (stopped, or behind a proxy
 // that no longer passes anything on) is given the statement time-out and a
 // short grace to answer; then the client asks it to cancel, drops the
 // connection and reports so. TCP keepalives and the TCP user time-out notice
@@ -100,7 +102,7 @@ class Connection {
     // The password file the next connect reads.
     QString effectivePassFile() const;
     // How long a statement waits for a lock, in whole seconds, at least 1;
-    // set in the session at connect, so the server keeps the bound itself.
+    // set in each transaction, so the server keeps the bound itself.
     int lockTimeoutSeconds() const { return lockTimeoutSeconds_; }
     void setLockTimeoutSeconds(int seconds);
     // How long a statement may run, in whole seconds, at least 1; the
@@ -168,7 +170,7 @@ class Connection {
     void checkPassFile(const QString& path) const;
     void releaseUnlessHeld();
     bool inTransaction() const;
-    // BEGIN with the statement time-out, as one round trip.
+    // BEGIN with the statement and lock time-outs, as one round trip.
     void begin();
     // Sends a statement (several without parameters) and returns its last
     // result, throwing the first failure.
