@@ -18,8 +18,9 @@ namespace wtarvel {
 // Runs a select on a connection of its own, in a thread of its own, and
 // hands its rows over in batches as the server sends them: the first rows
 // arrive while the server still sends the rest, and the thread that started
-// it stays free. In the same transaction it reads the table's primary key
-// and whether the table has a column. Nothing is written. Each batch is
+// it stays free. With the select, in the same round trip and transaction,
+// it reads the table's primary key and whether the table has a column.
+// Nothing is written. Each batch is
 // compacted (RowBatch) on that thread before it is handed over.
 //
 // What has arrived is taken by take(); `arrived` is called on the worker

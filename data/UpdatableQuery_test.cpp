@@ -999,3 +999,73 @@ TEST_F(UpdatableQueryTest, FetchInBatchesEndsOrLeavesTheRecordsAsTheyWere) {
                   (PgRows{{"l"}}));
     }
 }
+
+// On a connection already made, opening reads the rows and the catalog in
+// one round trip, and a post, an insert or a delete is one round trip with
+// its transaction; only a write that found no row looks again, in a second
+// one, to tell a change made meanwhile. The steps run one after the other.
+TEST_F(UpdatableQueryTest, EachReadAndWriteIsOneRoundTrip) {
+    run("ALTER TABLE articol ADD PRIMARY KEY (articol);");
+    addArticle("a");
+    addArticle("b");
+    connection.setDisconnectedMode(false);
+    connection.open();
+    const auto setUm = [&](RecordId record, const char* um) {
+        dsArticole.edit(record);
+        dsArticole.setValue(Um, QString::fromUtf8(um));
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        std::uint64_t flights;
+        std::string error; // empty: none
+    } steps[] = {
+        {"open", [&] { dsArticole.open(); }, 1, ""},
+        {"post",
+         [&] {
+             setUm(0, "kg");
+             dsArticole.post();
+         },
+         1, ""},
+        {"insert",
+         [&] {
+             dsArticole.insert();
+             dsArticole.setValue(Articol, QStringLiteral("c"));
+             dsArticole.setValue(Um, QStringLiteral("l"));
+             dsArticole.post();
+         },
+         1, ""},
+        {"delete", [&] { dsArticole.remove(1); }, 1, ""},
+        {"post of an article changed meanwhile",
+         [&] {
+             run("UPDATE articol SET um = 'm' WHERE articol = 'a';");
+             setUm(0, "g");
+             dsArticole.post();
+         },
+         2, "Update failed. The record was changed by another user"},
+        {"refresh",
+         [&] {
+             dsArticole.cancel();
+             dsArticole.refresh();
+         },
+         1, ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::uint64_t before = connection.flights();
+        std::string error;
+        try {
+            step.run();
+        } catch (const DataError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, step.error);
+        EXPECT_EQ(connection.flights() - before, step.flights);
+    }
+    EXPECT_EQ(dsArticole.keyFields(), QStringList{QStringLiteral("articol")});
+    EXPECT_EQ(tableRows(), (PgRows{{"a", std::nullopt, "m", std::nullopt, std::nullopt, "false"},
+                                   {"c", std::nullopt, "l", std::nullopt, std::nullopt, "false"}}));
+    EXPECT_EQ(shownRows(),
+              (std::vector<Row>{{utf8("a"), std::nullopt, utf8("m"), std::nullopt, std::nullopt},
+                                {utf8("c"), std::nullopt, utf8("l"), std::nullopt, std::nullopt}}));
+}
