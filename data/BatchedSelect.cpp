@@ -13,9 +13,10 @@ BatchedSelect::Shared::Shared(const Connection& settingsOf, Request request,
     : connection(settingsOf.name(), settingsOf), request(std::move(request)),
       arrived(std::move(arrived)) {}
 
-BatchedSelect::BatchedSelect(const Connection& settingsOf, Request request,
-                             std::function<void()> arrived)
-    : shared_(std::make_shared<Shared>(settingsOf, std::move(request), std::move(arrived))) {
+BatchedSelect::BatchedSelect(Connection& owner, Request request, std::function<void()> arrived)
+    : owner_(owner),
+      shared_(std::make_shared<Shared>(owner, std::move(request), std::move(arrived))) {
+    owner.handSessionTo(shared_->connection);
     std::thread([shared = shared_] { run(shared); }).detach();
 }
 
@@ -29,12 +30,17 @@ BatchedSelect::Delivery BatchedSelect::take() {
 }
 
 void BatchedSelect::cancel() {
+    bool done = false;
     {
         const std::lock_guard lock(shared_->mutex);
         shared_->cancelled = true;
         shared_->pending = Delivery{};
+        done = shared_->done;
     }
-    shared_->connection.abandon();
+    if (done) // the thread has left the connection
+        shared_->connection.handSessionTo(owner_);
+    else
+        shared_->connection.abandon();
 }
 
 bool BatchedSelect::cancelled(Shared& shared) {
@@ -86,6 +92,7 @@ void BatchedSelect::run(const std::shared_ptr<Shared>& shared) {
             delivery.finished = true;
             delivery.keyFields = facts.primaryKey;
             delivery.tableHasColumn = facts.hasColumn;
+            shared->done = true;
         });
     } catch (...) {
         deliver(*shared, [error = std::current_exception()](Delivery& delivery) {

@@ -47,9 +47,13 @@ class BatchedSelect {
         bool tableHasColumn = false;
     };
 
-    // The connection is made with the settings of settingsOf, which is
-    // neither used nor needed afterwards.
-    BatchedSelect(const Connection& settingsOf, Request request, std::function<void()> arrived);
+    // The connection has the settings of `owner`, whose session it takes
+    // over when owner has one idle (no connect then, see
+    // Connection::handSessionTo). Once every row has arrived the session is
+    // given back to owner when the select goes, unless owner has made one of
+    // its own meanwhile. The select must not outlive owner, which only the
+    // thread that made the select uses.
+    BatchedSelect(Connection& owner, Request request, std::function<void()> arrived);
     // Cancels.
     ~BatchedSelect();
     BatchedSelect(const BatchedSelect&) = delete;
@@ -72,12 +76,16 @@ class BatchedSelect {
         std::mutex mutex;
         Delivery pending;       // guarded
         bool cancelled = false; // guarded
+        // Every row read and the transaction ended: the thread no longer
+        // uses the connection.
+        bool done = false; // guarded
     };
     static void run(const std::shared_ptr<Shared>& shared);
     // Adds to what there is to take and tells so, unless cancelled.
     static void deliver(Shared& shared, const std::function<void(Delivery&)>& add);
     static bool cancelled(Shared& shared);
 
+    Connection& owner_;
     std::shared_ptr<Shared> shared_;
 };
 

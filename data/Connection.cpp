@@ -549,6 +549,24 @@ DatabaseError Connection::errorOf(const PGresult* result) const {
     return DatabaseError(message, sqlState ? QString::fromLatin1(sqlState) : QString(), lost);
 }
 
+bool Connection::sameSettings(const Connection& other) const {
+    return user_ == other.user_ && server_ == other.server_ && port_ == other.port_ &&
+           database_ == other.database_ && sslMode_ == other.sslMode_ &&
+           sslRootCert_ == other.sslRootCert_ && passFile_ == other.passFile_ &&
+           lockTimeoutSeconds_ == other.lockTimeoutSeconds_ &&
+           statementTimeoutSeconds_ == other.statementTimeoutSeconds_;
+}
+
+void Connection::handSessionTo(Connection& to) {
+    if (!isOpen() || holds_ > 0 || inTransaction() || to.isOpen() || !sameSettings(to) ||
+        abandoned_.interrupted() || to.abandoned_.interrupted())
+        return;
+    to.connection_ = std::move(connection_);
+    ++to.session_;
+    to.connectedUnverified_ = to.connectedUnverified_ || connectedUnverified_;
+    to.releaseUnlessHeld();
+}
+
 void Connection::releaseUnlessHeld() {
     if (disconnectedMode_ && holds_ == 0)
         close();

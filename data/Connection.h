@@ -184,6 +184,13 @@ class Connection {
     // round trip each (connecting not counted): what a slow link costs.
     std::uint64_t flights() const { return flights_; }
 
+    // Hands this connection's session over to `to`, which then needs no
+    // connect: only a session that is open, idle (held by no statement, in
+    // no transaction) and made with the same settings as `to` has, and
+    // only to a connection that has none open. This one is closed then; the
+    // session is `to`'s to release. Nothing happens otherwise.
+    void handSessionTo(Connection& to);
+
     // Stops the connection's statements for good; safe to call from any
     // thread. A statement running on the connection's own thread stops
     // waiting for the server soon after: the server is asked to cancel it,
@@ -213,6 +220,7 @@ class Connection {
     struct Answers;
     using Take = std::function<bool(const PgResult&)>;
     void checkPassFile(const QString& path) const;
+    bool sameSettings(const Connection& other) const;
     void releaseUnlessHeld();
     bool inTransaction() const;
     // Begins a transaction, connecting when needed. Nothing is sent yet:

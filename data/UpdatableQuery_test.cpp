@@ -4,6 +4,7 @@
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/TableDefinitions.h"
+#include "data/Transaction.h"
 #include "data/UpdatableQuery.h"
 #include "tests/support/DataTestSupport.h"
 #include "tests/support/PgQuery.h"
@@ -836,12 +837,11 @@ TEST_F(UpdatableQueryTest, CellOfAFetchedRowIsAViewIntoTheFetchedRows) {
 namespace {
 
 // Runs a select in batches to its end and returns what arrived.
-BatchedSelect::Delivery fetchInBatches(const Connection& settingsOf,
-                                       BatchedSelect::Request request) {
+BatchedSelect::Delivery fetchInBatches(Connection& owner, BatchedSelect::Request request) {
     std::mutex mutex;
     std::condition_variable arrived;
     bool more = false;
-    BatchedSelect select(settingsOf, std::move(request), [&] {
+    BatchedSelect select(owner, std::move(request), [&] {
         const std::lock_guard lock(mutex);
         more = true;
         arrived.notify_one();
@@ -1068,4 +1068,42 @@ TEST_F(UpdatableQueryTest, EachReadAndWriteIsOneRoundTrip) {
     EXPECT_EQ(shownRows(),
               (std::vector<Row>{{utf8("a"), std::nullopt, utf8("m"), std::nullopt, std::nullopt},
                                 {utf8("c"), std::nullopt, utf8("l"), std::nullopt, std::nullopt}}));
+}
+
+// A select fetched in batches takes over the owner's idle session, so that
+// Cauta on a connection already made connects no more, and gives it back
+// once every row has arrived; a session in use, or one the owner does not
+// keep, is never taken, and a select that failed gives back nothing.
+TEST_F(UpdatableQueryTest, BatchedSelectRunsInTheOwnersIdleSessionAndGivesItBack) {
+    const QString backend = QStringLiteral("select pg_backend_pid()::text as pid");
+    const auto pidOf = [&](Connection& c) { return c.execute(backend, {}).text(0, 0); };
+    const auto selectPid = [&](const QString& sql) {
+        BatchedSelect::Delivery delivery =
+            fetchInBatches(connection, {sql, {}, QStringLiteral("articol"), {}, 4});
+        return delivery.error || delivery.batches.empty()
+                   ? QString()
+                   : QString::fromUtf8(delivery.batches.front().cell(0, 0).utf8);
+    };
+    connection.setDisconnectedMode(false);
+    const QString mine = pidOf(connection);
+    EXPECT_EQ(selectPid(backend), mine);
+    ASSERT_TRUE(connection.isOpen());
+    EXPECT_EQ(pidOf(connection), mine);
+
+    {
+        Transaction transaction(connection);
+        EXPECT_EQ(transaction.execute(backend, {}).text(0, 0), mine);
+        const QString other = selectPid(backend);
+        EXPECT_FALSE(other.isEmpty());
+        EXPECT_NE(other, mine);
+        EXPECT_EQ(transaction.execute(backend, {}).text(0, 0), mine);
+    }
+
+    EXPECT_EQ(selectPid(QStringLiteral("select 1 / 0")), QString());
+    EXPECT_FALSE(connection.isOpen()); // it went with the select
+    EXPECT_NE(pidOf(connection), mine);
+
+    connection.setDisconnectedMode(true);
+    EXPECT_FALSE(selectPid(backend).isEmpty());
+    EXPECT_FALSE(connection.isOpen());
 }
