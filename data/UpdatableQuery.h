@@ -124,7 +124,7 @@ class UpdatableQuery {
     // write: no statement) that finds the row only while those fields still
     // hold the values read. Throws DataError "Field '<column>' must have a
     // value" for an empty or NULL NOT NULL field; when the write did not
-    // touch exactly one row (rolled back) RowChangedError "Update failed. The
+    // touch exactly one row (nothing written) RowChangedError "Update failed. The
     // record was changed by another user" if the key still finds the row,
     // else DataError "Update failed. Found <n> records"; or the server's
     // error.
