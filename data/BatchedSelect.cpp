@@ -1,9 +1,9 @@
 #include "data/BatchedSelect.h"
 
 #include "data/TableCatalog.h"
-#include "data/Transaction.h"
 #include "platform/ThreadPriority.h"
 
+#include <optional>
 #include <thread>
 
 namespace wtarvel {
@@ -13,9 +13,10 @@ BatchedSelect::Shared::Shared(const Connection& settingsOf, Request request,
     : connection(settingsOf.name(), settingsOf), request(std::move(request)),
       arrived(std::move(arrived)) {}
 
-BatchedSelect::BatchedSelect(const Connection& settingsOf, Request request,
-                             std::function<void()> arrived)
-    : shared_(std::make_shared<Shared>(settingsOf, std::move(request), std::move(arrived))) {
+BatchedSelect::BatchedSelect(Connection& owner, Request request, std::function<void()> arrived)
+    : owner_(owner),
+      shared_(std::make_shared<Shared>(owner, std::move(request), std::move(arrived))) {
+    owner.handSessionTo(shared_->connection);
     std::thread([shared = shared_] { run(shared); }).detach();
 }
 
@@ -29,12 +30,17 @@ BatchedSelect::Delivery BatchedSelect::take() {
 }
 
 void BatchedSelect::cancel() {
+    bool done = false;
     {
         const std::lock_guard lock(shared_->mutex);
         shared_->cancelled = true;
         shared_->pending = Delivery{};
+        done = shared_->done;
     }
-    shared_->connection.abandon();
+    if (done) // the thread has left the connection
+        shared_->connection.handSessionTo(owner_);
+    else
+        shared_->connection.abandon();
 }
 
 bool BatchedSelect::cancelled(Shared& shared) {
@@ -61,27 +67,33 @@ void BatchedSelect::run(const std::shared_ptr<Shared>& shared) {
     try {
         if (cancelled(*shared))
             return;
-        Transaction transaction(connection);
-        QStringList key = readPrimaryKey(transaction, request.tableName);
-        const bool hasColumn = !request.column.isEmpty() &&
-                               tableHasColumn(transaction, request.tableName, request.column);
-        // The rows come as the server sends them; a batch is handed over as
-        // soon as it is full, compacted here, not on the thread that takes
-        // it.
-        fetchRowBatches(connection, request.sql, request.parameters, request.batchRows,
-                        [&](RowBatch batch, bool last) {
-                            if (cancelled(*shared))
-                                return false;
-                            deliver(*shared, [&](Delivery& delivery) {
-                                delivery.batches.push_back(std::move(batch));
-                                if (last) {
-                                    delivery.finished = true;
-                                    delivery.keyFields = std::move(key);
-                                    delivery.tableHasColumn = hasColumn;
-                                }
-                            });
-                            return true;
-                        });
+        // The catalog is read with the select, in the same round trip; what
+        // it tells comes with the last batch.
+        std::optional<RowBatch> last;
+        const TableFacts facts = tableFacts(fetchRowBatches(
+            connection, tableFactsQueries(request.tableName, request.column), request.sql,
+            request.parameters, request.batchRows, [&](RowBatch batch, bool isLast) {
+                if (cancelled(*shared))
+                    return false;
+                // A batch is handed over as soon as it is full, compacted
+                // here, not on the thread that takes it.
+                if (isLast)
+                    last = std::move(batch);
+                else
+                    deliver(*shared, [&](Delivery& delivery) {
+                        delivery.batches.push_back(std::move(batch));
+                    });
+                return true;
+            }));
+        if (!last)
+            return; // stopped early, cancelled
+        deliver(*shared, [&](Delivery& delivery) {
+            delivery.batches.push_back(std::move(*last));
+            delivery.finished = true;
+            delivery.keyFields = facts.primaryKey;
+            delivery.tableHasColumn = facts.hasColumn;
+            shared->done = true;
+        });
     } catch (...) {
         deliver(*shared, [error = std::current_exception()](Delivery& delivery) {
             delivery.finished = true;

@@ -18,8 +18,9 @@ namespace wtarvel {
 // Runs a select on a connection of its own, in a thread of its own, and
 // hands its rows over in batches as the server sends them: the first rows
 // arrive while the server still sends the rest, and the thread that started
-// it stays free. In the same transaction it reads the table's primary key
-// and whether the table has a column. Nothing is written. Each batch is
+// it stays free. With the select, in the same round trip and transaction,
+// it reads the table's primary key and whether the table has a column.
+// Nothing is written. Each batch is
 // compacted (RowBatch) on that thread before it is handed over.
 //
 // What has arrived is taken by take(); `arrived` is called on the worker
@@ -46,9 +47,13 @@ class BatchedSelect {
         bool tableHasColumn = false;
     };
 
-    // The connection is made with the settings of settingsOf, which is
-    // neither used nor needed afterwards.
-    BatchedSelect(const Connection& settingsOf, Request request, std::function<void()> arrived);
+    // The connection has the settings of `owner`, whose session it takes
+    // over when owner has one idle (no connect then, see
+    // Connection::handSessionTo). Once every row has arrived the session is
+    // given back to owner when the select goes, unless owner has made one of
+    // its own meanwhile. The select must not outlive owner, which only the
+    // thread that made the select uses.
+    BatchedSelect(Connection& owner, Request request, std::function<void()> arrived);
     // Cancels.
     ~BatchedSelect();
     BatchedSelect(const BatchedSelect&) = delete;
@@ -71,12 +76,16 @@ class BatchedSelect {
         std::mutex mutex;
         Delivery pending;       // guarded
         bool cancelled = false; // guarded
+        // Every row read and the transaction ended: the thread no longer
+        // uses the connection.
+        bool done = false; // guarded
     };
     static void run(const std::shared_ptr<Shared>& shared);
     // Adds to what there is to take and tells so, unless cancelled.
     static void deliver(Shared& shared, const std::function<void(Delivery&)>& add);
     static bool cancelled(Shared& shared);
 
+    Connection& owner_;
     std::shared_ptr<Shared> shared_;
 };
 

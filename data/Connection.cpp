@@ -1,7 +1,6 @@
 #include "data/Connection.h"
 
 #include "data/DataError.h"
-#include "data/Transaction.h"
 #include "platform/PasswordFile.h"
 #include "platform/SocketWait.h"
 
@@ -10,6 +9,7 @@
 #include <QFile>
 #include <algorithm>
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <openssl/crypto.h>
 #include <system_error>
@@ -211,7 +211,8 @@ void Connection::dropIfStale() {
     const std::lock_guard lock(lifetime_);
     const Clock::time_point now = Clock::now();
     const Clock::time_point idleSince = std::exchange(lastUsed_, now);
-    if (!connection_ || PQtransactionStatus(connection_.get()) != PQTRANS_IDLE)
+    if (!connection_ || (beganIn_ != 0 && beganIn_ == session_) ||
+        PQtransactionStatus(connection_.get()) != PQTRANS_IDLE)
         return; // closed, already known lost, or a transaction depends on it
     if (disconnectedMode_ && idleReleaseSeconds_ > 0 &&
         now - idleSince >= std::chrono::seconds(idleReleaseSeconds_)) {
@@ -263,10 +264,6 @@ void Connection::open() {
         qint64{std::min(statementTimeoutSeconds_,
                         keepaliveIdleSeconds + keepaliveIntervalSeconds * keepaliveCount)} *
         1000);
-    // The server's own setting for the session: it ends the wait itself,
-    // whatever becomes of the client.
-    const QByteArray options =
-        "-c lock_timeout=" + QByteArray::number(qint64{lockTimeoutSeconds_} * 1000);
     std::vector<const char*> keywords;
     std::vector<const char*> values;
     const auto add = [&](const char* keyword, const char* value) {
@@ -292,7 +289,6 @@ void Connection::open() {
     add("keepalives_interval", keepaliveInterval.constData());
     add("keepalives_count", keepaliveProbes.constData());
     add("tcp_user_timeout", userTimeout.constData());
-    add("options", options.constData());
     add("client_encoding", "UTF8");
     add("fallback_application_name", "wtarvel");
     keywords.push_back(nullptr);
@@ -378,45 +374,193 @@ class Connection::TextParameters {
     std::vector<const char*> values_;
 };
 
+// One statement as the client sends it.
+struct Connection::Sent {
+    QByteArray text;
+    TextParameters parameters;
+};
+
+// What a flight of statements brought back.
+struct Connection::Answers {
+    std::vector<PgResult> results; // the statements', up to the first that failed
+    PgResult failed;               // that one's failure
+    bool stopped = false;          // the streamed rows were stopped early
+};
+
 bool Connection::inTransaction() const {
-    return PQtransactionStatus(connection_.get()) != PQTRANS_IDLE;
+    return beginPending() || PQtransactionStatus(connection_.get()) != PQTRANS_IDLE;
 }
 
 void Connection::begin() {
-    const Hold statement(*this);
     open();
-    // Set in the transaction, not the session: a pooler that hands each
-    // transaction another server session would lose, or pass on, a session
-    // setting.
-    run(QStringLiteral("BEGIN; SET LOCAL statement_timeout = %1")
-            .arg(qint64{statementTimeoutSeconds_} * 1000),
-        nullptr);
+    beganIn_ = session_;
+}
+
+bool Connection::beginPending() const {
+    return beganIn_ != 0 && beganIn_ == session_ && isOpen();
+}
+
+bool Connection::dropPendingBegin() {
+    const bool pending = beginPending();
+    beganIn_ = 0;
+    return pending;
+}
+
+std::vector<Connection::Sent> Connection::encode(const std::vector<Query>& queries) {
+    std::vector<Sent> sent;
+    sent.reserve(queries.size());
+    for (const Query& query : queries)
+        sent.push_back({query.sql.toUtf8(), TextParameters(query.parameters)});
+    return sent;
+}
+
+Connection::Results Connection::executeAll(const std::vector<Query>& queries) {
+    const std::vector<Sent> statements = encode(queries);
+    const Hold statement(*this); // released afterwards in disconnected mode
+    open();
+    Answers answers = fly(statements, !inTransaction(), nullptr);
+    Results results;
+    results.results_ = std::move(answers.results);
+    if (answers.failed) {
+        const DatabaseError failure = failureOf(answers.failed.get());
+        if (results.results_.size() == queries.size()) // the commit failed
+            throw failure;
+        results.failure_ = std::make_exception_ptr(failure);
+    }
+    return results;
+}
+
+PgResult Connection::Results::take(std::size_t index) {
+    if (index < results_.size())
+        return std::move(results_[index]);
+    std::rethrow_exception(failure_);
 }
 
 PgResult Connection::execute(const QString& sql,
                              const std::vector<std::optional<QString>>& parameters) {
-    const TextParameters values(parameters);
-    const Hold statement(*this); // released afterwards in disconnected mode
-    open();
-    if (inTransaction())
-        return run(sql, &values);
-    Transaction own(*this);
-    PgResult result = run(sql, &values);
-    own.commit();
-    return result;
+    return executeAll({{sql, parameters}}).take(0);
 }
 
-void Connection::send(const QString& sql, const TextParameters* parameters) {
-    const QByteArray text = sql.toUtf8();
-    const int sent =
-        parameters ? PQsendQueryParams(connection_.get(), text.constData(), parameters->count(),
-                                       nullptr, parameters->values(), nullptr, nullptr, 0)
-                   : PQsendQuery(connection_.get(), text.constData());
-    if (sent != 1) {
-        const DatabaseError error = errorOf(nullptr);
-        close();
-        throw error;
+void Connection::executeStreamed(const QString& sql,
+                                 const std::vector<std::optional<QString>>& parameters,
+                                 const std::function<bool(const PgResult&)>& take) {
+    executeStreamed({}, sql, parameters, take);
+}
+
+std::vector<PgResult>
+Connection::executeStreamed(const std::vector<Query>& first, const QString& sql,
+                            const std::vector<std::optional<QString>>& parameters,
+                            const std::function<bool(const PgResult&)>& take) {
+    std::vector<Query> queries = first;
+    queries.push_back({sql, parameters});
+    const std::vector<Sent> statements = encode(queries);
+    const Hold statement(*this); // released afterwards in disconnected mode
+    open();
+    Answers answers = fly(statements, !inTransaction(), &take);
+    if (answers.failed)
+        fail(answers.failed.get());
+    return std::move(answers.results);
+}
+
+Connection::Answers Connection::fly(const std::vector<Sent>& statements, bool ownTransaction,
+                                    const Take* take) {
+    PGconn* const connection = connection_.get();
+    // Every statement goes through the extended protocol, each with its own
+    // unnamed statement, which connection poolers pass on.
+    if (PQpipelineStatus(connection) == PQ_PIPELINE_OFF && PQenterPipelineMode(connection) != 1)
+        fail(nullptr);
+    // Set in the transaction, not the session: a pooler that hands each
+    // transaction another server session would lose, or pass on, a session
+    // setting, and refuses settings sent at connect. The server keeps both
+    // bounds itself, whatever becomes of the client.
+    std::vector<Sent> prologue;
+    if (ownTransaction || dropPendingBegin()) {
+        prologue.push_back({"BEGIN", TextParameters({})});
+        prologue.push_back({"SET LOCAL statement_timeout = " +
+                                QByteArray::number(qint64{statementTimeoutSeconds_} * 1000),
+                            TextParameters({})});
+        prologue.push_back(
+            {"SET LOCAL lock_timeout = " + QByteArray::number(qint64{lockTimeoutSeconds_} * 1000),
+             TextParameters({})});
     }
+    std::vector<Sent> epilogue;
+    if (ownTransaction)
+        epilogue.push_back({"COMMIT", TextParameters({})});
+    for (const std::vector<Sent>* part :
+         std::initializer_list<const std::vector<Sent>*>{&prologue, &statements, &epilogue})
+        for (const Sent& sent : *part)
+            send(sent);
+    if (PQpipelineSync(connection) != 1)
+        fail(nullptr);
+    ++flights_;
+
+    // Whatever ends the reading before the server's last answer leaves the
+    // rest of them unread: only a new session is sure to be usable.
+    struct CloseUnlessRead {
+        Connection& connection;
+        bool read = false;
+        ~CloseUnlessRead() {
+            if (!read)
+                connection.close();
+        }
+    } guard{*this};
+    Answers answers;
+    const std::size_t count = prologue.size() + statements.size() + epilogue.size();
+    const std::size_t streamed = take ? prologue.size() + statements.size() - 1 : count;
+    for (std::size_t index = 0; index < count; ++index) {
+        const bool isStatement = index >= prologue.size() && index < count - epilogue.size();
+        // The rows come one by one once the statements before them are read.
+        if (index == streamed && !answers.failed && PQsetSingleRowMode(connection) != 1)
+            fail(nullptr);
+        while (PgResult result = nextResult()) {
+            switch (PQresultStatus(result.get())) {
+            case PGRES_SINGLE_TUPLE:
+            case PGRES_TUPLES_OK:
+            case PGRES_COMMAND_OK:
+            case PGRES_EMPTY_QUERY:
+                if (index == streamed) {
+                    if (!(*take)(result)) {
+                        answers.stopped = true;
+                        return answers; // the rest unread: closed
+                    }
+                } else if (isStatement) {
+                    answers.results.push_back(std::move(result));
+                }
+                break;
+            case PGRES_PIPELINE_ABORTED: // not run after a failure
+                break;
+            default:
+                if (!answers.failed)
+                    answers.failed = std::move(result);
+                break;
+            }
+            if (PQstatus(connection) != CONNECTION_OK)
+                fail(answers.failed.get());
+        }
+    }
+    const PgResult sync = nextResult();
+    if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC)
+        fail(answers.failed ? answers.failed.get() : sync.get());
+    guard.read = true;
+    // A failure ends the statements' own transaction too: the server keeps
+    // it open, failed, until it is rolled back.
+    if (ownTransaction && answers.failed && PQtransactionStatus(connection) == PQTRANS_INERROR) {
+        try {
+            fly({{"ROLLBACK", TextParameters({})}}, false, nullptr);
+        } catch (...) {
+            close(); // never a failed transaction left on a connection that stays
+        }
+        if (isOpen() && PQtransactionStatus(connection) != PQTRANS_IDLE)
+            close();
+    }
+    return answers;
+}
+
+void Connection::send(const Sent& statement) {
+    if (PQsendQueryParams(connection_.get(), statement.text.constData(),
+                          statement.parameters.count(), nullptr, statement.parameters.values(),
+                          nullptr, nullptr, 0) != 1)
+        fail(nullptr);
 }
 
 PgResult Connection::nextResult() {
@@ -424,32 +568,17 @@ PgResult Connection::nextResult() {
     return PgResult(PQgetResult(connection_.get()));
 }
 
-void Connection::fail(const PGresult* result) {
+DatabaseError Connection::failureOf(const PGresult* result) {
     // Told once every result is read: by then the client knows whether the
     // session ended with the failure.
-    const DatabaseError error = errorOf(result);
+    DatabaseError error = errorOf(result);
     if (error.connectionLost())
         close(); // the next statement connects afresh
-    throw error;
+    return error;
 }
 
-PgResult Connection::run(const QString& sql, const TextParameters* parameters) {
-    send(sql, parameters);
-    PgResult last;
-    PgResult failed;
-    while (PgResult result = nextResult()) {
-        const ExecStatusType status = PQresultStatus(result.get());
-        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK &&
-            status != PGRES_EMPTY_QUERY) {
-            if (!failed)
-                failed = std::move(result);
-        } else if (!failed) {
-            last = std::move(result);
-        }
-    }
-    if (!last || failed)
-        fail(failed.get());
-    return last;
+void Connection::fail(const PGresult* result) {
+    throw failureOf(result);
 }
 
 void Connection::awaitServer() {
@@ -496,57 +625,26 @@ DatabaseError Connection::errorOf(const PGresult* result) const {
     return DatabaseError(message, sqlState ? QString::fromLatin1(sqlState) : QString(), lost);
 }
 
-void Connection::executeStreamed(const QString& sql,
-                                 const std::vector<std::optional<QString>>& parameters,
-                                 const std::function<bool(const PgResult&)>& take) {
-    const TextParameters values(parameters);
-    const Hold statement(*this); // released afterwards in disconnected mode
-    open();
-    if (inTransaction()) {
-        streamRows(sql, values, take);
-        return;
-    }
-    Transaction own(*this);
-    if (streamRows(sql, values, take))
-        own.commit();
+bool Connection::sameSettings(const Connection& other) const {
+    return user_ == other.user_ && server_ == other.server_ && port_ == other.port_ &&
+           database_ == other.database_ && sslMode_ == other.sslMode_ &&
+           sslRootCert_ == other.sslRootCert_ && passFile_ == other.passFile_ &&
+           lockTimeoutSeconds_ == other.lockTimeoutSeconds_ &&
+           statementTimeoutSeconds_ == other.statementTimeoutSeconds_;
 }
 
-bool Connection::streamRows(const QString& sql, const TextParameters& parameters,
-                            const std::function<bool(const PgResult&)>& take) {
-    send(sql, &parameters);
-    if (PQsetSingleRowMode(connection_.get()) != 1) {
-        const DatabaseError error = errorOf(nullptr);
-        close();
-        throw error;
-    }
-    // Whatever ends the rows before the server does leaves the rest of them
-    // unread: only a new session is sure to be usable.
-    struct CloseUnlessRead {
-        Connection& connection;
-        bool read = false;
-        ~CloseUnlessRead() {
-            if (!read)
-                connection.close();
-        }
-    } guard{*this};
-    PgResult failed;
-    while (PgResult result = nextResult()) {
-        switch (PQresultStatus(result.get())) {
-        case PGRES_SINGLE_TUPLE:
-        case PGRES_TUPLES_OK:
-            if (!take(result))
-                return false;
-            break;
-        default:
-            if (!failed)
-                failed = std::move(result);
-            break;
-        }
-    }
-    guard.read = true;
-    if (failed)
-        fail(failed.get());
-    return true;
+void Connection::handSessionTo(Connection& to) {
+    if (!isOpen() || inTransaction() || to.isOpen() || !sameSettings(to) ||
+        abandoned_.interrupted() || to.abandoned_.interrupted())
+        return;
+    const std::scoped_lock lock(lifetime_, to.lifetime_);
+    if (holds_ > 0 || !connection_)
+        return;
+    to.connection_ = std::move(connection_);
+    ++to.session_;
+    to.lastUsed_ = Clock::now();
+    to.connectedUnverified_ = to.connectedUnverified_ || connectedUnverified_;
+    to.releaseIfIdleLocked(to.lastUsed_);
 }
 
 Connection::Hold::Hold(Connection& connection) : connection_(connection) {

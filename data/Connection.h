@@ -7,6 +7,7 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <libpq-fe.h>
 #include <memory>
@@ -26,9 +27,11 @@ class Transaction;
 // No statement waits for ever: the server ends one that waits longer than the
 // lock time-out for a lock (SQLSTATE 55P03, lock_not_available), also when
 // the client has gone meanwhile, and one that runs longer than the statement
-// time-out (SQLSTATE 57014, query_canceled), which every transaction sets
-// for itself (SET LOCAL): a statement outside a transaction runs in one of
-// its own. A server that cannot end it itself (stopped, or behind a proxy
+// time-out (SQLSTATE 57014, query_canceled), both of which every
+// transaction sets for itself (SET LOCAL): a statement outside a transaction
+// runs in one of its own. Nothing is asked of the session that a connection
+// pooler would refuse or hand on: no start-up options, no setting kept from
+// one transaction to the next. A server that cannot end it itself (stopped, or behind a proxy
 // that no longer passes anything on) is given the statement time-out and a
 // short grace to answer; then the client asks it to cancel, drops the
 // connection and reports so. TCP keepalives and the TCP user time-out notice
@@ -117,7 +120,7 @@ class Connection {
     // The password file the next connect reads.
     QString effectivePassFile() const;
     // How long a statement waits for a lock, in whole seconds, at least 1;
-    // set in the session at connect, so the server keeps the bound itself.
+    // set in each transaction, so the server keeps the bound itself.
     int lockTimeoutSeconds() const { return lockTimeoutSeconds_; }
     void setLockTimeoutSeconds(int seconds);
     // How long a statement may run, in whole seconds, at least 1; the
@@ -145,15 +148,44 @@ class Connection {
     // Whether the open connection is encrypted.
     bool usesTls() const;
 
-    // Runs one SQL statement; values are sent as text parameters $1, $2, ...
-    // (nullopt: NULL), never spliced into the text. Outside a transaction
-    // it runs in one of its own, committed when it succeeds. Connects when
-    // needed, and in disconnected mode releases the connection afterwards
-    // as disconnectedMode() says, unless it is held. Throws DatabaseError
-    // with the client's or server's message, its SQLSTATE, and
-    // connectionLost() when the connection is gone afterwards (also when it
-    // could not be made).
+    // One SQL statement; values are sent as text parameters $1, $2, ...
+    // (nullopt: NULL), never spliced into the text.
+    struct Query {
+        QString sql;
+        std::vector<std::optional<QString>> parameters;
+    };
+
+    // What statements sent together (executeAll()) brought back: each one's
+    // result, in order, up to the first one that failed.
+    class Results {
+      public:
+        // The result of the statement at `index`; throws the failure of the
+        // first statement that failed for that one and every one after it,
+        // which never ran.
+        PgResult take(std::size_t index);
+
+      private:
+        friend class Connection;
+        std::vector<PgResult> results_;
+        std::exception_ptr failure_;
+    };
+
+    // Runs one SQL statement. Outside a transaction it runs in one of its
+    // own, committed when it succeeds: BEGIN, the time-outs, the statement
+    // and COMMIT go to the server at once, one round trip (a failure costs
+    // a second one, the rollback). Connects when needed, and in
+    // disconnected mode releases the connection afterwards as
+    // disconnectedMode() says, unless it is held. Throws DatabaseError with the client's or
+    // server's message, its SQLSTATE, and connectionLost() when the connection is gone afterwards
+    // (also when it could not be made).
     PgResult execute(const QString& sql, const std::vector<std::optional<QString>>& parameters);
+    // Runs statements one after the other as execute() runs one, all sent
+    // at once: one round trip for all. Outside a transaction they share one
+    // of their own, committed only when every one succeeded; after a failed
+    // one the server runs none of the rest. Throws as execute() does when
+    // the statements could not be sent or the connection was lost, and when
+    // every statement ran but the transaction could not be committed.
+    Results executeAll(const std::vector<Query>& queries);
     // Runs one select as execute() does, but hands its rows over as the
     // server sends them, without waiting for the rest (the client's
     // single-row mode): `take` gets a result of one row for each row, then
@@ -164,6 +196,24 @@ class Connection {
     // failure.
     void executeStreamed(const QString& sql, const std::vector<std::optional<QString>>& parameters,
                          const std::function<bool(const PgResult&)>& take);
+    // The same with statements run before the select and sent with it, in
+    // the same round trip and transaction; returns their results in order
+    // (none when `take` stopped the rows early). The failure of one of them
+    // is thrown, and the select does not run.
+    std::vector<PgResult> executeStreamed(const std::vector<Query>& first, const QString& sql,
+                                          const std::vector<std::optional<QString>>& parameters,
+                                          const std::function<bool(const PgResult&)>& take);
+
+    // How many times statements were sent and their answers waited for, one
+    // round trip each (connecting not counted): what a slow link costs.
+    std::uint64_t flights() const { return flights_; }
+
+    // Hands this connection's session over to `to`, which then needs no
+    // connect: only a session that is open, idle (held by no statement, in
+    // no transaction) and made with the same settings as `to` has, and
+    // only to a connection that has none open. This one is closed then; the
+    // session is `to`'s to release. Nothing happens otherwise.
+    void handSessionTo(Connection& to);
 
     // Stops the connection's statements for good; safe to call from any
     // thread. A statement running on the connection's own thread stops
@@ -191,8 +241,12 @@ class Connection {
   private:
     friend class Transaction; // compares sessions, begins
     class TextParameters;
+    struct Sent;
+    struct Answers;
+    using Take = std::function<bool(const PgResult&)>;
     using Clock = std::chrono::steady_clock;
     void checkPassFile(const QString& path) const;
+    bool sameSettings(const Connection& other) const;
     // Before a statement: drops a session that no transaction uses and that
     // has been idle too long, or that the server or a pooler ended
     // meanwhile, so that open() makes it again. Marks the session used.
@@ -200,20 +254,31 @@ class Connection {
     // releaseIfIdle() with lifetime_ locked.
     std::optional<std::chrono::milliseconds> releaseIfIdleLocked(Clock::time_point now);
     bool inTransaction() const;
-    // BEGIN with the statement time-out, as one round trip.
+    // Begins a transaction, connecting when needed. Nothing is sent yet:
+    // BEGIN and the time-outs go with its first statement.
     void begin();
-    // Sends a statement (several without parameters) and returns its last
-    // result, throwing the first failure.
-    PgResult run(const QString& sql, const TextParameters* parameters);
-    // The rows of a select as executeStreamed() hands them over; false when
-    // `take` stopped them early.
-    bool streamRows(const QString& sql, const TextParameters& parameters,
-                    const std::function<bool(const PgResult&)>& take);
-    void send(const QString& sql, const TextParameters* parameters);
+    // Whether the transaction begun in this session has sent nothing yet.
+    bool beginPending() const;
+    // Forgets a transaction that sent nothing; false when it did.
+    bool dropPendingBegin();
+    // The statements as the client sends them; throws before anything is
+    // sent for a value the client cannot send.
+    static std::vector<Sent> encode(const std::vector<Query>& queries);
+    // Sends the statements at once, after BEGIN and the time-outs when the
+    // transaction's first statement is among them and before COMMIT when
+    // they run in a transaction of their own, then reads every answer. With
+    // `take`, the last statement's rows go to it as they come; false stops
+    // them early and closes the connection. A failure of the server's is
+    // handed back, not thrown; one of the client's, or a lost connection,
+    // is thrown. In a transaction of their own a failed statement is rolled
+    // back before this returns.
+    Answers fly(const std::vector<Sent>& statements, bool ownTransaction, const Take* take);
+    void send(const Sent& statement);
     // The statement's next result once it can be taken; none after the last.
     PgResult nextResult();
-    // Throws the failure of a result (nullptr: the client's), dropping the
-    // connection when it is gone.
+    // The failure of a result (nullptr: the client's), the connection
+    // closed when it is gone.
+    DatabaseError failureOf(const PGresult* result);
     [[noreturn]] void fail(const PGresult* result);
     // Sends what the client still holds and waits until the next result can
     // be taken without waiting. Past the wait the server is given, or once
@@ -253,6 +318,9 @@ class Connection {
     // Counts the connects made: a transaction that began in one session
     // never runs its statements in a later one.
     std::uint64_t session_ = 0;
+    // The session of a transaction begun that has sent nothing yet; 0: none.
+    std::uint64_t beganIn_ = 0;
+    std::uint64_t flights_ = 0;
 };
 
 } // namespace wtarvel

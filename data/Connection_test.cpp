@@ -516,15 +516,27 @@ TEST(Connection, StreamedRowsStopWhenAskedAndTheNextStatementConnectsAfresh) {
     EXPECT_FALSE(connection.isOpen());
 }
 
-TEST(Connection, LockTimeOutIsTheSessionsOwnSetting) {
+// Every transaction sets the lock time-out for itself, as the statement
+// time-out: nothing is sent at connect (a pooler refuses start-up options)
+// and the session's own value stays the server's.
+TEST(Connection, LockTimeOutIsEachTransactionsOwn) {
     WTARVEL_REQUIRE_PG_SERVER();
     Connection connection(QStringLiteral("conTez"));
     pointAtTestServer(connection);
-    EXPECT_EQ(queryText(connection, QStringLiteral("show lock_timeout")), u"10s");
+    const QString setting = QStringLiteral(
+        "select current_setting('lock_timeout') || ' ' || reset_val from pg_settings "
+        "where name = 'lock_timeout'");
+    EXPECT_EQ(queryText(connection, setting), u"10s 0");
     // A change closes the connection; the next one has the new bound.
     connection.setLockTimeoutSeconds(1);
     EXPECT_FALSE(connection.isOpen());
-    EXPECT_EQ(queryText(connection, QStringLiteral("show lock_timeout")), u"1s");
+    EXPECT_EQ(queryText(connection, setting), u"1s 0");
+    EXPECT_EQ(streamAll(connection, setting.toUtf8().constData()),
+              std::vector<std::string>{"1s 0"});
+    {
+        Transaction transaction(connection);
+        EXPECT_EQ(transaction.execute(setting, {}).text(0, 0), u"1s 0");
+    }
 
     // A statement waiting for a lock that another session holds is ended
     // by the server.

@@ -32,8 +32,15 @@ void FetchedRows::clear() {
 void fetchRowBatches(Connection& connection, const QString& sql,
                      const std::vector<std::optional<QString>>& parameters, int batchRows,
                      const std::function<bool(RowBatch batch, bool last)>& take) {
+    fetchRowBatches(connection, {}, sql, parameters, batchRows, take);
+}
+
+std::vector<PgResult>
+fetchRowBatches(Connection& connection, const std::vector<Connection::Query>& first,
+                const QString& sql, const std::vector<std::optional<QString>>& parameters,
+                int batchRows, const std::function<bool(RowBatch batch, bool last)>& take) {
     RowBatch::Builder rows;
-    connection.executeStreamed(sql, parameters, [&](const PgResult& row) {
+    return connection.executeStreamed(first, sql, parameters, [&](const PgResult& row) {
         const bool last = row.rowCount() == 0;
         rows.add(row);
         if (!last && rows.rowCount() < batchRows)

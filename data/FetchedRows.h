@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/CellText.h"
+#include "data/Connection.h"
 #include "data/RowBatch.h"
 
 #include <QString>
@@ -9,8 +10,6 @@
 #include <vector>
 
 namespace wtarvel {
-
-class Connection;
 
 // The rows of a query as the client received them, compacted batch by batch:
 // one result, or results fetched one batch after the other. Batches but the
@@ -50,5 +49,11 @@ class FetchedRows {
 void fetchRowBatches(Connection& connection, const QString& sql,
                      const std::vector<std::optional<QString>>& parameters, int batchRows,
                      const std::function<bool(RowBatch batch, bool last)>& take);
+// The same with statements run before the select and sent with it, in the
+// same round trip (see Connection::executeStreamed); returns their results.
+std::vector<PgResult>
+fetchRowBatches(Connection& connection, const std::vector<Connection::Query>& first,
+                const QString& sql, const std::vector<std::optional<QString>>& parameters,
+                int batchRows, const std::function<bool(RowBatch batch, bool last)>& take);
 
 } // namespace wtarvel

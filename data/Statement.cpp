@@ -79,12 +79,6 @@ Field& Statement::field(const QString& fieldName) const {
     throw FieldError(QStringLiteral("%1: Field '%2' not found").arg(name_, fieldName));
 }
 
-PgResult Statement::run(std::vector<int>& columns) {
-    PgResult result = connection_.execute(serverSql_, parameterValues_);
-    columns = fieldColumns(result);
-    return result;
-}
-
 PgResult Statement::execute() const {
     PgResult result = connection_.execute(serverSql_, parameterValues_);
     fieldColumns(result);
@@ -121,24 +115,32 @@ std::vector<int> Statement::fieldColumns(const RowBatch& rows) const {
 }
 
 void Statement::open() {
-    if (open_)
-        return;
-    std::vector<int> columns;
-    result_ = run(columns);
-    for (std::size_t i = 0; i < fields_.size(); ++i)
-        fields_[i]->resultColumn_ = columns[i];
-    currentRow_ = 0;
-    open_ = true;
+    if (!open_)
+        take(connection_.execute(serverSql_, parameterValues_));
 }
 
 void Statement::refresh() {
     requireOpen();
-    std::vector<int> columns;
-    PgResult result = run(columns);
+    take(connection_.execute(serverSql_, parameterValues_));
+}
+
+void Statement::openWith(PgResult result) {
+    if (!open_)
+        take(std::move(result));
+}
+
+void Statement::refreshWith(PgResult result) {
+    requireOpen();
+    take(std::move(result));
+}
+
+void Statement::take(PgResult result) {
+    const std::vector<int> columns = fieldColumns(result);
     result_ = std::move(result);
     for (std::size_t i = 0; i < fields_.size(); ++i)
         fields_[i]->resultColumn_ = columns[i];
     currentRow_ = 0;
+    open_ = true;
 }
 
 void Statement::close() {

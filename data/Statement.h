@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Connection.h"
 #include "data/Field.h"
 #include "data/PgResult.h"
 #include "data/RowBatch.h"
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace wtarvel {
-
-class Connection;
 
 // A parameterised SQL query on a connection, with typed fields. Parameters
 // are written :name in the text, bound by name as text and always sent as
@@ -50,6 +49,8 @@ class Statement {
     // own).
     const QString& serverSql() const { return serverSql_; }
     const std::vector<std::optional<QString>>& parameterValues() const { return parameterValues_; }
+    // Both, to be run with other statements (Connection::executeAll).
+    Connection::Query query() const { return {serverSql_, parameterValues_}; }
 
     // Declares a field named name() + column name, closing the statement; the
     // reference stays valid as long as the statement.
@@ -71,6 +72,10 @@ class Statement {
     // row again. A failure keeps the rows held before. Throws on a closed
     // statement.
     void refresh();
+    // open() and refresh() with the result of query() run elsewhere, with
+    // other statements: the same checks, and the same state afterwards.
+    void openWith(PgResult result);
+    void refreshWith(PgResult result);
     void close();
     bool isOpen() const { return open_; }
     // Rows of the last run; 0 while closed.
@@ -93,9 +98,9 @@ class Statement {
     // The checks of open() on either kind of rows, which name their columns alike.
     template <class Result> std::vector<int> checkedColumns(const Result& result) const;
     friend class Field;
-    // Runs the query and checks the fields; fills `columns` with each field's
-    // result column.
-    PgResult run(std::vector<int>& columns);
+    // Checks the fields against a result of the query and holds its rows,
+    // the current row the first; a failure changes nothing.
+    void take(PgResult result);
     void requireOpen() const;
 
     QString name_;

@@ -15,6 +15,8 @@ Transaction::Transaction(Connection& connection) : connection_(connection), hold
 Transaction::~Transaction() {
     if (!active_ || !inItsSession())
         return; // the server ended it with the session
+    if (connection_.dropPendingBegin())
+        return; // nothing was sent
     try {
         connection_.execute(QStringLiteral("ROLLBACK"), {});
     } catch (...) {
@@ -43,6 +45,8 @@ PgResult Transaction::execute(const QString& sql,
 void Transaction::commit() {
     requireActive();
     active_ = false; // whatever COMMIT answers, the transaction is over
+    if (connection_.dropPendingBegin())
+        return; // nothing was sent, nothing to commit
     const PgResult result = connection_.execute(QStringLiteral("COMMIT"), {});
     // The server answers COMMIT of an aborted transaction with ROLLBACK, not
     // with an error.

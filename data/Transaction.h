@@ -17,9 +17,10 @@ namespace wtarvel {
 // also while an exception passes. It must not outlive the connection.
 class Transaction {
   public:
-    // Runs BEGIN and sets the connection's statement time-out for the
-    // transaction, connecting when needed; throws DatabaseError as
-    // Connection::execute does.
+    // Begins the transaction, connecting when needed; throws DatabaseError
+    // as Connection::execute does. BEGIN and the connection's statement and
+    // lock time-outs go to the server with its first statement, in the same
+    // round trip; a transaction that runs none sends nothing.
     explicit Transaction(Connection& connection);
     // Rolls back unless committed; never throws. A connection that is lost,
     // or that fails to roll back, is closed.

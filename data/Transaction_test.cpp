@@ -165,3 +165,117 @@ TEST_F(TransactionTest, LostConnectionIsReportedAndTheNextTransactionReconnects)
         EXPECT_EQ(connection.isOpen(), !disconnected);
     }
 }
+
+// Statements go to the server with what must run around them: BEGIN and
+// the time-outs with a transaction's first statement, COMMIT with a
+// statement outside one, several statements sent together at once. Each
+// flight is one round trip on a connection already made.
+TEST_F(TransactionTest, StatementsGoWithTheirTransactionInOneFlight) {
+    connection.setDisconnectedMode(false);
+    execAsRole(database, "CREATE SEQUENCE s;");
+    const QString select = QStringLiteral("SELECT v FROM t");
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        std::uint64_t flights;
+        std::vector<std::string> committed;
+    } cases[] = {
+        {"a statement on its own",
+         [&] { connection.execute(QStringLiteral("INSERT INTO t VALUES ('a')"), {}); },
+         1,
+         {"a"}},
+        {"a transaction of two statements and its commit",
+         [&] {
+             Transaction transaction(connection);
+             insert(transaction, QStringLiteral("a"));
+             insert(transaction, QStringLiteral("b"));
+             transaction.commit();
+         },
+         3,
+         {"a", "b"}},
+        {"a transaction rolled back",
+         [&] {
+             Transaction transaction(connection);
+             insert(transaction, QStringLiteral("a"));
+         },
+         2,
+         {}},
+        {"a transaction that runs nothing",
+         [&] {
+             Transaction transaction(connection);
+             transaction.commit();
+         },
+         0,
+         {}},
+        {"statements sent together",
+         [&] {
+             Connection::Results results = connection.executeAll(
+                 {{QStringLiteral("INSERT INTO t VALUES ($1)"), {QStringLiteral("a")}},
+                  {QStringLiteral("INSERT INTO t VALUES ($1)"), {QStringLiteral("b")}},
+                  {select, {}}});
+             EXPECT_EQ(results.take(2).rowCount(), 2);
+         },
+         1,
+         {"a", "b"}},
+        {"rows streamed after statements",
+         [&] {
+             int rows = 0;
+             const std::vector<PgResult> first =
+                 connection.executeStreamed({{QStringLiteral("INSERT INTO t VALUES ('a')"), {}}},
+                                            select, {}, [&](const PgResult& row) {
+                                                rows += row.rowCount();
+                                                return true;
+                                            });
+             EXPECT_EQ(first.size(), 1u);
+             EXPECT_EQ(rows, 1);
+         },
+         1,
+         {"a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        execAsRole(database, "TRUNCATE t;");
+        connection.open();
+        const std::uint64_t before = connection.flights();
+        c.run();
+        EXPECT_EQ(connection.flights() - before, c.flights);
+        EXPECT_EQ(committed(), c.committed);
+        EXPECT_TRUE(connection.isOpen());
+    }
+}
+
+// Among statements sent together, the one that fails reports its own error,
+// those after it never run (a sequence they would advance stays as it was),
+// and their transaction is rolled back: nothing is written and the session
+// is left with no transaction open.
+TEST_F(TransactionTest, AFailedStatementAmongOthersReportsItsOwnErrorAndEndsTheirTransaction) {
+    connection.setDisconnectedMode(false);
+    execAsRole(database, "INSERT INTO t VALUES ('taken'); CREATE SEQUENCE s;");
+    const QString backend =
+        connection.execute(QStringLiteral("SELECT pg_backend_pid()"), {}).text(0, 0);
+    Connection::Results results = connection.executeAll(
+        {{QStringLiteral("INSERT INTO t VALUES ($1)"), {QStringLiteral("first")}},
+         {QStringLiteral("INSERT INTO t VALUES ($1)"), {QStringLiteral("taken")}},
+         {QStringLiteral("SELECT nextval('s')"), {}}});
+    EXPECT_STREQ(PQcmdStatus(results.take(0).get()), "INSERT 0 1");
+    for (const std::size_t failed : {1u, 2u}) {
+        try {
+            results.take(failed);
+            ADD_FAILURE() << "statement " << failed << " has a result";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.sqlState(), u"23505");
+            EXPECT_TRUE(e.message().startsWith(
+                QStringLiteral("ERROR:  duplicate key value violates unique constraint")))
+                << e.what();
+            EXPECT_FALSE(e.connectionLost());
+        }
+    }
+    EXPECT_EQ(committed(), std::vector<std::string>{"taken"});
+    EXPECT_EQ(pgAdminQuery(database, "SELECT is_called::text FROM s")[0][0], "false");
+    ASSERT_TRUE(connection.isOpen());
+    EXPECT_EQ(pgAdminQuery(database, "SELECT state FROM pg_stat_activity WHERE pid = " +
+                                         backend.toStdString())[0][0],
+              "idle");
+    connection.execute(QStringLiteral("INSERT INTO t VALUES ('after')"), {});
+    EXPECT_EQ(committed(), (std::vector<std::string>{"after", "taken"}));
+}

@@ -3,10 +3,8 @@
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/TableCatalog.h"
-#include "data/Transaction.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <numeric>
 #include <stdexcept>
 
@@ -69,20 +67,12 @@ int UpdatableQuery::fieldIndex(const QString& columnName) const {
 void UpdatableQuery::open() {
     if (open_)
         return;
-    QStringList key;
-    bool writesInsertedValue = false;
+    // The catalog is read with the select, in the same round trip and
+    // transaction.
     std::vector<RowBatch> rows;
-    {
-        // One session for the select and the catalog: disconnected mode
-        // would connect for each. Nothing is written; it is rolled back as it
-        // goes.
-        Transaction transaction(statement_.connection());
-        rows = fetchAll();
-        key = readPrimaryKey(transaction, tableName_);
-        writesInsertedValue =
-            insertedValue_ && tableHasColumn(transaction, tableName_, insertedValue_->column);
-    }
-    takeTableFacts(std::move(key), writesInsertedValue);
+    const TableFacts facts = tableFacts(fetchAll(
+        rows, tableFactsQueries(tableName_, insertedValue_ ? insertedValue_->column : QString())));
+    takeTableFacts(facts.primaryKey, facts.hasColumn);
     holdFetchedRows(std::move(rows));
     open_ = true;
 }
@@ -108,19 +98,21 @@ void UpdatableQuery::takeTableFacts(QStringList key, bool tableHasInsertedValueC
 void UpdatableQuery::refresh() {
     requireOpen();
     post();
-    holdFetchedRows(fetchAll());
+    std::vector<RowBatch> rows;
+    fetchAll(rows);
+    holdFetchedRows(std::move(rows));
 }
 
-std::vector<RowBatch> UpdatableQuery::fetchAll() const {
+std::vector<PgResult> UpdatableQuery::fetchAll(std::vector<RowBatch>& batches,
+                                               const std::vector<Connection::Query>& first) const {
     // Compacted as they arrive: the rows are never held twice, as a whole
     // result and compacted.
-    std::vector<RowBatch> batches;
-    fetchRowBatches(statement_.connection(), statement_.serverSql(), statement_.parameterValues(),
-                    FetchedRows::BatchRows, [&](RowBatch batch, bool) {
-                        batches.push_back(std::move(batch));
-                        return true;
-                    });
-    return batches;
+    return fetchRowBatches(statement_.connection(), first, statement_.serverSql(),
+                           statement_.parameterValues(), FetchedRows::BatchRows,
+                           [&](RowBatch batch, bool) {
+                               batches.push_back(std::move(batch));
+                               return true;
+                           });
 }
 
 void UpdatableQuery::close() {
@@ -375,6 +367,7 @@ void UpdatableQuery::post() {
     if (inserting && writesInsertedValue_)
         add(insertedValue_->column, insertedValue_->value);
     QString sql;
+    std::vector<int> compared; // the fields that find the row as read
     if (!inserting) {
         QStringList assignments;
         for (qsizetype i = 0; i < columns.size(); ++i)
@@ -382,7 +375,7 @@ void UpdatableQuery::post() {
         // The row as read, and what it is changed from still as read: a
         // change someone made meanwhile to a written field is never
         // overwritten, one to another field is kept.
-        std::vector<int> compared = identifyingFields_;
+        compared = identifyingFields_;
         for (const int field : written)
             if (std::find(compared.begin(), compared.end(), field) == compared.end())
                 compared.push_back(field);
@@ -390,6 +383,7 @@ void UpdatableQuery::post() {
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4")
                   .arg(sqlIdentifier(tableName_), assignments.join(QStringLiteral(", ")), condition,
                        returningList());
+
     } else if (columns.isEmpty()) {
         sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2")
                   .arg(sqlIdentifier(tableName_), returningList());
@@ -400,7 +394,7 @@ void UpdatableQuery::post() {
     }
     // The row as the table stored it (defaults, triggers): what later writes
     // must find it by.
-    Values stored = writeOneRow(sql, parameters, inserting ? nullptr : &original_);
+    Values stored = writeOneRow(sql, parameters, inserting ? nullptr : &original_, compared);
     overlay_[editRecord_] = std::move(stored);
     if (editRecord_ < fetched_.count())
         rowFlags_[editRecord_] |= HasOverlay;
@@ -430,9 +424,11 @@ void UpdatableQuery::remove(RecordId record) {
     // Only the row as it was read: every field still holds what was shown.
     const Values original = editingIt ? original_ : recordValues(record);
     Parameters parameters;
-    const QString condition = rowCondition(firstFields(fields_.size()), original, parameters);
-    writeOneRow(QStringLiteral("DELETE FROM %1 WHERE %2").arg(sqlIdentifier(tableName_), condition),
-                parameters, &original);
+    const std::vector<int> compared = firstFields(fields_.size());
+    const QString condition = rowCondition(compared, original, parameters);
+    writeOneRow(QStringLiteral("DELETE FROM %1 WHERE %2 RETURNING true")
+                    .arg(sqlIdentifier(tableName_), condition),
+                parameters, &original, compared);
     if (editingIt)
         endChange();
     overlay_.erase(record);
@@ -496,39 +492,51 @@ QString UpdatableQuery::returningList() const {
 }
 
 UpdatableQuery::Values UpdatableQuery::writeOneRow(const QString& sql, const Parameters& parameters,
-                                                   const Values* original) {
-    Transaction transaction(statement_.connection());
-    const PgResult result = transaction.execute(sql, parameters);
-    const int rows = std::atoi(PQcmdTuples(result.get()));
-    if (rows != 1) { // rolled back as the transaction goes
+                                                   const Values* original,
+                                                   const std::vector<int>& compared) {
+    // The write and its COMMIT go to the server at once, one round trip:
+    // the server itself refuses to write more than one row, for the scalar
+    // subquery over the rows written then fails (cardinality_violation) and
+    // the transaction with it. A write of none commits nothing.
+    const QString guarded = QStringLiteral("WITH written AS (%1)\n"
+                                           "SELECT * FROM written WHERE (SELECT true FROM written)")
+                                .arg(sql);
+    PgResult result;
+    try {
+        result = statement_.connection().execute(guarded, parameters);
+    } catch (const DatabaseError& e) {
+        const int found = e.sqlState() == u"21000" && original ? countRows(*original, compared) : 0;
+        if (found <= 1) // not the guard's
+            throw;
+        throw DataError(QStringLiteral("Update failed. Found %1 records").arg(found));
+    }
+    if (result.rowCount() != 1) {
         // Without a key nothing tells a changed row from a deleted one.
-        if (rows == 0 && original && !keyFields_.isEmpty() && keyFindsRow(transaction, *original))
+        if (original && !keyFields_.isEmpty() && countRows(*original, identifyingFields_) > 0)
             throw RowChangedError(
                 QStringLiteral("Update failed. The record was changed by another user"));
-        throw DataError(QStringLiteral("Update failed. Found %1 records").arg(rows));
+        throw DataError(QStringLiteral("Update failed. Found 0 records"));
     }
     Values values;
-    if (result.rowCount() == 1) {
-        for (int column = 0; column < result.columnCount(); ++column) {
-            if (result.isNull(0, column)) {
-                values.emplace_back();
-                continue;
-            }
-            values.emplace_back(std::in_place, PQgetvalue(result.get(), 0, column),
-                                static_cast<std::size_t>(PQgetlength(result.get(), 0, column)));
+    for (int column = 0; column < result.columnCount(); ++column) {
+        if (result.isNull(0, column)) {
+            values.emplace_back();
+            continue;
         }
+        values.emplace_back(std::in_place, PQgetvalue(result.get(), 0, column),
+                            static_cast<std::size_t>(PQgetlength(result.get(), 0, column)));
     }
-    transaction.commit();
     return values;
 }
 
-bool UpdatableQuery::keyFindsRow(Transaction& transaction, const Values& original) const {
+int UpdatableQuery::countRows(const Values& original, const std::vector<int>& fields) const {
     Parameters parameters;
-    const QString condition = rowCondition(identifyingFields_, original, parameters);
-    const PgResult result = transaction.execute(
-        QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(sqlIdentifier(tableName_), condition),
-        parameters);
-    return result.rowCount() > 0;
+    const QString condition = rowCondition(fields, original, parameters);
+    const PgResult result =
+        statement_.connection().execute(QStringLiteral("SELECT count(*) FROM %1 WHERE %2")
+                                            .arg(sqlIdentifier(tableName_), condition),
+                                        parameters);
+    return result.text(0, 0).toInt();
 }
 
 void UpdatableQuery::endChange() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/CellText.h"
+#include "data/Connection.h"
 #include "data/FetchedRows.h"
 #include "data/Statement.h"
 #include "data/TableDef.h"
@@ -14,9 +15,6 @@
 #include <vector>
 
 namespace wtarvel {
-
-class Connection;
-class Transaction;
 
 // A query whose rows belong to one table and are written back to it: the
 // select runs as a Statement (same field checks and messages), every row is
@@ -126,7 +124,7 @@ class UpdatableQuery {
     // write: no statement) that finds the row only while those fields still
     // hold the values read. Throws DataError "Field '<column>' must have a
     // value" for an empty or NULL NOT NULL field; when the write did not
-    // touch exactly one row (rolled back) RowChangedError "Update failed. The
+    // touch exactly one row (nothing written) RowChangedError "Update failed. The
     // record was changed by another user" if the key still finds the row,
     // else DataError "Update failed. Found <n> records"; or the server's
     // error.
@@ -162,14 +160,18 @@ class UpdatableQuery {
     QString rowCondition(const std::vector<int>& fields, const Values& original,
                          Parameters& parameters) const;
     QString returningList() const;
-    // Runs one write in a transaction of its own and commits it only when it
-    // touched exactly one row; returns that row's values when the write
-    // returns them. original: the row as read, for an update or a delete.
-    Values writeOneRow(const QString& sql, const Parameters& parameters, const Values* original);
-    // Whether the key finds the row read, in the write's transaction.
-    bool keyFindsRow(Transaction& transaction, const Values& original) const;
-    // Runs the select, its rows compacted batch by batch as they arrive.
-    std::vector<RowBatch> fetchAll() const;
+    // Runs one write, RETURNING the declared fields (or anything, for a
+    // delete), in a transaction of its own, committed only when it touched
+    // exactly one row; returns that row's values. original: the row as read,
+    // for an update or a delete, and compared the fields that find it.
+    Values writeOneRow(const QString& sql, const Parameters& parameters, const Values* original,
+                       const std::vector<int>& compared);
+    // How many rows of the table hold the original values in those fields.
+    int countRows(const Values& original, const std::vector<int>& fields) const;
+    // Runs the select, its rows compacted batch by batch as they arrive,
+    // after the statements `first` sent with it; returns their results.
+    std::vector<PgResult> fetchAll(std::vector<RowBatch>& batches,
+                                   const std::vector<Connection::Query>& first = {}) const;
     // Takes a run's rows as the records, numbered afresh.
     void holdFetchedRows(std::vector<RowBatch> batches);
     // The key and the inserted value's column, as read from the catalog.

@@ -4,6 +4,7 @@
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/TableDefinitions.h"
+#include "data/Transaction.h"
 #include "data/UpdatableQuery.h"
 #include "tests/support/DataTestSupport.h"
 #include "tests/support/PgQuery.h"
@@ -836,12 +837,11 @@ TEST_F(UpdatableQueryTest, CellOfAFetchedRowIsAViewIntoTheFetchedRows) {
 namespace {
 
 // Runs a select in batches to its end and returns what arrived.
-BatchedSelect::Delivery fetchInBatches(const Connection& settingsOf,
-                                       BatchedSelect::Request request) {
+BatchedSelect::Delivery fetchInBatches(Connection& owner, BatchedSelect::Request request) {
     std::mutex mutex;
     std::condition_variable arrived;
     bool more = false;
-    BatchedSelect select(settingsOf, std::move(request), [&] {
+    BatchedSelect select(owner, std::move(request), [&] {
         const std::lock_guard lock(mutex);
         more = true;
         arrived.notify_one();
@@ -998,4 +998,112 @@ TEST_F(UpdatableQueryTest, FetchInBatchesEndsOrLeavesTheRecordsAsTheyWere) {
         EXPECT_EQ(pgAdminQuery(database, "SELECT um FROM articol WHERE articol = 'e'"),
                   (PgRows{{"l"}}));
     }
+}
+
+// On a connection already made, opening reads the rows and the catalog in
+// one round trip, and a post, an insert or a delete is one round trip with
+// its transaction; only a write that found no row looks again, in a second
+// one, to tell a change made meanwhile. The steps run one after the other.
+TEST_F(UpdatableQueryTest, EachReadAndWriteIsOneRoundTrip) {
+    run("ALTER TABLE articol ADD PRIMARY KEY (articol);");
+    addArticle("a");
+    addArticle("b");
+    connection.setDisconnectedMode(false);
+    connection.open();
+    const auto setUm = [&](RecordId record, const char* um) {
+        dsArticole.edit(record);
+        dsArticole.setValue(Um, QString::fromUtf8(um));
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        std::uint64_t flights;
+        std::string error; // empty: none
+    } steps[] = {
+        {"open", [&] { dsArticole.open(); }, 1, ""},
+        {"post",
+         [&] {
+             setUm(0, "kg");
+             dsArticole.post();
+         },
+         1, ""},
+        {"insert",
+         [&] {
+             dsArticole.insert();
+             dsArticole.setValue(Articol, QStringLiteral("c"));
+             dsArticole.setValue(Um, QStringLiteral("l"));
+             dsArticole.post();
+         },
+         1, ""},
+        {"delete", [&] { dsArticole.remove(1); }, 1, ""},
+        {"post of an article changed meanwhile",
+         [&] {
+             run("UPDATE articol SET um = 'm' WHERE articol = 'a';");
+             setUm(0, "g");
+             dsArticole.post();
+         },
+         2, "Update failed. The record was changed by another user"},
+        {"refresh",
+         [&] {
+             dsArticole.cancel();
+             dsArticole.refresh();
+         },
+         1, ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::uint64_t before = connection.flights();
+        std::string error;
+        try {
+            step.run();
+        } catch (const DataError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, step.error);
+        EXPECT_EQ(connection.flights() - before, step.flights);
+    }
+    EXPECT_EQ(dsArticole.keyFields(), QStringList{QStringLiteral("articol")});
+    EXPECT_EQ(tableRows(), (PgRows{{"a", std::nullopt, "m", std::nullopt, std::nullopt, "false"},
+                                   {"c", std::nullopt, "l", std::nullopt, std::nullopt, "false"}}));
+    EXPECT_EQ(shownRows(),
+              (std::vector<Row>{{utf8("a"), std::nullopt, utf8("m"), std::nullopt, std::nullopt},
+                                {utf8("c"), std::nullopt, utf8("l"), std::nullopt, std::nullopt}}));
+}
+
+// A select fetched in batches takes over the owner's idle session, so that
+// Cauta on a connection already made connects no more, and gives it back
+// once every row has arrived; a session in use, or one the owner does not
+// keep, is never taken, and a select that failed gives back nothing.
+TEST_F(UpdatableQueryTest, BatchedSelectRunsInTheOwnersIdleSessionAndGivesItBack) {
+    const QString backend = QStringLiteral("select pg_backend_pid()::text as pid");
+    const auto pidOf = [&](Connection& c) { return c.execute(backend, {}).text(0, 0); };
+    const auto selectPid = [&](const QString& sql) {
+        BatchedSelect::Delivery delivery =
+            fetchInBatches(connection, {sql, {}, QStringLiteral("articol"), {}, 4});
+        return delivery.error || delivery.batches.empty()
+                   ? QString()
+                   : QString::fromUtf8(delivery.batches.front().cell(0, 0).utf8);
+    };
+    connection.setDisconnectedMode(false);
+    const QString mine = pidOf(connection);
+    EXPECT_EQ(selectPid(backend), mine);
+    ASSERT_TRUE(connection.isOpen());
+    EXPECT_EQ(pidOf(connection), mine);
+
+    {
+        Transaction transaction(connection);
+        EXPECT_EQ(transaction.execute(backend, {}).text(0, 0), mine);
+        const QString other = selectPid(backend);
+        EXPECT_FALSE(other.isEmpty());
+        EXPECT_NE(other, mine);
+        EXPECT_EQ(transaction.execute(backend, {}).text(0, 0), mine);
+    }
+
+    EXPECT_EQ(selectPid(QStringLiteral("select 1 / 0")), QString());
+    EXPECT_FALSE(connection.isOpen()); // it went with the select
+    EXPECT_NE(pidOf(connection), mine);
+
+    connection.setDisconnectedMode(true);
+    EXPECT_FALSE(selectPid(backend).isEmpty());
+    EXPECT_FALSE(connection.isOpen());
 }

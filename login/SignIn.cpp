@@ -124,20 +124,28 @@ void SignIn::run(const QString& company, const QString& user, const QString& pas
     dm.dsEmitent.setParameter(u"pP"_s, dsTezMobilpw_hash_type.asString() == sha256HashType()
                                            ? passwordDigest(password)
                                            : password);
-    dm.dsEmitent.open();
+    dm.dsAplicatieMob.close();
+    dm.dsAplicatieMob.setParameter(u"pAplicatieMob"_s, applicationName_);
+    dm.dsAplicatieMobEmitent.setParameter(u"pEmitent"_s, user);
+    dm.dsAplicatieMobEmitent.setParameter(u"pAplicatieMob"_s, applicationName_);
+    // The company's statements go to its server at once, in one round trip
+    // (conTez connects to it now). They only read, so the checks take their
+    // answers in turn as if each had run on its own: a check that fails
+    // reports its own message whatever the later statements answered.
+    Connection::Results checks =
+        dm.conTez.executeAll({dm.dsEmitent.query(), dm.dsAplicatieMob.query(),
+                              dm.dsAplicatieMobEmitent.query(), dm.dsEu.query()});
+
+    dm.dsEmitent.openWith(checks.take(0));
     if (dm.dsEmitent.rowCount() == 0)
         throw SignInError(u"User, Password eronate"_s);
 
-    dm.dsAplicatieMob.close();
-    dm.dsAplicatieMob.setParameter(u"pAplicatieMob"_s, applicationName_);
-    dm.dsAplicatieMob.open();
+    dm.dsAplicatieMob.openWith(checks.take(1));
     if (dm.dsAplicatieMob.rowCount() == 0)
         throw SignInError(u"Aplicatia "_s + applicationName_ + u" nu este disponibila"_s);
 
     dm.dsAplicatieMobEmitent.close();
-    dm.dsAplicatieMobEmitent.setParameter(u"pEmitent"_s, user);
-    dm.dsAplicatieMobEmitent.setParameter(u"pAplicatieMob"_s, applicationName_);
-    dm.dsAplicatieMobEmitent.open();
+    dm.dsAplicatieMobEmitent.openWith(checks.take(2));
     if (dm.dsAplicatieMobEmitent.rowCount() == 0)
         throw SignInError(u"Aplicatia "_s + applicationName_ +
                           u" nu este disponibila pentru user-ul "_s + user);
@@ -149,9 +157,9 @@ void SignIn::run(const QString& company, const QString& user, const QString& pas
     dm.glEuPL = dm.dsEmitenteu_punct_lucru.asString();
 
     if (dm.dsEu.isOpen())
-        dm.dsEu.refresh();
+        dm.dsEu.refreshWith(checks.take(3));
     else
-        dm.dsEu.open();
+        dm.dsEu.openWith(checks.take(3));
     dm.glJasIP = dm.dsEujas_ip.asString();
     dm.glJasProtocol = jasProtocolFor(dm.glJasIP);
 }

@@ -212,7 +212,43 @@ TEST_F(SignInTest, SignsInAndFillsTheContextStrings) {
         EXPECT_TRUE(dmCon->dsAplicatieMobEmitent.isOpen());
         EXPECT_TRUE(dmCon->dsEu.isOpen());
         EXPECT_TRUE(dmCon->conTez.isOpen()); // kept for what comes next, until idle
+        // One round trip to each server once connected: the registry
+        // look-up, and the operator, enablement and profile statements.
+        EXPECT_EQ(dmCon->conTezMob.flights(), 1u);
+        EXPECT_EQ(dmCon->conTez.flights(), 1u);
         expectRemembered(c.company, c.user);
+    }
+}
+
+// The company's statements are sent together, but the checks read their
+// answers in turn: a check that fails gives its own message even when a
+// later statement failed on the server, and a failed statement gives the
+// server's message only once the checks before it passed.
+TEST_F(SignInTest, CompanyStatementsSentTogetherAreCheckedInTurn) {
+    execAsRole(databases.plainCompany, "DROP TABLE eu;");
+    const struct {
+        const char* what;
+        std::string password;
+        std::string message;
+        Context context;
+    } cases[] = {
+        {"wrong password", "Secret", "User, Password eronate", companyOnly(sample::plainCompany)},
+        {"the profile's statement fails",
+         sample::plainPassword,
+         "ERROR:  relation \"eu\" does not exist\nLINE 2: from eu\n             ^",
+         {sample::plainCompany, sample::plainUser, sample::plainPassword, databases.plainCompany,
+          sample::plainRole, sample::plainWorkPoint, "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<TdmCon> dmCon = makeDmCon();
+        EXPECT_EQ(signInFresh(*dmCon, sample::plainCompany, sample::plainUser, c.password),
+                  c.message);
+        EXPECT_EQ(contextOf(*dmCon), c.context);
+        EXPECT_EQ(dmCon->dsAplicatieMobEmitent.isOpen(), c.context.glUser != "");
+        EXPECT_FALSE(dmCon->dsEu.isOpen());
+        // The statements, then the rollback of their failed transaction.
+        EXPECT_EQ(dmCon->conTez.flights(), 2u);
     }
 }
 
