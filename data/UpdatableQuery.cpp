@@ -400,7 +400,7 @@ void UpdatableQuery::post() {
     }
     // The row as the table stored it (defaults, triggers): what later writes
     // must find it by.
-    Values stored = writeOneRow(sql, parameters, inserting ? nullptr : &original_);
+    Values stored = sendOneRow(sql, parameters, inserting ? nullptr : &original_);
     overlay_[editRecord_] = std::move(stored);
     if (editRecord_ < fetched_.count())
         rowFlags_[editRecord_] |= HasOverlay;
@@ -431,8 +431,8 @@ void UpdatableQuery::remove(RecordId record) {
     const Values original = editingIt ? original_ : recordValues(record);
     Parameters parameters;
     const QString condition = rowCondition(firstFields(fields_.size()), original, parameters);
-    writeOneRow(QStringLiteral("DELETE FROM %1 WHERE %2").arg(sqlIdentifier(tableName_), condition),
-                parameters, &original);
+    sendOneRow(QStringLiteral("DELETE FROM %1 WHERE %2").arg(sqlIdentifier(tableName_), condition),
+               parameters, &original);
     if (editingIt)
         endChange();
     overlay_.erase(record);
@@ -495,8 +495,17 @@ QString UpdatableQuery::returningList() const {
     return columns.join(QStringLiteral(", "));
 }
 
+UpdatableQuery::Values UpdatableQuery::sendOneRow(const QString& sql, const Parameters& parameters,
+                                                  const Values* original) {
+    if (!writeSender_)
+        return writeOneRow(sql, parameters, original);
+    Values stored;
+    writeSender_([&] { stored = writeOneRow(sql, parameters, original); });
+    return stored;
+}
+
 UpdatableQuery::Values UpdatableQuery::writeOneRow(const QString& sql, const Parameters& parameters,
-                                                   const Values* original) {
+                                                   const Values* original) const {
     Transaction transaction(statement_.connection());
     const PgResult result = transaction.execute(sql, parameters);
     const int rows = std::atoi(PQcmdTuples(result.get()));
