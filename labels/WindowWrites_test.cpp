@@ -20,10 +20,11 @@ namespace {
 
 // What the event loop showed while a write waited for the server.
 struct SeenWhileWriting {
-    int turns = 0;          // timer ticks while the model was writing
-    bool sawWaiter = false; // the server held the write back on the lock
-    QString info;           // the navigator's panel then
-    std::string current;    // the current row's articol then
+    int turns = 0;            // timer ticks while the model was writing
+    bool sawWaiter = false;   // the server held the write back on the lock
+    QString info;             // the navigator's panel then
+    std::string current;      // the current row's articol then
+    std::string shownCurrent; // the one the grid shows as current then
     std::chrono::milliseconds longestStall{0};
 };
 
@@ -65,6 +66,11 @@ class WindowWritesTest : public ArticleWindowTest {
                                                 .toString()
                                                 .toStdString()
                                           : "";
+                    seen.shownCurrent = window->gridArticoleView->currentIndex()
+                                            .siblingAtColumn(Articol)
+                                            .data()
+                                            .toString()
+                                            .toStdString();
                     if (release)
                         PQclear(PQexec(other.get(), "ROLLBACK"));
                 }
@@ -155,6 +161,7 @@ TEST_F(WindowWritesTest, AWriteHeldBackByTheServerLeavesTheEventLoopTurning) {
         EXPECT_GT(seen.turns, 0);
         EXPECT_EQ(seen.info, "Se salveaza\u2026");
         EXPECT_EQ(seen.current, c.currentWhileWriting);
+        EXPECT_EQ(seen.shownCurrent, c.currentWhileWriting);
         // A generous bound: the window's own share of a write is small.
         EXPECT_LT(seen.longestStall, std::chrono::seconds(1));
 
@@ -181,6 +188,7 @@ TEST_F(WindowWritesTest, AWriteRefusedOnTheLockTimeOutKeepsTheChangeAndTheRow) {
         /*release=*/false);
     EXPECT_TRUE(seen.sawWaiter);
     EXPECT_EQ(seen.info, "Se salveaza\u2026");
+    EXPECT_EQ(seen.shownCurrent, "Faina");
     EXPECT_LT(seen.longestStall, std::chrono::seconds(1));
 
     EXPECT_EQ(errors,

@@ -112,7 +112,9 @@ void GridBinder::connectWidgets() {
         showLoading();
     });
     connect(&model_, &GridItemModel::loadProgress, this, [this] { showRowState(); });
-    connect(&model_, &GridItemModel::writingChanged, this, [this] { showRowState(); });
+    // While a change is written the rows show the row written, not the one
+    // the view was moving to (which it moves to once written).
+    connect(&model_, &GridItemModel::writingChanged, this, [this] { showCurrentRow(); });
     connect(&model_, &GridItemModel::loadEnded, this, [this] { showLoading(); });
     connect(view, &QTreeView::expanded, this,
             [this](const QModelIndex& index) { syncExpanded(index, true); });
