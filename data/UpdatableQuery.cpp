@@ -394,7 +394,7 @@ void UpdatableQuery::post() {
     }
     // The row as the table stored it (defaults, triggers): what later writes
     // must find it by.
-    Values stored = writeOneRow(sql, parameters, inserting ? nullptr : &original_, compared);
+    Values stored = sendOneRow(sql, parameters, inserting ? nullptr : &original_, compared);
     overlay_[editRecord_] = std::move(stored);
     if (editRecord_ < fetched_.count())
         rowFlags_[editRecord_] |= HasOverlay;
@@ -426,9 +426,9 @@ void UpdatableQuery::remove(RecordId record) {
     Parameters parameters;
     const std::vector<int> compared = firstFields(fields_.size());
     const QString condition = rowCondition(compared, original, parameters);
-    writeOneRow(QStringLiteral("DELETE FROM %1 WHERE %2 RETURNING true")
-                    .arg(sqlIdentifier(tableName_), condition),
-                parameters, &original, compared);
+    sendOneRow(QStringLiteral("DELETE FROM %1 WHERE %2 RETURNING true")
+                   .arg(sqlIdentifier(tableName_), condition),
+               parameters, &original, compared);
     if (editingIt)
         endChange();
     overlay_.erase(record);
@@ -491,9 +491,19 @@ QString UpdatableQuery::returningList() const {
     return columns.join(QStringLiteral(", "));
 }
 
+UpdatableQuery::Values UpdatableQuery::sendOneRow(const QString& sql, const Parameters& parameters,
+                                                  const Values* original,
+                                                  const std::vector<int>& compared) {
+    if (!writeSender_)
+        return writeOneRow(sql, parameters, original, compared);
+    Values stored;
+    writeSender_([&] { stored = writeOneRow(sql, parameters, original, compared); });
+    return stored;
+}
+
 UpdatableQuery::Values UpdatableQuery::writeOneRow(const QString& sql, const Parameters& parameters,
                                                    const Values* original,
-                                                   const std::vector<int>& compared) {
+                                                   const std::vector<int>& compared) const {
     // The write and its COMMIT go to the server at once, one round trip:
     // the server itself refuses to write more than one row, for the scalar
     // subquery over the rows written then fails (cardinality_violation) and

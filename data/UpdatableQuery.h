@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -140,6 +141,15 @@ class UpdatableQuery {
     // rows are found by every declared field.
     const QStringList& keyFields() const;
 
+    // How post() and remove() make their trip to the server: `send` does
+    // the write's statements and nothing else, reading the query without
+    // changing it, so that it may run on another thread while this one
+    // reads the query (and changes nothing in it) until the sender returns.
+    // The sender runs `send` once and returns when it is done, passing its
+    // error on. Empty (as at first): `send` runs on the caller's thread.
+    using WriteSender = std::function<void(const std::function<void()>& send)>;
+    void setWriteSender(WriteSender sender) { writeSender_ = std::move(sender); }
+
   private:
     // A record's values in field order as UTF-8 text; nullopt: NULL.
     using Values = std::vector<std::optional<std::string>>;
@@ -165,7 +175,10 @@ class UpdatableQuery {
     // exactly one row; returns that row's values. original: the row as read,
     // for an update or a delete, and compared the fields that find it.
     Values writeOneRow(const QString& sql, const Parameters& parameters, const Values* original,
-                       const std::vector<int>& compared);
+                       const std::vector<int>& compared) const;
+    // writeOneRow() through the write sender.
+    Values sendOneRow(const QString& sql, const Parameters& parameters, const Values* original,
+                      const std::vector<int>& compared);
     // How many rows of the table hold the original values in those fields.
     int countRows(const Values& original, const std::vector<int>& fields) const;
     // Runs the select, its rows compacted batch by batch as they arrive,
@@ -218,6 +231,8 @@ class UpdatableQuery {
     Values original_; // as shown when the change started; finds the row
 
     std::optional<HeldRows> putAside_; // while a fetch runs
+
+    WriteSender writeSender_;
 };
 
 } // namespace wtarvel

@@ -2,6 +2,9 @@
 
 #include "platform/EventHandler.h"
 
+#include <QEventLoop>
+#include <QThread>
+
 namespace wtarvel {
 
 namespace {
@@ -55,6 +58,7 @@ class ArticleItemModel::ListEvents : public ArticleListObserver {
 ArticleItemModel::ArticleItemModel(ArticleList& list, QObject* parent)
     : GridItemModel(parent), list_(list), listEvents_(std::make_unique<ListEvents>(*this)) {
     list_.setObserver(listEvents_.get());
+    list_.setWriteSender([this](const std::function<void()>& send) { sendWrite(send); });
     showArrivalsTimer_.setSingleShot(true);
     connect(&showArrivalsTimer_, &QTimer::timeout, this,
             [this] { list_.showLoaded(arrivalsShownUpTo_); });
@@ -62,6 +66,7 @@ ArticleItemModel::ArticleItemModel(ArticleList& list, QObject* parent)
 
 ArticleItemModel::~ArticleItemModel() {
     list_.setObserver(nullptr); // nobody is told of a model going away
+    list_.setWriteSender({});
     if (!select_)
         return;
     select_.reset();
@@ -94,6 +99,33 @@ void ArticleItemModel::startLoad() {
     }
     if (!again)
         emit loadStarted();
+}
+
+void ArticleItemModel::sendWrite(const std::function<void()>& send) {
+    std::exception_ptr error;
+    const std::unique_ptr<QThread> sender(QThread::create([&] {
+        try {
+            send();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }));
+    QEventLoop sent;
+    connect(sender.get(), &QThread::finished, &sent, &QEventLoop::quit);
+    writing_ = true;
+    emit writingChanged();
+    sender->start();
+    // Painting, timers and the panel go on; the operator's keys, clicks and
+    // closing the window are held until the write is done (Qt delivers them
+    // then, in order), so that nothing uses the list or the connection
+    // meanwhile. The thread's waits for the server are bounded (see
+    // Connection), and so is this one.
+    sent.exec(QEventLoop::ExcludeUserInputEvents);
+    sender->wait();
+    writing_ = false;
+    emit writingChanged();
+    if (error)
+        std::rethrow_exception(error);
 }
 
 void ArticleItemModel::cancelLoad() {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 
 namespace wtarvel {
@@ -69,6 +70,15 @@ class ArticleItemModel : public GridItemModel {
     // Up to how many rows a load's arrivals are shown without being asked.
     void setArrivalsShownUpTo(int rows) { arrivalsShownUpTo_ = rows; }
 
+    // A post or a delete (also one that moving to another row, Cauta,
+    // inserting or closing the window makes) is sent to the server from a
+    // thread of its own while the event loop keeps turning (the grid paints,
+    // the panel says so: isWriting()); what the operator does meanwhile
+    // waits until the write is done or refused, then happens as it would
+    // have, and the operation that wrote goes on or fails as it would have.
+    // The connection is the write's alone meanwhile.
+    bool isWriting() const override { return writing_; }
+
     // Changes of the view go to the list; a filter set from the filter row
     // that fails goes to the error display.
     void setFilter(int column, const QString& value) override;
@@ -100,6 +110,10 @@ class ArticleItemModel : public GridItemModel {
     // What the list tells, turned into the model's signals.
     class ListEvents;
 
+    // Runs a write's trip to the server on a thread of its own and returns
+    // when it is done, passing its error on.
+    void sendWrite(const std::function<void()>& send);
+
     // Takes what the load's thread has delivered; on the model's thread.
     void takeLoaded();
     // Lets the load's thread go, then ends the load in the list, and tells
@@ -125,6 +139,7 @@ class ArticleItemModel : public GridItemModel {
     // Set while a call of takeLoaded() is on its way, so that batches that
     // arrive meanwhile do not queue calls of their own.
     std::atomic<bool> takePosted_ = false;
+    bool writing_ = false;
 };
 
 } // namespace wtarvel

@@ -147,7 +147,23 @@ ArticleList::Observed ArticleList::observed() const {
                                                                  : dsArticole_.editRecord()};
 }
 
+void ArticleList::setWriteSender(UpdatableQuery::WriteSender sender) {
+    if (!sender)
+        return dsArticole_.setWriteSender({});
+    dsArticole_.setWriteSender(
+        [this, sender = std::move(sender)](const std::function<void()>& send) {
+            struct Sending {
+                bool& sending;
+                ~Sending() { sending = false; }
+            } sending{sending_};
+            sending_ = true;
+            sender(send);
+        });
+}
+
 template <typename Operation> void ArticleList::announcing(Operation&& operation) {
+    if (sending_)
+        throw std::logic_error("ArticleList: an operation while a write is on its way");
     if (announcing_ > 0 || !observer_)
         return operation();
     struct Announce {

@@ -52,6 +52,12 @@ class ArticleList : private RecordSource {
 
     // One observer at a time; nullptr for none.
     void setObserver(ArticleListObserver* observer) { observer_ = observer; }
+    // How posts and deletes make their trip to the server (see
+    // UpdatableQuery::setWriteSender): the window sends them from another
+    // thread; without a sender they are sent on the caller's. While a write
+    // is on its way the list is only read: an operation started meanwhile
+    // (from inside the sender) throws std::logic_error and changes nothing.
+    void setWriteSender(UpdatableQuery::WriteSender sender);
 
     const UpdatableQuery& dsArticole() const { return dsArticole_; }
     const GridViewEngine& view() const { return view_; }
@@ -229,6 +235,7 @@ class ArticleList : private RecordSource {
     std::optional<QString> refusal_;
 
     ArticleListObserver* observer_ = nullptr;
+    bool sending_ = false;     // a write on its way to the server
     int announcing_ = 0;       // operations under way
     int rearranging_ = 0;      // changes under way that make the rows anew
     std::uint64_t resets_ = 0; // rows made anew so far

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace wtarvel;
 using namespace wtarvel::test;
@@ -392,6 +393,49 @@ TEST_F(ArticleListTest, CancelAndDelete) {
     EXPECT_EQ(list.dsArticole().value(*list.currentRecord(), Categorie), u"Sare iodata");
 
     list.deleteCurrent();
+    EXPECT_EQ(shown(), (Rows{"Bere blonda", "Faina", "apa plata", "Ăvădanie"}));
+    EXPECT_EQ(categorieInDatabase("Sare"), "<no row>");
+}
+
+TEST_F(ArticleListTest, WritesGoThroughTheSenderWhichMayRunThemOnAnotherThread) {
+    int sent = 0;
+    list.setWriteSender([&](const std::function<void()>& send) {
+        ++sent;
+        // Nothing changes the list while its write is on its way.
+        EXPECT_THROW(list.setCurrentRow(0), std::logic_error);
+        EXPECT_THROW(list.cancel(), std::logic_error);
+        std::exception_ptr error;
+        std::thread([&] {
+            try {
+                send();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }).join();
+        if (error)
+            std::rethrow_exception(error);
+    });
+    list.cauta();
+    list.setCurrentRow(rowOf("Faina"));
+    list.setValue(Categorie, QStringLiteral("Faina neagra"));
+    list.setCurrentRow(rowOf("Sare"));
+    EXPECT_EQ(sent, 1);
+    EXPECT_EQ(categorieInDatabase("Faina"), "Faina neagra");
+    EXPECT_EQ(list.view().currentRow(), rowOf("Sare"));
+
+    // Refused on the other thread: as when sent on this one.
+    list.setValue(Um, QStringLiteral("bucati"));
+    EXPECT_EQ(dataErrorOf([&] { list.setCurrentRow(0); }),
+              "ERROR:  value too long for type character varying(5)");
+    EXPECT_EQ(sent, 2);
+    EXPECT_EQ(list.view().currentRow(), rowOf("Sare"));
+    EXPECT_EQ(list.dsArticole().state(), UpdatableQuery::State::Edit);
+    EXPECT_EQ(list.refusal(),
+              QStringLiteral("ERROR:  value too long for type character varying(5)"));
+
+    list.cancel();
+    list.deleteCurrent();
+    EXPECT_EQ(sent, 3);
     EXPECT_EQ(shown(), (Rows{"Bere blonda", "Faina", "apa plata", "Ăvădanie"}));
     EXPECT_EQ(categorieInDatabase("Sare"), "<no row>");
 }

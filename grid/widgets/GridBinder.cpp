@@ -112,6 +112,9 @@ void GridBinder::connectWidgets() {
         showLoading();
     });
     connect(&model_, &GridItemModel::loadProgress, this, [this] { showRowState(); });
+    // While a change is written the rows show the row written, not the one
+    // the view was moving to (which it moves to once written).
+    connect(&model_, &GridItemModel::writingChanged, this, [this] { showCurrentRow(); });
     connect(&model_, &GridItemModel::loadEnded, this, [this] { showLoading(); });
     connect(view, &QTreeView::expanded, this,
             [this](const QModelIndex& index) { syncExpanded(index, true); });
@@ -236,9 +239,10 @@ void GridBinder::showRowState() {
                                       : pending->inserted ? GridTreeView::RowState::Insert
                                                           : GridTreeView::RowState::Edit);
     widgets_.navigator->setInfoText(
-        model_.isLoading() ? u"Se incarca\u2026 "_s + QString::number(model_.loadedRecordCount())
-        : loadCancelled_   ? u"Incarcare anulata: "_s + view.positionText()
-                           : view.positionText());
+        model_.isWriting()   ? u"Se salveaza\u2026"_s
+        : model_.isLoading() ? u"Se incarca\u2026 "_s + QString::number(model_.loadedRecordCount())
+        : loadCancelled_     ? u"Incarcare anulata: "_s + view.positionText()
+                             : view.positionText());
     // Said where the rows would be, once the rows are in.
     widgets_.view->setEmptyText(!model_.isLoading() && filterHidesEveryRecord(view) ? noMatchText_
                                                                                     : QString());

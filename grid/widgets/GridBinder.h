@@ -36,7 +36,8 @@ class RecordNavigator;
 //   bookmark and takes the keyboard to the filter row; its panel shows the
 //   position, or the records counted while they load ("Se incarca… N"),
 //   or that the last load was cancelled ("Incarcare anulata: " before the
-//   position) until the next one starts;
+//   position) until the next one starts, or "Se salveaza…" while a change
+//   is being written;
 // - on the rows, Enter moves to the next cell (or opens or closes a group
 //   row), Escape cancels a load, Ctrl+C copies the current cell,
 //   Ctrl+Shift+C the current row (its shown columns in the order shown, as

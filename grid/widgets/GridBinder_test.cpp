@@ -83,6 +83,11 @@ class TestGridModel : public GridItemModel {
     bool isLoading() const override { return false; }
     int loadedRecordCount() const override { return 0; }
     void cancelLoad() override {}
+    bool isWriting() const override { return writing_; }
+    void setWriting(bool writing) {
+        writing_ = writing;
+        emit writingChanged();
+    }
 
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
@@ -111,6 +116,7 @@ class TestGridModel : public GridItemModel {
 
     test::TestRecordSource source_;
     GridViewEngine view_;
+    bool writing_ = false;
 };
 
 class GridBinderTest : public ::testing::Test {
@@ -223,6 +229,13 @@ TEST_F(GridBinderTest, WhatTheModelChangesShowsInTheWidgets) {
              EXPECT_EQ(t.view->currentIndex().row(), 2);
              EXPECT_EQ(t.navigator->infoText(), "3 of 4");
              EXPECT_TRUE(t.navigator->button(NavigatorButton::Prior)->isEnabled());
+         }},
+        {"a change being written: said in the panel, the position again once written",
+         [](TestGridModel& m) { m.setWriting(true); },
+         [](GridBinderTest& t) {
+             EXPECT_EQ(t.navigator->infoText(), "Se salveaza\u2026");
+             t.model->setWriting(false);
+             EXPECT_EQ(t.navigator->infoText(), "1 of 4");
          }},
     };
     for (const Case& c : cases) {

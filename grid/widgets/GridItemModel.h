@@ -67,6 +67,9 @@ class GridItemModel : public QAbstractItemModel {
     virtual bool isLoading() const = 0;
     virtual int loadedRecordCount() const = 0;
     virtual void cancelLoad() = 0;
+    // Whether a change is being written (writingChanged() tells when that
+    // starts and ends).
+    virtual bool isWriting() const = 0;
 
     // The filter values a column's filter button offers beside the column's
     // values: the named conditions that apply to it. None here.
@@ -95,6 +98,7 @@ class GridItemModel : public QAbstractItemModel {
     // The load ended: complete, cancelled, or (failure set) failed, the
     // records as they were before it.
     void loadEnded(std::exception_ptr failure);
+    void writingChanged();
 
   private:
     // The group whose children an index's children are: -1 for the root.
