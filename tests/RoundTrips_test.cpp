@@ -1,0 +1,162 @@
+// The round trips the tool makes to the company database, counted by a proxy
+// before the TLS server (without a delay: it counts, the benchmark times):
+// sign-in's company statements go in one pipeline after the connection,
+// and on a connection that is still open a posted edit, an insert or a
+// delete takes at most two round trips and Cauta at most three.
+#include "data/Connection.h"
+#include "data/TableDefinitions.h"
+#include "data/TdmCon.h"
+#include "labels/ArticleList.h"
+#include "login/LoginTable.h"
+#include "login/SignIn.h"
+#include "tests/support/DelayProxy.h"
+#include "tests/support/QtFiles.h"
+#include "tests/support/SignInTestDatabases.h"
+#include "tests/support/SqlFixtures.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace wtarvel;
+using namespace wtarvel::test;
+
+namespace {
+
+enum Column { Articol, Categorie, Um };
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+class RoundTripsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WTARVEL_REQUIRE_PG_SERVER();
+        ASSERT_TRUE(dir.isValid());
+        proxy = std::make_unique<DelayProxy>(pgTestServer()->port);
+        // The test password file, and the role's password for the proxy's
+        // port.
+        passFile = dir.filePath(QStringLiteral("pgpass"));
+        writeFile(passFile, readFile(QString::fromStdString(pgTestServer()->passFile)) +
+                                QByteArray::fromStdString(
+                                    pgTestServer()->host + ":" + proxy->port() +
+                                    ":*:" + pgTestServer()->role + ":" + rolePassword() + "\n"));
+        QFile::setPermissions(passFile, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // The role's password, from the test password file.
+    static std::string rolePassword() {
+        const std::string prefix =
+            pgTestServer()->host + ":" + pgTestServer()->port + ":*:" + pgTestServer()->role + ":";
+        for (const QByteArray& line :
+             readFile(QString::fromStdString(pgTestServer()->passFile)).split('\n'))
+            if (line.startsWith(QByteArray::fromStdString(prefix)))
+                return line.mid(static_cast<qsizetype>(prefix.size())).toStdString();
+        ADD_FAILURE() << "no password for the role in the test password file";
+        return {};
+    }
+
+    // What one connection through the proxy costs, as the tool makes it
+    // (TLS preferred, scram), before any statement.
+    int connectRoundTrips(const std::string& database) {
+        const std::string passFileName = passFile.toStdString();
+        const char* keys[] = {"host", "port", "user", "dbname", "sslmode", "passfile", nullptr};
+        const char* values[] = {pgTestServer()->host.c_str(),
+                                proxy->port().c_str(),
+                                pgTestServer()->role.c_str(),
+                                database.c_str(),
+                                "prefer",
+                                passFileName.c_str(),
+                                nullptr};
+        proxy->reset();
+        {
+            PgConnPtr connection(PQconnectdbParams(keys, values, 0));
+            EXPECT_EQ(PQstatus(connection.get()), CONNECTION_OK)
+                << PQerrorMessage(connection.get());
+        }
+        const DelayProxy::Counts counts = proxy->count();
+        EXPECT_EQ(counts.connections, 1);
+        proxy->reset();
+        return counts.roundTrips;
+    }
+
+    std::unique_ptr<DelayProxy> proxy;
+    QTemporaryDir dir;
+    QString passFile;
+};
+
+} // namespace
+
+TEST_F(RoundTripsTest, SignInSendsTheCompanysStatementsInOnePipeline) {
+    const SignInTestDatabases databases =
+        createSignInTestDatabases(testDatabaseName("wt_rt_reg"), testDatabaseName("wt_rt_sha"),
+                                  testDatabaseName("wt_rt_plain"), proxy->port());
+    const int connect = connectRoundTrips(databases.plainCompany);
+
+    // The registry on the server itself, the company through the proxy.
+    Settings settings = testServerSettings();
+    settings.passFile = passFile;
+    TdmCon dmCon(settings);
+    dmCon.conTezMob.setDatabase(q(databases.registry));
+    LoginTable dsLogin;
+    SignIn(dmCon, dsLogin, dir.filePath(QStringLiteral("login.json")), QStringLiteral("wtarvel"))
+        .run(q(sample::plainCompany), q(sample::plainUser), q(sample::plainPassword));
+    EXPECT_EQ(dmCon.glUserRol.toStdString(), sample::plainRole);
+    EXPECT_EQ(proxy->count(), (DelayProxy::Counts{1, connect + 1}))
+        << "one connection costs " << connect << " round trips";
+}
+
+// Cauta once, so that the connection is open; then each write and Cauta
+// again on it.
+TEST_F(RoundTripsTest, WritesAndCautaOnAWarmConnection) {
+    const std::string database = testDatabaseName("wt_rt_articles");
+    pgRecreateDatabase(database);
+    std::string sql = companyArticolTableSql().toStdString() + ";\n";
+    for (const char* articol : {"Cui", "Piulita", "Surub"})
+        sql += insertRowSql(
+            articolTable(),
+            {{"articol", sqlText(articol)}, {"um", "'buc'"}, {"discontinued", "false"}});
+    execAsRole(database, sql);
+    Connection conTez(QStringLiteral("conTez"));
+    pointAtTestDatabase(conTez, database);
+    conTez.setPort(std::stoi(proxy->port()));
+    conTez.setPassFile(passFile);
+    conTez.setSslMode(SslMode::Prefer);
+    conTez.setDisconnectedMode(true);
+    ArticleList list(conTez);
+    list.cauta();
+
+    const struct {
+        const char* what;
+        int most;
+        std::function<void()> action;
+    } cases[] = {
+        {"a posted edit", 2,
+         [&] {
+             list.setCurrentRow(0);
+             list.setValue(Categorie, QStringLiteral("Cui de tabla"));
+             list.post();
+         }},
+        {"a posted insert", 2,
+         [&] {
+             list.insert();
+             list.setValue(Articol, QStringLiteral("Saiba"));
+             list.setValue(Um, QStringLiteral("buc"));
+             list.post();
+         }},
+        {"a delete", 2, [&] { list.deleteCurrent(); }},
+        {"Cauta", 3, [&] { list.cauta(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        proxy->reset();
+        c.action();
+        const DelayProxy::Counts counts = proxy->count();
+        EXPECT_EQ(counts.connections, 0) << counts;
+        EXPECT_LE(counts.roundTrips, c.most) << counts;
+    }
+    EXPECT_EQ(list.view().rowCount(), 3);
+}
