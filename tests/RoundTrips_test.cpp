@@ -2,10 +2,12 @@
 // before the TLS server (without a delay: it counts, the benchmark times):
 // sign-in's company statements go in one pipeline after the connection,
 // and on a connection that is still open a posted edit, an insert or a
-// delete takes at most two round trips and Cauta at most three.
+// delete takes at most two round trips and Cauta at most three, in the
+// window until the first rows.
 #include "data/Connection.h"
 #include "data/TableDefinitions.h"
 #include "data/TdmCon.h"
+#include "labels/ArticleItemModel.h"
 #include "labels/ArticleList.h"
 #include "login/LoginTable.h"
 #include "login/SignIn.h"
@@ -14,11 +16,14 @@
 #include "tests/support/SignInTestDatabases.h"
 #include "tests/support/SqlFixtures.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 using namespace wtarvel;
 using namespace wtarvel::test;
@@ -36,7 +41,7 @@ class RoundTripsTest : public ::testing::Test {
     void SetUp() override {
         WTARVEL_REQUIRE_PG_SERVER();
         ASSERT_TRUE(dir.isValid());
-        proxy = std::make_unique<DelayProxy>(pgTestServer()->port);
+        proxy = std::make_unique<DelayProxy>(pgTestServer()->port, delayMs());
         // The test password file, and the role's password for the proxy's
         // port.
         passFile = dir.filePath(QStringLiteral("pgpass"));
@@ -46,6 +51,10 @@ class RoundTripsTest : public ::testing::Test {
                                     ":*:" + pgTestServer()->role + ":" + rolePassword() + "\n"));
         QFile::setPermissions(passFile, QFile::ReadOwner | QFile::WriteOwner);
     }
+
+    // The proxy's delay each way: none, but where the test must see a count
+    // before the client's next turn.
+    virtual int delayMs() const { return 0; }
 
     // The role's password, from the test password file.
     static std::string rolePassword() {
@@ -81,6 +90,24 @@ class RoundTripsTest : public ::testing::Test {
         EXPECT_EQ(counts.connections, 1);
         proxy->reset();
         return counts.roundTrips;
+    }
+
+    // conTez at a company database of three articles through the proxy, as
+    // sign-in leaves it.
+    void pointAtArticles(Connection& conTez) {
+        const std::string database = testDatabaseName("wt_rt_articles");
+        pgRecreateDatabase(database);
+        std::string sql = companyArticolTableSql().toStdString() + ";\n";
+        for (const char* articol : {"Cui", "Piulita", "Surub"})
+            sql += insertRowSql(
+                articolTable(),
+                {{"articol", sqlText(articol)}, {"um", "'buc'"}, {"discontinued", "false"}});
+        execAsRole(database, sql);
+        pointAtTestDatabase(conTez, database);
+        conTez.setPort(std::stoi(proxy->port()));
+        conTez.setPassFile(passFile);
+        conTez.setSslMode(SslMode::Prefer);
+        conTez.setDisconnectedMode(true);
     }
 
     std::unique_ptr<DelayProxy> proxy;
@@ -159,4 +186,45 @@ TEST_F(RoundTripsTest, WritesAndCautaOnAWarmConnection) {
         EXPECT_LE(counts.roundTrips, c.most) << counts;
     }
     EXPECT_EQ(list.view().rowCount(), 3);
+}
+
+namespace {
+
+// The window's Cauta, which loads in the background: counted when the first
+// rows are shown, on a link slow enough for the count to be read before the
+// client's next turn.
+class BackgroundCautaTest : public RoundTripsTest {
+  protected:
+    int delayMs() const override { return 20; }
+
+    static inline int argc = 1;
+    static inline char name[] = "round_trips_test";
+    static inline char* argv[] = {name, nullptr};
+    QCoreApplication application{argc, argv};
+};
+
+} // namespace
+
+TEST_F(BackgroundCautaTest, UntilTheFirstRowsOnAWarmConnection) {
+    Connection conTez(QStringLiteral("conTez"));
+    pointAtArticles(conTez);
+    ArticleList list(conTez);
+    ArticleItemModel model(list);
+    std::optional<DelayProxy::Counts> atFirstRows;
+    const auto load = [&] {
+        atFirstRows.reset();
+        model.startLoad();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !model.isLoading(); }, 30000));
+    };
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&] {
+        if (!atFirstRows)
+            atFirstRows = proxy->count();
+    });
+    load();
+    proxy->reset();
+    load();
+    ASSERT_TRUE(atFirstRows.has_value());
+    EXPECT_EQ(atFirstRows->connections, 0) << *atFirstRows;
+    EXPECT_LE(atFirstRows->roundTrips, 3) << *atFirstRows;
+    EXPECT_EQ(model.rowCount(), 3);
 }
