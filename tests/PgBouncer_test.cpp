@@ -38,8 +38,8 @@ std::string articleSql(const char* articol, const char* categorie, const char* c
 // The plain company's articles; "Surub" has a wrong check digit.
 std::string articlesSql() {
     return companyArticolTableSql().toStdString() + ";\n" +
-           articleSql("Cui", "Cui de tabla", "5940000000017") +
-           articleSql("Piulita", "Piulita M4", "5940000000031") +
+           articleSql("Cui", "Cui de tabla", "5940000000011") +
+           articleSql("Piulita", "Piulita M4", "5940000000035") +
            articleSql("Surub", "Surub M4", "5940000000030");
 }
 
@@ -129,9 +129,9 @@ TEST_F(PgBouncerTest, SignInExportAndBarcodeCheck) {
     const CheckResult book =
         runXlsxCheck(out.toStdString(), {{"A2", ExpectedValue::text(u"Surub")},
                                          {"A3", ExpectedValue::text(u"Piulita")},
-                                         {"A4", ExpectedValue::text(u"Cui")},
-                                         {"A5", ExpectedValue::none()}});
+                                         {"A4", ExpectedValue::text(u"Cui")}});
     EXPECT_EQ(book.exitCode, 0) << book.output;
+    EXPECT_NE(book.output.find("dimensions=A1:E4 "), std::string::npos) << book.output;
 
     const CliResult checked = cli({"check-barcodes"});
     EXPECT_EQ(checked.exitCode, 0) << checked.err;
