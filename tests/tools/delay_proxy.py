@@ -94,15 +94,22 @@ async def serve_client(client_reader, client_writer, target, delay, counts):
     counts.connections += 1
     link = Link(counts)
     server_writer = None
+    directions = []
     try:
         await asyncio.sleep(2 * delay)
         server_reader, server_writer = await asyncio.open_connection(*target)
-        await asyncio.gather(
-            forward(client_reader, server_writer, link, "client", delay),
-            forward(server_reader, client_writer, link, "server", delay))
+        directions = [
+            asyncio.create_task(forward(client_reader, server_writer, link, "client", delay)),
+            asyncio.create_task(forward(server_reader, client_writer, link, "server", delay))]
+        # Both ways to their ends, or both closed when one fails.
+        await asyncio.wait(directions, return_when=asyncio.FIRST_EXCEPTION)
     except (ConnectionError, OSError):
         pass
     finally:
+        for direction in directions:
+            # A way that broke (the peer went away) ends its link, no more.
+            if not direction.cancel() and not direction.cancelled():
+                direction.exception()
         for writer in (client_writer, server_writer):
             if writer is not None:
                 writer.close()
