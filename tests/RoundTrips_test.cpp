@@ -139,20 +139,8 @@ TEST_F(RoundTripsTest, SignInSendsTheCompanysStatementsInOnePipeline) {
 // Cauta once, so that the connection is open; then each write and Cauta
 // again on it.
 TEST_F(RoundTripsTest, WritesAndCautaOnAWarmConnection) {
-    const std::string database = testDatabaseName("wt_rt_articles");
-    pgRecreateDatabase(database);
-    std::string sql = companyArticolTableSql().toStdString() + ";\n";
-    for (const char* articol : {"Cui", "Piulita", "Surub"})
-        sql += insertRowSql(
-            articolTable(),
-            {{"articol", sqlText(articol)}, {"um", "'buc'"}, {"discontinued", "false"}});
-    execAsRole(database, sql);
     Connection conTez(QStringLiteral("conTez"));
-    pointAtTestDatabase(conTez, database);
-    conTez.setPort(std::stoi(proxy->port()));
-    conTez.setPassFile(passFile);
-    conTez.setSslMode(SslMode::Prefer);
-    conTez.setDisconnectedMode(true);
+    pointAtArticles(conTez);
     ArticleList list(conTez);
     list.cauta();
 

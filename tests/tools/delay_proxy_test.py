@@ -14,6 +14,8 @@ import threading
 import time
 import unittest
 
+from standin_server import read_exactly
+
 PROXY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "delay_proxy.py")
 
 
@@ -62,16 +64,6 @@ class Proxy:
         self.process.stdout.close()
 
 
-def receive(sock, count):
-    data = b""
-    while len(data) < count:
-        chunk = sock.recv(count - len(data))
-        if not chunk:
-            raise ConnectionError("closed")
-        data += chunk
-    return data
-
-
 class DelayProxyTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -93,12 +85,12 @@ class DelayProxyTest(unittest.TestCase):
         # The connection is made after one round trip, the echo after another.
         start = time.monotonic()
         sock.sendall(b"ping")
-        self.assertEqual(receive(sock, 4), b"ping")
+        self.assertEqual(read_exactly(sock, 4), b"ping")
         self.assertGreaterEqual(time.monotonic() - start, 0.2)
         for _ in range(2):
             start = time.monotonic()
             sock.sendall(b"ping")
-            self.assertEqual(receive(sock, 4), b"ping")
+            self.assertEqual(read_exactly(sock, 4), b"ping")
             self.assertGreaterEqual(time.monotonic() - start, 0.1)
 
     def test_pipelined_chunks_share_one_delay(self):
@@ -107,12 +99,12 @@ class DelayProxyTest(unittest.TestCase):
         proxy = self.proxy(100)
         sock = self.connect(proxy)
         sock.sendall(b"x")
-        receive(sock, 1)
+        read_exactly(sock, 1)
         start = time.monotonic()
         for _ in range(20):
             sock.sendall(b"y" * 10)
             time.sleep(0.005)
-        receive(sock, 200)
+        read_exactly(sock, 200)
         elapsed = time.monotonic() - start
         self.assertGreaterEqual(elapsed, 0.2)
         self.assertLess(elapsed, 2.0)
@@ -123,22 +115,22 @@ class DelayProxyTest(unittest.TestCase):
         sock = self.connect(proxy)
         for _ in range(3):
             sock.sendall(b"abc")
-            receive(sock, 3)
+            read_exactly(sock, 3)
         self.assertEqual(proxy.ask("count"), "connections 1 round-trips 3 turns 6")
 
         # After a reset the connection's next request is a turn again.
         self.assertEqual(proxy.ask("reset"), "reset")
         self.assertEqual(proxy.ask("count"), "connections 0 round-trips 0 turns 0")
         sock.sendall(b"abc")
-        receive(sock, 3)
+        read_exactly(sock, 3)
         self.assertEqual(proxy.ask("count"), "connections 0 round-trips 1 turns 2")
 
         # A second connection counts on its own: its first chunk is a turn.
         other = self.connect(proxy)
         other.sendall(b"de")
-        receive(other, 2)
+        read_exactly(other, 2)
         sock.sendall(b"f")
-        receive(sock, 1)
+        read_exactly(sock, 1)
         self.assertEqual(proxy.ask("count"), "connections 1 round-trips 3 turns 6")
         self.assertEqual(proxy.ask("frobnicate"), "unknown command: frobnicate")
 
@@ -147,7 +139,7 @@ class DelayProxyTest(unittest.TestCase):
         sock = self.connect(proxy)
         data = bytes(range(256)) * 1024
         sock.sendall(data)
-        self.assertEqual(receive(sock, len(data)), data)
+        self.assertEqual(read_exactly(sock, len(data)), data)
 
 
 if __name__ == "__main__":
