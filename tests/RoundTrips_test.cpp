@@ -50,6 +50,10 @@ class RoundTripsTest : public ::testing::Test {
                                     pgTestServer()->host + ":" + proxy->port() +
                                     ":*:" + pgTestServer()->role + ":" + rolePassword() + "\n"));
         QFile::setPermissions(passFile, QFile::ReadOwner | QFile::WriteOwner);
+        // The registry on the server itself.
+        Settings settings = testServerSettings();
+        settings.passFile = passFile;
+        dmCon = std::make_unique<TdmCon>(settings);
     }
 
     // The proxy's delay each way: none, but where the test must see a count
@@ -94,7 +98,8 @@ class RoundTripsTest : public ::testing::Test {
 
     // conTez at a company database of three articles through the proxy, as
     // sign-in leaves it.
-    void pointAtArticles(Connection& conTez) {
+    void pointAtArticles() {
+        Connection& conTez = dmCon->conTez;
         const std::string database = testDatabaseName("wt_rt_articles");
         pgRecreateDatabase(database);
         std::string sql = companyArticolTableSql().toStdString() + ";\n";
@@ -103,16 +108,16 @@ class RoundTripsTest : public ::testing::Test {
                 articolTable(),
                 {{"articol", sqlText(articol)}, {"um", "'buc'"}, {"discontinued", "false"}});
         execAsRole(database, sql);
-        pointAtTestDatabase(conTez, database);
+        conTez.setServer(QString::fromStdString(pgTestServer()->host));
         conTez.setPort(std::stoi(proxy->port()));
-        conTez.setPassFile(passFile);
+        conTez.setDatabase(QString::fromStdString(database));
         conTez.setSslMode(SslMode::Prefer);
-        conTez.setDisconnectedMode(true);
     }
 
     std::unique_ptr<DelayProxy> proxy;
     QTemporaryDir dir;
     QString passFile;
+    std::unique_ptr<TdmCon> dmCon; // the registry on the server, the company through the proxy
 };
 
 } // namespace
@@ -123,15 +128,11 @@ TEST_F(RoundTripsTest, SignInSendsTheCompanysStatementsInOnePipeline) {
                                   testDatabaseName("wt_rt_plain"), proxy->port());
     const int connect = connectRoundTrips(databases.plainCompany);
 
-    // The registry on the server itself, the company through the proxy.
-    Settings settings = testServerSettings();
-    settings.passFile = passFile;
-    TdmCon dmCon(settings);
-    dmCon.conTezMob.setDatabase(q(databases.registry));
+    dmCon->conTezMob.setDatabase(q(databases.registry));
     LoginTable dsLogin;
-    SignIn(dmCon, dsLogin, dir.filePath(QStringLiteral("login.json")), QStringLiteral("wtarvel"))
+    SignIn(*dmCon, dsLogin, dir.filePath(QStringLiteral("login.json")), QStringLiteral("wtarvel"))
         .run(q(sample::plainCompany), q(sample::plainUser), q(sample::plainPassword));
-    EXPECT_EQ(dmCon.glUserRol.toStdString(), sample::plainRole);
+    EXPECT_EQ(dmCon->glUserRol.toStdString(), sample::plainRole);
     EXPECT_EQ(proxy->count(), (DelayProxy::Counts{1, connect + 1}))
         << "one connection costs " << connect << " round trips";
 }
@@ -139,9 +140,8 @@ TEST_F(RoundTripsTest, SignInSendsTheCompanysStatementsInOnePipeline) {
 // Cauta once, so that the connection is open; then each write and Cauta
 // again on it.
 TEST_F(RoundTripsTest, WritesAndCautaOnAWarmConnection) {
-    Connection conTez(QStringLiteral("conTez"));
-    pointAtArticles(conTez);
-    ArticleList list(conTez);
+    pointAtArticles();
+    ArticleList list(dmCon->conTez);
     list.cauta();
 
     const struct {
@@ -194,9 +194,8 @@ class BackgroundCautaTest : public RoundTripsTest {
 } // namespace
 
 TEST_F(BackgroundCautaTest, UntilTheFirstRowsOnAWarmConnection) {
-    Connection conTez(QStringLiteral("conTez"));
-    pointAtArticles(conTez);
-    ArticleList list(conTez);
+    pointAtArticles();
+    ArticleList list(dmCon->conTez);
     ArticleItemModel model(list);
     std::optional<DelayProxy::Counts> atFirstRows;
     const auto load = [&] {
