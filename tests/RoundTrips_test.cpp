@@ -1,5 +1,5 @@
 // The round trips the tool makes to the company database, counted by a proxy
-// before the TLS server (without a delay: it counts, the benchmark times):
+// before the TLS server (with a short delay: it counts, the benchmark times):
 // sign-in's company statements go in one pipeline after the connection,
 // and on a connection that is still open a posted edit, an insert or a
 // delete takes at most two round trips and Cauta at most three, in the
@@ -41,7 +41,11 @@ class RoundTripsTest : public ::testing::Test {
     void SetUp() override {
         WTARVEL_REQUIRE_PG_SERVER();
         ASSERT_TRUE(dir.isValid());
-        proxy = std::make_unique<DelayProxy>(pgTestServer()->port, delayMs());
+        // A short delay each way, so that what one side sends at once arrives
+        // as one turn (without it the server may answer a first part, the
+        // end of TLS, before the rest arrives), and so that a count is read
+        // before the client's next turn.
+        proxy = std::make_unique<DelayProxy>(pgTestServer()->port, 20);
         // The test password file, and the role's password for the proxy's
         // port.
         passFile = dir.filePath(QStringLiteral("pgpass"));
@@ -55,10 +59,6 @@ class RoundTripsTest : public ::testing::Test {
         settings.passFile = passFile;
         dmCon = std::make_unique<TdmCon>(settings);
     }
-
-    // The proxy's delay each way: none, but where the test must see a count
-    // before the client's next turn.
-    virtual int delayMs() const { return 0; }
 
     // The role's password, from the test password file.
     static std::string rolePassword() {
@@ -179,12 +179,9 @@ TEST_F(RoundTripsTest, WritesAndCautaOnAWarmConnection) {
 namespace {
 
 // The window's Cauta, which loads in the background: counted when the first
-// rows are shown, on a link slow enough for the count to be read before the
-// client's next turn.
+// rows are shown.
 class BackgroundCautaTest : public RoundTripsTest {
   protected:
-    int delayMs() const override { return 20; }
-
     static inline int argc = 1;
     static inline char name[] = "round_trips_test";
     static inline char* argv[] = {name, nullptr};
