@@ -73,7 +73,8 @@ class RoundTripsTest : public ::testing::Test {
     }
 
     // What one connection through the proxy costs, as the tool makes it
-    // (TLS preferred, scram), before any statement.
+    // (TLS preferred, scram), before any statement; counted before it is
+    // closed, since the server answers the close of TLS too.
     int connectRoundTrips(const std::string& database) {
         const std::string passFileName = passFile.toStdString();
         const char* keys[] = {"host", "port", "user", "dbname", "sslmode", "passfile", nullptr};
@@ -85,14 +86,10 @@ class RoundTripsTest : public ::testing::Test {
                                 passFileName.c_str(),
                                 nullptr};
         proxy->reset();
-        {
-            PgConnPtr connection(PQconnectdbParams(keys, values, 0));
-            EXPECT_EQ(PQstatus(connection.get()), CONNECTION_OK)
-                << PQerrorMessage(connection.get());
-        }
+        PgConnPtr connection(PQconnectdbParams(keys, values, 0));
+        EXPECT_EQ(PQstatus(connection.get()), CONNECTION_OK) << PQerrorMessage(connection.get());
         const DelayProxy::Counts counts = proxy->count();
         EXPECT_EQ(counts.connections, 1);
-        proxy->reset();
         return counts.roundTrips;
     }
 
@@ -126,14 +123,15 @@ TEST_F(RoundTripsTest, SignInSendsTheCompanysStatementsInOnePipeline) {
     const SignInTestDatabases databases =
         createSignInTestDatabases(testDatabaseName("wt_rt_reg"), testDatabaseName("wt_rt_sha"),
                                   testDatabaseName("wt_rt_plain"), proxy->port());
-    const int connect = connectRoundTrips(databases.plainCompany);
-
+    proxy->reset();
     dmCon->conTezMob.setDatabase(q(databases.registry));
     LoginTable dsLogin;
     SignIn(*dmCon, dsLogin, dir.filePath(QStringLiteral("login.json")), QStringLiteral("wtarvel"))
         .run(q(sample::plainCompany), q(sample::plainUser), q(sample::plainPassword));
     EXPECT_EQ(dmCon->glUserRol.toStdString(), sample::plainRole);
-    EXPECT_EQ(proxy->count(), (DelayProxy::Counts{1, connect + 1}))
+    const DelayProxy::Counts signIn = proxy->count();
+    const int connect = connectRoundTrips(databases.plainCompany);
+    EXPECT_EQ(signIn, (DelayProxy::Counts{1, connect + 1}))
         << "one connection costs " << connect << " round trips";
 }
 
