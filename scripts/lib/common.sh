@@ -8,7 +8,7 @@ WTARVEL_PACKAGES=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev libpq-dev zlib1g-dev libssl-dev
     libgtest-dev libgmock-dev
-    postgresql-15 openssl python3 python3-openpyxl
+    postgresql-15 pgbouncer openssl python3 python3-openpyxl
     fonts-dejavu-core fonts-lato util-linux
 )
 # What scripts/fuzz needs beyond: clang with libFuzzer and the sanitizers.

@@ -7,7 +7,11 @@
 #                       is a second authority, which signs only DIR/stand-in.crt, the
 #                       certificate of a stand-in server at their address;
 #                     writes DIR/pgpass (mode 0600) and DIR/env (exported variables)
-#   pg_stop DIR       stops both and removes DIR
+#   pg_bouncer_start DIR
+#                     starts PgBouncer in front of the TLS cluster of DIR: transaction
+#                     pooling, TLS and scram for its clients, otherwise its defaults;
+#                     adds its port to DIR/pgpass and DIR/env
+#   pg_stop DIR       stops them and removes DIR
 #
 # As root the servers run as the unprivileged user "wtarvel-pg", since initdb
 # refuses to run as root.
@@ -170,9 +174,49 @@ export WTARVEL_TEST_REQUIRE_DB=1
 ENV
 }
 
+# Starts PgBouncer on a free port, as the servers' user, for every database
+# of the TLS cluster: clients must use TLS (the TLS server's certificate) and
+# sign in with scram as role tez, whose secret it takes from the server.
+pg_bouncer_start() {
+    local dir=$1 bouncer="$1/bouncer" secret port
+    source "$dir/env"
+    pg_as_owner mkdir -m 0700 "$bouncer"
+    secret=$(pg_as_owner "$PG_BIN/psql" -h "$WTARVEL_TEST_PGSOCKETDIR" -p "$WTARVEL_TEST_PGPORT" \
+        -U wtadmin -d postgres -XAtq -c "select rolpassword from pg_authid where rolname = 'tez'")
+    port=$(pg_free_port)
+    pg_as_owner bash -c "umask 077; cat >'$bouncer/userlist.txt'" <<CONF
+"tez" "$secret"
+CONF
+    pg_as_owner bash -c "cat >'$bouncer/pgbouncer.ini'" <<CONF
+[databases]
+* = host=127.0.0.1 port=$WTARVEL_TEST_PGPORT
+[pgbouncer]
+listen_addr = 127.0.0.1
+listen_port = $port
+unix_socket_dir =
+pool_mode = transaction
+auth_type = scram-sha-256
+auth_file = $bouncer/userlist.txt
+client_tls_sslmode = require
+client_tls_cert_file = $dir/tls/server.crt
+client_tls_key_file = $dir/tls/server.key
+logfile = $bouncer/pgbouncer.log
+pidfile = $bouncer/pgbouncer.pid
+CONF
+    pg_as_owner /usr/sbin/pgbouncer -d -q "$bouncer/pgbouncer.ini" \
+        || { cat "$bouncer/pgbouncer.log"; return 1; }
+    local tez_pw
+    tez_pw=$(awk -F: -v p="$WTARVEL_TEST_PGPORT" '$2 == p && $4 == "tez" { print $5 }' "$dir/pgpass")
+    printf '127.0.0.1:%s:*:tez:%s\n' "$port" "$tez_pw" >>"$dir/pgpass"
+    echo "export WTARVEL_TEST_BOUNCER_PORT=$port" >>"$dir/env"
+}
+
 pg_stop() {
     local dir=$1 data
     [ -n "$dir" ] && [ -d "$dir" ] || return 0
+    if [ -f "$dir/bouncer/pgbouncer.pid" ]; then
+        kill "$(cat "$dir/bouncer/pgbouncer.pid")" 2>/dev/null || true
+    fi
     for data in "$dir/tls" "$dir/plain"; do
         if [ -f "$data/postmaster.pid" ]; then
             pg_as_owner "$PG_BIN/pg_ctl" -D "$data" -m immediate -w -t 30 stop >/dev/null 2>&1 || true

@@ -22,7 +22,8 @@ const PgTestServer* pgTestServer() {
         env("WTARVEL_TEST_PGROLE"),        env("WTARVEL_TEST_PGROLE_NOTLS"),
         env("WTARVEL_TEST_PGSSLROOTCERT"), env("WTARVEL_TEST_PGOTHERROOTCERT"),
         env("WTARVEL_TEST_STANDIN_CERT"),  env("WTARVEL_TEST_STANDIN_KEY"),
-        env("WTARVEL_TEST_PGSOCKETDIR"),   env("PGPASSFILE")};
+        env("WTARVEL_TEST_PGSOCKETDIR"),   env("PGPASSFILE"),
+        env("WTARVEL_TEST_BOUNCER_PORT")};
     if (server.host.empty() || server.port.empty() || server.admin.empty())
         return nullptr;
     return &server;

@@ -21,6 +21,8 @@ struct PgTestServer {
     std::string standInKey;       // and its key
     std::string socketDir;        // the TLS server's Unix-socket folder
     std::string passFile;
+    std::string bouncerPort; // PgBouncer before the TLS server: transaction pooling,
+                             // TLS and scram for its clients; empty without one
 };
 
 // Returns the servers, or nullptr when the environment names none.
@@ -54,5 +56,18 @@ void pgRecreateDatabase(const std::string& name);
             if (std::getenv("WTARVEL_TEST_REQUIRE_DB"))                                            \
                 FAIL() << "WTARVEL_TEST_REQUIRE_DB is set but the server variables are missing";   \
             GTEST_SKIP() << "no test server: run scripts/test";                                    \
+        }                                                                                          \
+    } while (0)
+
+// Skips the test when no PgBouncer is configured, and fails instead when
+// scripts/test promised the servers (WTARVEL_TEST_REQUIRE_DB=1), which it
+// starts PgBouncer with.
+#define WTARVEL_REQUIRE_PG_BOUNCER()                                                               \
+    do {                                                                                           \
+        WTARVEL_REQUIRE_PG_SERVER();                                                               \
+        if (::wtarvel::test::pgTestServer()->bouncerPort.empty()) {                                \
+            if (std::getenv("WTARVEL_TEST_REQUIRE_DB"))                                            \
+                FAIL() << "WTARVEL_TEST_REQUIRE_DB is set but WTARVEL_TEST_BOUNCER_PORT is not";   \
+            GTEST_SKIP() << "no PgBouncer: run scripts/test";                                      \
         }                                                                                          \
     } while (0)

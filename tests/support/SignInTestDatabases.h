@@ -63,12 +63,15 @@ struct SignInTestDatabases {
     std::string registry;
     std::string shaCompany;
     std::string plainCompany;
+    std::string companyPort; // where the registry says the companies are; empty: the TLS server
 };
 
 // CREATE TABLE m_firma from the definitions, with the sample companies
-// pointing at the given databases on the TLS test server.
+// pointing at the given databases on the TLS test server (or at the port
+// that the databases name, on the same host).
 inline std::string registrySql(const SignInTestDatabases& databases) {
-    const std::string port = pgTestServer()->port;
+    const std::string port =
+        databases.companyPort.empty() ? pgTestServer()->port : databases.companyPort;
     const std::string host = sqlText(pgTestServer()->host);
     return createTableSql(mFirmaTable()).toStdString() + ";\n" +
            insertRowSql(mFirmaTable(), {{"nume_firma", sqlText(sample::shaCompany)},
@@ -116,11 +119,13 @@ inline std::string grantSql(const std::string& user, const std::string& applicat
 }
 
 // (Re)creates the three databases with their tables and sample rows; the
-// product role owns everything.
+// product role owns everything. The registry points at the companies on
+// companyPort when one is given (a proxy or a pooler before the TLS server).
 inline SignInTestDatabases createSignInTestDatabases(const std::string& registry,
                                                      const std::string& shaCompany,
-                                                     const std::string& plainCompany) {
-    const SignInTestDatabases databases{registry, shaCompany, plainCompany};
+                                                     const std::string& plainCompany,
+                                                     const std::string& companyPort = {}) {
+    const SignInTestDatabases databases{registry, shaCompany, plainCompany, companyPort};
     for (const std::string& name : {registry, shaCompany, plainCompany})
         pgRecreateDatabase(name);
     execAsRole(registry, registrySql(databases));
