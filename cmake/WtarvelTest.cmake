@@ -10,7 +10,15 @@ function(wtarvel_add_test name)
   target_compile_definitions(${name} PRIVATE
     WTARVEL_PYTHON="${WTARVEL_PYTHON}"
     WTARVEL_TEST_TOOLS="${WTARVEL_TEST_TOOLS}")
-  gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES}
-    DISCOVERY_TIMEOUT 60)
+  if(CMAKE_CROSSCOMPILING)
+    # One test per program: each start under the emulator (Wine) costs.
+    add_test(NAME ${name} COMMAND ${name})
+    if(ARG_PROPERTIES)
+      set_tests_properties(${name} PROPERTIES ${ARG_PROPERTIES})
+    endif()
+  else()
+    gtest_discover_tests(${name}
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES}
+      DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
