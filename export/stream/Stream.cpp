@@ -58,8 +58,9 @@ void MemoryStream::rewrite(std::int64_t position, const void* data, std::size_t 
 
 namespace {
 
+// errno's text; the system category would read it as a Windows error code.
 std::string systemReason(int error) {
-    return std::system_category().message(error);
+    return std::generic_category().message(error);
 }
 
 } // namespace
