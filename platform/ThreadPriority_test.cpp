@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-#ifdef __linux__
+#if defined(_WIN32)
+#include <windows.h>
+#elif defined(__linux__)
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -33,6 +35,25 @@ TEST(ThreadPriority, LowersTheCallingThreadOnly) {
     background.join();
     EXPECT_GT(after, before);
     EXPECT_EQ(niceOf(mainThread), mainBefore);
+}
+
+#endif
+
+#ifdef _WIN32
+
+TEST(ThreadPriority, LowersTheCallingThreadOnly) {
+    const int mainBefore = ::GetThreadPriority(::GetCurrentThread());
+    int before = 0;
+    int after = 0;
+    std::thread background([&] {
+        before = ::GetThreadPriority(::GetCurrentThread());
+        platform::lowerCurrentThreadPriority();
+        after = ::GetThreadPriority(::GetCurrentThread());
+    });
+    background.join();
+    EXPECT_EQ(before, THREAD_PRIORITY_NORMAL);
+    EXPECT_EQ(after, THREAD_PRIORITY_BELOW_NORMAL);
+    EXPECT_EQ(::GetThreadPriority(::GetCurrentThread()), mainBefore);
 }
 
 #endif

@@ -7,6 +7,7 @@
 #include "export/zip/ZipTestSupport.h"
 #include "tests/support/RecordingExportProvider.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -50,7 +51,12 @@ TEST(ExportGridAsWorkbook, WrittenFileNames) {
     };
     for (const Case& c : cases) {
         const std::u16string written = writtenFileName(c.name, c.extension);
-        EXPECT_TRUE(written == c.written) << test::utf8(c.name) << " -> " << test::utf8(written);
+        std::u16string expected = c.written;
+#ifdef _WIN32
+        // Windows creates the file with backslashes.
+        std::replace(expected.begin(), expected.end(), u'/', u'\\');
+#endif
+        EXPECT_TRUE(written == expected) << test::utf8(c.name) << " -> " << test::utf8(written);
         EXPECT_TRUE(sheetNameOfFile(written) == c.sheet) << test::utf8(written);
     }
 }
