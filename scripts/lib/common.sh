@@ -11,6 +11,8 @@ WTARVEL_PACKAGES=(
     postgresql-15 pgbouncer openssl python3 python3-openpyxl
     fonts-dejavu-core fonts-lato util-linux
 )
+# What the Windows build of the rooms without Qt and its run under Wine need.
+WTARVEL_WINDOWS_TEST_PACKAGES=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64)
 # What scripts/fuzz needs beyond: clang with libFuzzer and the sanitizers.
 WTARVEL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
