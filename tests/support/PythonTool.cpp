@@ -100,34 +100,22 @@ CheckResult runUnixPythonTool(const std::string& script, const std::vector<std::
     return result;
 }
 
-} // namespace
-
-CheckResult runPythonTool(const std::string& script, const std::vector<std::string>& arguments) {
-    if (const UnixFileName unixName = wineUnixFileName())
-        return runUnixPythonTool(script, arguments, unixName);
-    // cmd.exe takes the line between the outer quotes as it is.
-    std::string command =
-        quoted(WTARVEL_PYTHON) + " " + quoted(std::string(WTARVEL_TEST_TOOLS) + "/" + script);
-    for (const std::string& argument : arguments)
-        command += " " + quoted(argument);
-    command = quoted(command + " 2>&1");
-    std::FILE* pipe = ::_popen(command.c_str(), "r");
-    if (!pipe)
-        throw std::runtime_error("cannot run " + command);
-    CheckResult result;
-    std::array<char, 4096> chunk{};
-    std::size_t n = 0;
-    while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
-        result.output.append(chunk.data(), n);
-    result.exitCode = ::_pclose(pipe);
-    return result;
+// cmd.exe takes the line between the outer quotes as it is.
+std::FILE* openPipe(const std::string& command) {
+    return ::_popen(quoted(command).c_str(), "r");
 }
+
+int closePipe(std::FILE* pipe) {
+    return ::_pclose(pipe);
+}
+
+} // namespace
 
 #else
 
 namespace {
 
-std::string shellQuoted(const std::string& text) {
+std::string quoted(const std::string& text) {
     std::string quoted = "'";
     for (char c : text) {
         if (c == '\'')
@@ -138,15 +126,30 @@ std::string shellQuoted(const std::string& text) {
     return quoted + "'";
 }
 
+std::FILE* openPipe(const std::string& command) {
+    return ::popen(command.c_str(), "r");
+}
+
+int closePipe(std::FILE* pipe) {
+    const int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 } // namespace
 
+#endif
+
 CheckResult runPythonTool(const std::string& script, const std::vector<std::string>& arguments) {
-    std::string command = shellQuoted(WTARVEL_PYTHON) + " " +
-                          shellQuoted(std::string(WTARVEL_TEST_TOOLS) + "/" + script);
+#ifdef _WIN32
+    if (const UnixFileName unixName = wineUnixFileName())
+        return runUnixPythonTool(script, arguments, unixName);
+#endif
+    std::string command =
+        quoted(WTARVEL_PYTHON) + " " + quoted(std::string(WTARVEL_TEST_TOOLS) + "/" + script);
     for (const std::string& argument : arguments)
-        command += " " + shellQuoted(argument);
+        command += " " + quoted(argument);
     command += " 2>&1";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
+    std::FILE* pipe = openPipe(command);
     if (!pipe)
         throw std::runtime_error("cannot run " + command);
     CheckResult result;
@@ -154,11 +157,8 @@ CheckResult runPythonTool(const std::string& script, const std::vector<std::stri
     std::size_t n = 0;
     while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
         result.output.append(chunk.data(), n);
-    const int status = ::pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exitCode = closePipe(pipe);
     return result;
 }
-
-#endif
 
 } // namespace wtarvel::test
