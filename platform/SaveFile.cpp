@@ -150,7 +150,17 @@ QString windowsReason(DWORD error) {
 // target is replaced with ReplaceFileW, which gives the new file the old
 // one's attributes and security; a new one is moved there, written through
 // to the disk. False with the system's error when neither can be done.
-bool replaceWith(const std::filesystem::path& written, const std::filesystem::path& target) {
+// Both names are made absolute: ReplaceFileW refuses a bare file name
+// ("The directory name is invalid").
+bool replaceWith(const std::filesystem::path& writtenName,
+                 const std::filesystem::path& targetName) {
+    std::error_code ec;
+    const std::filesystem::path written = std::filesystem::absolute(writtenName, ec);
+    const std::filesystem::path target = std::filesystem::absolute(targetName, ec);
+    if (ec) {
+        SetLastError(static_cast<DWORD>(ec.value()));
+        return false;
+    }
     if (ReplaceFileW(target.c_str(), written.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                      nullptr, nullptr))
         return true;
