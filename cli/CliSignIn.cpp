@@ -8,11 +8,12 @@
 #include "login/LoginTable.h"
 #include "login/SignIn.h"
 #include "platform/KnownFolders.h"
+#include "platform/StandardStreams.h"
 
-#include <QFile>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
+#include <system_error>
 
 namespace wtarvel::cli {
 
@@ -24,14 +25,14 @@ using namespace Qt::StringLiterals;
 // so that both `echo pw |` and a file without a final newline work. Nothing
 // at all, an empty or a closed standard input, is no password given.
 QString readPassword() {
-    QFile input;
-    if (!input.open(stdin, QIODevice::ReadOnly))
+    std::string input;
+    try {
+        input = platform::readStandardInput();
+    } catch (const std::system_error& error) {
         throw std::runtime_error("Cannot read the password from standard input: " +
-                                 input.errorString().toStdString());
-    QByteArray bytes = input.readAll();
-    if (input.error() != QFileDevice::NoError)
-        throw std::runtime_error("Cannot read the password from standard input: " +
-                                 input.errorString().toStdString());
+                                 error.code().message());
+    }
+    QByteArray bytes = QByteArray::fromStdString(input);
     if (bytes.isEmpty())
         throw std::runtime_error("No password was given on standard input");
     if (bytes.endsWith("\r\n"))

@@ -13,6 +13,10 @@
 #ifdef _WIN32
 #include <io.h>
 #include <share.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -137,7 +141,38 @@ int linkUnnamed(int handle, const std::filesystem::path& name) {
 }
 #endif
 
-#ifndef _WIN32
+#ifdef _WIN32
+QString windowsReason(DWORD error) {
+    return QString::fromLocal8Bit(std::system_category().message(static_cast<int>(error)));
+}
+
+// Puts the written file in the target's place in one step. An existing
+// target is replaced with ReplaceFileW, which gives the new file the old
+// one's attributes and security; a new one is moved there, written through
+// to the disk. False with the system's error when neither can be done.
+// Both names are made absolute: ReplaceFileW refuses a bare file name
+// ("The directory name is invalid").
+bool replaceWith(const std::filesystem::path& writtenName,
+                 const std::filesystem::path& targetName) {
+    std::error_code ec;
+    const std::filesystem::path written = std::filesystem::absolute(writtenName, ec);
+    const std::filesystem::path target = std::filesystem::absolute(targetName, ec);
+    if (ec) {
+        SetLastError(static_cast<DWORD>(ec.value()));
+        return false;
+    }
+    if (ReplaceFileW(target.c_str(), written.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                     nullptr, nullptr))
+        return true;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_UNABLE_TO_REMOVE_REPLACED) {
+        SetLastError(error);
+        return false;
+    }
+    return MoveFileExW(written.c_str(), target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+#else
 // The owner and group stay those of the file replaced where the system lets
 // us give them: the administrator may, an ordinary user may give a group he
 // belongs to. False when the file stays ours, as it would be had the old one
@@ -327,9 +362,14 @@ void SaveFile::commit() {
     const std::filesystem::file_status status = std::filesystem::status(target_, ec);
     if (std::filesystem::exists(status))
         refuseUnlessRegular(status);
+#ifdef _WIN32
+    if (!replaceWith(temporary_, target_))
+        fail("create", windowsReason(GetLastError()));
+#else
     std::filesystem::rename(temporary_, target_, ec);
     if (ec)
         fail("create", QString::fromLocal8Bit(ec.message()));
+#endif
     temporary_.clear(); // it is the target now
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace wtarvel::platform {
 
 // Puts the null device, opened for reading only, in the place of every
@@ -9,5 +11,10 @@ namespace wtarvel::platform {
 // goes to standard output or error. Standard input then reads as empty;
 // writing to standard output or error fails ("Bad file descriptor").
 void reserveStandardStreams();
+
+// All of standard input, its bytes as they are (no line-break translation
+// on Windows). Throws std::system_error with the system's reason when it
+// cannot be read.
+std::string readStandardInput();
 
 } // namespace wtarvel::platform

@@ -24,9 +24,9 @@ constexpr bool isSystemColor(std::uint32_t color) {
 }
 
 // RGB (0x00BBGGRR) of a colour: explicit colours as they are, system colours
-// with Windows' default scheme (window white, button face 240,240,240, button
-// shadow 160,160,160, button and window text black). An unknown system colour
-// resolves to black.
+// from the user's scheme on Windows and elsewhere Windows' default scheme (window white, button
+// face 240,240,240, button shadow 160,160,160, button and window text black). An unknown system
+// colour resolves to black.
 std::uint32_t resolveColor(std::uint32_t color);
 
 } // namespace wtarvel::platform
