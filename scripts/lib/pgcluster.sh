@@ -12,6 +12,9 @@
 #                     pooling, TLS and scram for its clients, otherwise its defaults;
 #                     adds its port to DIR/pgpass and DIR/env
 #   pg_stop DIR       stops them and removes DIR
+#   pg_admin_sql DIR DATABASE
+#                     runs the SQL on standard input in DATABASE of the TLS cluster
+#                     of DIR as its administrator, stopping at the first error
 #
 # As root the servers run as the unprivileged user "wtarvel-pg", since initdb
 # refuses to run as root.
@@ -209,6 +212,12 @@ CONF
     tez_pw=$(awk -F: -v p="$WTARVEL_TEST_PGPORT" '$2 == p && $4 == "tez" { print $5 }' "$dir/pgpass")
     printf '127.0.0.1:%s:*:tez:%s\n' "$port" "$tez_pw" >>"$dir/pgpass"
     echo "export WTARVEL_TEST_BOUNCER_PORT=$port" >>"$dir/env"
+}
+
+pg_admin_sql() {
+    local dir=$1 database=$2
+    pg_as_owner "$PG_BIN/psql" -h "$dir/tls" -p "$(sed -n 's/^export WTARVEL_TEST_PGPORT=//p' "$dir/env")" \
+        -U wtadmin -d "$database" -q -v ON_ERROR_STOP=1 >/dev/null
 }
 
 pg_stop() {
