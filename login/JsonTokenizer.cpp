@@ -1,5 +1,6 @@
 #include "login/JsonTokenizer.h"
 
+#include "base/HexDigit.h"
 #include "login/JsonStorageError.h"
 
 namespace wtarvel {
@@ -8,16 +9,6 @@ namespace {
 
 bool isNumberChar(unsigned char c) {
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
-}
-
-int hexValue(unsigned char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -135,7 +126,7 @@ QString JsonTokenizer::readString() {
             case 'u': {
                 char16_t unit = 0;
                 for (int i = 0; i < 4; ++i) {
-                    const int digit = hexValue(take());
+                    const int digit = hexDigitValue(take());
                     if (digit < 0)
                         fail();
                     unit = static_cast<char16_t>((unit << 4) | digit);

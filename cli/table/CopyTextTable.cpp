@@ -1,5 +1,6 @@
 #include "cli/table/CopyTextTable.h"
 
+#include "base/HexDigit.h"
 #include "base/Utf8.h"
 #include "cli/table/TableFormatError.h"
 
@@ -14,16 +15,6 @@
 namespace wtarvel::cli {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool isOctal(char c) {
     return c >= '0' && c <= '7';
@@ -263,13 +254,13 @@ class CopyTextTable::RowScanner {
             buffer_ += '\v';
             return;
         case 'x': {
-            int value = has(position_) ? hexValue(text_[position_]) : -1;
+            int value = has(position_) ? hexDigitValue(text_[position_]) : -1;
             if (value < 0) {
                 buffer_ += 'x';
                 return;
             }
             ++position_;
-            const int second = has(position_) ? hexValue(text_[position_]) : -1;
+            const int second = has(position_) ? hexDigitValue(text_[position_]) : -1;
             if (second >= 0) {
                 value = value * 16 + second;
                 ++position_;
